@@ -1,0 +1,35 @@
+#pragma once
+// A printer port: takes raw bytes and reports the printer's status after them, in the PC
+// parallel-printer layout.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace console {
+
+namespace printer_status {
+constexpr std::uint8_t kTimeOut = 1;
+constexpr std::uint8_t kIoError = 8;
+constexpr std::uint8_t kOutOfPaper = 32;
+}  // namespace printer_status
+
+struct PortResult {
+  std::size_t accepted = 0;  // bytes taken with a clean status, from the first on
+  std::uint8_t status = 0;   // when accepted < size: the status the next byte drew
+};
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // The initialise signal at start; resets the printer to its power-on settings.
+  virtual void initialise() = 0;
+  // Hands the bytes to the printer in order, stopping at the first byte whose status shows
+  // a time-out, an I/O error or an empty paper tray with an I/O error.
+  virtual PortResult send(std::span<const std::uint8_t> bytes) = 0;
+  // Whether a send may wait on the printer (a device or a network), so the screen must be
+  // brought up to date before it.
+  virtual bool mayBlock() const { return false; }
+};
+
+}  // namespace console

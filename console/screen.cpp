@@ -1,0 +1,272 @@
+#include "console/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/run_error.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+constexpr std::uint8_t kAttribute = 7;
+// The bell lasts four ticks of the 18.2 Hz system clock.
+constexpr auto kBellLength = std::chrono::milliseconds(220);
+constexpr int kBellHertz = 800;
+// Output that runs on without a wait still reaches the terminal this often.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(16);
+
+}  // namespace
+
+Screen::Screen(Clock& clock, Speaker& speaker) : clock_(clock), speaker_(speaker) {}
+
+void Screen::start() {
+  for (auto& row : grid_) row.fill(Cell{});
+  row_ = 1;
+  column_ = 1;
+  cursorVisible_ = false;
+  cursorForm_ = CursorForm::Underline;
+  keyLine_ = false;
+  onScroll_ = nullptr;
+  toneEnds_ = {};
+  sync();
+}
+
+void Screen::clear() {
+  for (auto& row : grid_) row.fill(Cell{});
+  // Row 25 would be redrawn as the function-key line here; the key line is always off.
+  row_ = 1;
+  column_ = 1;
+  touched();
+}
+
+void Screen::hideKeyLine() {
+  if (keyLine_) grid_[kRows - 1].fill(Cell{});
+  keyLine_ = false;
+}
+
+void Screen::moveCursor(int row, int column) {
+  const int lastRow = keyLine_ ? kScrollRows : kRows;
+  if (row < 1 || row > lastRow || column < 1 || column > kColumns) raiseError(5);
+  row_ = row;
+  column_ = column;
+}
+
+void Screen::fitItem(std::size_t length) {
+  const auto room = static_cast<std::size_t>(kColumns - (column_ - 1));
+  if (column_ > 1 && length > room) nextRow();
+}
+
+void Screen::printText(const Text& text) {
+  fitItem(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) putChar(codeAt(text, i));
+  touched();
+}
+
+void Screen::printNumber(float value) {
+  const Text t = numberText(value);
+  fitItem(t.size() + 1);
+  for (std::size_t i = 0; i < t.size(); ++i) putChar(codeAt(t, i));
+  putChar(kBlank);
+  touched();
+}
+
+void Screen::printInteger(std::int16_t value) {
+  const Text t = numberText(value);
+  fitItem(t.size() + 1);
+  for (std::size_t i = 0; i < t.size(); ++i) putChar(codeAt(t, i));
+  putChar(kBlank);
+  touched();
+}
+
+void Screen::endLine() {
+  nextRow();
+  touched();
+}
+
+void Screen::putChar(std::uint8_t code) {
+  if (code != 9) {
+    cellRule(code);
+    return;
+  }
+  // Tab: spaces up to the next column of the form 8k+1 (a wrap to column 1 also stops it).
+  do {
+    cellRule(kBlank);
+  } while ((column_ - 1) % 8 != 0);
+}
+
+void Screen::echoChar(std::uint8_t code) {
+  if (code == 7) {
+    writeGlyph(code);
+    return;
+  }
+  cellRule(code);
+}
+
+void Screen::cellRule(std::uint8_t code) {
+  switch (code) {
+    case 7:
+      beep();
+      return;
+    case 10:
+    case 13:
+      nextRow();
+      return;
+    case 12:
+      clear();
+      return;
+    case 28:
+      if (column_ < kColumns) {
+        ++column_;
+      } else {
+        nextRow();
+      }
+      return;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1) {
+        --row_;
+        column_ = kColumns;
+      }
+      return;
+    default:
+      writeGlyph(code);
+  }
+}
+
+void Screen::writeGlyph(std::uint8_t code) {
+  grid_[row_ - 1][column_ - 1] = Cell{code, kAttribute};
+  if (column_ < kColumns) {
+    ++column_;
+  } else {
+    nextRow();
+  }
+}
+
+void Screen::nextRow() {
+  column_ = 1;
+  if (row_ <= kScrollRows - 1) {
+    ++row_;
+    return;
+  }
+  scrollUp();
+  row_ = kScrollRows;
+  if (onScroll_) onScroll_();
+}
+
+void Screen::scrollUp() {
+  std::move(grid_.begin() + 1, grid_.begin() + kScrollRows, grid_.begin());
+  grid_[kScrollRows - 1].fill(Cell{});
+  ++scrollCount_;
+}
+
+void Screen::setCursorVisible(bool visible, CursorForm form) {
+  cursorVisible_ = visible;
+  cursorForm_ = form;
+}
+
+void Screen::beep() { playTone(kBellHertz, kBellLength); }
+
+void Screen::playTone(int hertz, std::chrono::milliseconds length) {
+  if (clock_.now() < toneEnds_) {
+    sync();
+    clock_.sleepUntil(toneEnds_);
+  }
+  if (breaks_ != nullptr && breaks_->takeBreak()) breaks_->endByBreak();
+  sync();
+  speaker_.startTone(hertz, length);
+  toneEnds_ = clock_.now() + length;
+}
+
+Text Screen::dateText() {
+  const Date d = clock_.today();
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
+  return Text(buffer);
+}
+
+void Screen::finish() {
+  nextRow();
+  if (clock_.now() < toneEnds_) speaker_.silence();
+  toneEnds_ = {};
+  cursorVisible_ = true;
+  cursorForm_ = CursorForm::Underline;
+  sync();
+}
+
+void Screen::sync() {
+  if (display_ != nullptr) display_->present(*this);
+  lastPresent_ = clock_.now();
+}
+
+void Screen::touched() {
+  if (display_ == nullptr) return;
+  if (clock_.now() - lastPresent_ >= kRefreshInterval) sync();
+}
+
+Text Screen::rowText(int row) const {
+  Text text(kColumns, ' ');
+  for (int c = 0; c < kColumns; ++c) text[c] = static_cast<char>(grid_[row - 1][c].code);
+  return text;
+}
+
+Text numberText(float value) {
+  if (value == 0.0f) return " 0";
+  Text out = value < 0 ? "-" : " ";
+  // Eight significant digits of the exact value, then seven by the eighth: halves go up.
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.7e", std::fabs(static_cast<double>(value)));
+  std::string digits;
+  digits += buffer[0];
+  digits.append(buffer + 2, 7);
+  int firstPower = std::atoi(buffer + 10);
+  const bool roundUp = digits[7] >= '5';
+  digits.resize(7);
+  if (roundUp) {
+    int i = 6;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+      digits = "1000000";
+      ++firstPower;
+    } else {
+      ++digits[i];
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int n = static_cast<int>(digits.size());
+  const int e = firstPower - (n - 1);  // the power of ten of the last digit
+  if (e >= -7 && n + e <= 7) {
+    if (n + e > 0) {
+      out += digits.substr(0, static_cast<std::size_t>(std::min(n, n + e)));
+      if (e > 0) out.append(static_cast<std::size_t>(e), '0');
+      if (e < 0) {
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(n + e));
+      }
+    } else {
+      out += '.';
+      out.append(static_cast<std::size_t>(-(n + e)), '0');
+      out += digits;
+    }
+    return out;
+  }
+  out += digits[0];
+  if (n > 1) {
+    out += '.';
+    out += digits.substr(1);
+  }
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", firstPower < 0 ? '-' : '+', std::abs(firstPower));
+  return out + exponent;
+}
+
+Text numberText(std::int16_t value) {
+  const int v = value;
+  return (v < 0 ? "-" : " ") + std::to_string(std::abs(v));
+}
+
+}  // namespace console

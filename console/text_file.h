@@ -1,0 +1,41 @@
+#pragma once
+// Numbered sequential text files: lines ended by 13, 10, a closing 26, and data moved to and
+// from the disk in whole blocks of 128 bytes. A name may also select a device.
+
+#include <array>
+#include <cstdint>
+
+#include "console/text.h"
+
+namespace console {
+
+class Disk;
+class Screen;
+class Keyboard;
+class Printer;
+
+class TextFile {
+ public:
+  // printers[0] to printers[2] are LPT1 to LPT3; each is a printer the machine may lack.
+  TextFile(Disk& disk, Screen& screen, Keyboard& keyboard, std::array<Printer*, 3> printers);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void openForWriting(int number, const Text& name);
+  void openForReading(int number, const Text& name);
+  void writeLine(int number, const Text& text);
+  Text readLine(int number);
+  bool atEnd(int number);
+  void closeAll();
+
+  // After an error cut a read or a save short: files open for reading are closed, files
+  // open for writing are discarded and the file of that name on disk is left as it was.
+  void abandonAll();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace console

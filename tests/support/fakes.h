@@ -1,0 +1,105 @@
+#pragma once
+// In-memory stand-ins for the outside world: a clock that moves only when waited on, a
+// script of keys, and a speaker and a display that record what reached them.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/display.h"
+#include "console/key.h"
+#include "console/screen.h"
+
+namespace testing_support {
+
+class FakeClock final : public console::Clock {
+ public:
+  TimePoint now() override { return now_; }
+  void sleepUntil(TimePoint when) override {
+    if (when > now_) {
+      slept_ += when - now_;
+      now_ = when;
+    }
+  }
+  console::Date today() override { return date_; }
+
+  void advance(std::chrono::milliseconds by) { now_ += by; }
+  void setDate(console::Date date) { date_ = date; }
+  std::chrono::steady_clock::duration slept() const { return slept_; }
+
+ private:
+  TimePoint now_ = TimePoint{} + std::chrono::hours(1);
+  std::chrono::steady_clock::duration slept_{};
+  console::Date date_{1987, 3, 5};
+};
+
+struct Tone {
+  int hertz;
+  std::chrono::milliseconds length;
+  std::chrono::steady_clock::time_point startedAt;
+  friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+class RecordingSpeaker final : public console::Speaker {
+ public:
+  explicit RecordingSpeaker(console::Clock& clock) : clock_(clock) {}
+  void startTone(int hertz, std::chrono::milliseconds length) override {
+    tones.push_back(Tone{hertz, length, clock_.now()});
+  }
+  void silence() override { ++silenced; }
+
+  std::vector<Tone> tones;
+  int silenced = 0;
+
+ private:
+  console::Clock& clock_;
+};
+
+// Keys given as a script. A text stands for its bytes typed one by one. When the script runs
+// out the key source throws, so a test that expects more answers than it gave fails at once.
+struct ScriptRanOut {};
+
+class ScriptedKeys final : public console::KeySource {
+ public:
+  using Item = std::variant<std::string, console::Key, console::NamedKey>;
+  ScriptedKeys() = default;
+  ScriptedKeys(std::initializer_list<Item> items) { add(items); }
+
+  void add(std::initializer_list<Item> items);
+  void addText(const std::string& text);
+  void addKey(console::Key key) { keys_.push_back(key); }
+  // Makes the next wait return nothing once, as a signal cutting a wait short does; the
+  // function runs first (for example to press the Break).
+  void addInterruption(std::function<void()> before);
+
+  std::optional<console::Key> waitKey() override;
+  std::size_t remaining() const { return keys_.size(); }
+  int waits() const { return waits_; }
+
+ private:
+  struct Interruption {
+    std::function<void()> before;
+  };
+  std::deque<std::variant<console::Key, Interruption>> keys_;
+  int waits_ = 0;
+};
+
+// A display that counts how often it was brought up to date and keeps the last picture.
+class RecordingDisplay final : public console::Display {
+ public:
+  void present(const console::Screen& screen) override {
+    ++presents;
+    lastRows.clear();
+    for (int r = 1; r <= console::Screen::kRows; ++r) lastRows.push_back(screen.rowText(r));
+  }
+  int presents = 0;
+  std::vector<std::string> lastRows;
+};
+
+}  // namespace testing_support
