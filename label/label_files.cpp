@@ -1,0 +1,89 @@
+#include "label/label_files.h"
+
+#include "label/label_program.h"
+
+namespace label {
+
+namespace {
+
+constexpr const char* kExtension = ".TGW";
+constexpr int kLabelFile = 1;
+
+}  // namespace
+
+Place saveQuestion(Program& program) {
+  auto& screen = program.console.screen;
+  auto& keyboard = program.console.keyboard;
+  auto& files = program.console.files;
+  LabelState& state = program.state;
+  do {
+    clearPromptRow(program);
+    program.at(Line::SaveQuestion);
+    screen.moveCursor(10, 1);
+    state.answer = keyboard.inputText("SAVE LABEL ON DISK Y/N:");
+  } while (!isYesOrNo(state.answer));
+  if (state.answer == "N") {
+    deleteQuestion(program);
+    return Place::MainScreen;
+  }
+  clearPromptRow(program);
+  // The box shows the eight places of a name; the prompt ends on its opening parenthesis.
+  program.at(Line::FileNameBox);
+  screen.moveCursor(10, 22);
+  screen.printText("(        )");
+  program.at(Line::FileNameQuestion);
+  screen.moveCursor(10, 7);
+  state.fileName = keyboard.inputText("ENTER FILE NAME(");
+  program.at(Line::SaveOpen);
+  files.openForWriting(kLabelFile, state.fileName + kExtension);
+  program.at(Line::SaveWrite);
+  const LabelRecord& label = state.current;
+  for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
+    files.writeLine(kLabelFile, *line);
+  }
+  program.at(Line::SaveClose);
+  files.closeAll();
+  return Place::MainScreen;
+}
+
+void deleteQuestion(Program& program) {
+  auto& screen = program.console.screen;
+  LabelState& state = program.state;
+  do {
+    clearPromptRow(program);
+    program.at(Line::DeleteQuestion);
+    screen.moveCursor(10, 1);
+    state.answer = program.console.keyboard.inputText("DELETE THIS LABEL FILE Y/N:");
+  } while (!isYesOrNo(state.answer));
+  if (state.answer == "N") return;
+  clearPromptRow(program);
+  program.at(Line::DeletingFile);
+  screen.moveCursor(10, 1);
+  screen.printText("DELETING FILE:");
+  screen.printText(state.fileName);
+  screen.endLine();
+  program.at(Line::DeleteRemove);
+  program.console.directory.remove(state.fileName + kExtension);
+}
+
+Place openLabelFile(Program& program) {
+  auto& files = program.console.files;
+  LabelState& state = program.state;
+  program.at(Line::OpenFileNameQuestion);
+  program.console.screen.moveCursor(10, 1);
+  state.fileName = program.console.keyboard.inputText("FILE NAME:");
+  state.current.phone.clear();
+  program.at(Line::OpenOpen);
+  files.openForReading(kLabelFile, state.fileName + kExtension);
+  // One field at a time: a short file keeps the fields read before the failure.
+  program.at(Line::OpenRead);
+  LabelRecord& label = state.current;
+  for (Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) *line = files.readLine(kLabelFile);
+  if (!files.atEnd(kLabelFile)) label.phone = files.readLine(kLabelFile);
+  program.at(Line::OpenClose);
+  files.closeAll();
+  showLabel(program);
+  return Place::EditQuestion;
+}
+
+}  // namespace label

@@ -1,0 +1,62 @@
+#include "label/label_printing.h"
+
+#include "label/label_program.h"
+
+namespace label {
+
+namespace {
+
+void printLabel(Program& program) {
+  auto& printer = program.console.printer;
+  const LabelRecord& label = program.state.current;
+  for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) {
+    printer.printText(*line);
+    printer.endLine();
+  }
+  // Two empty lines take the paper to the next label.
+  for (int i = 0; i < 2; ++i) {
+    printer.printText("");
+    printer.endLine();
+  }
+}
+
+}  // namespace
+
+Place printQuestion(Program& program) {
+  auto& screen = program.console.screen;
+  auto& keyboard = program.console.keyboard;
+  LabelState& state = program.state;
+  do {
+    clearPromptRow(program);
+    program.at(Line::PrintQuestion);
+    screen.moveCursor(10, 1);
+    state.answer = keyboard.inputText("PRINT LABELS? Y/N:");
+  } while (!isYesOrNo(state.answer));
+  if (state.answer == "N") return Place::SaveQuestion;
+
+  clearPromptRow(program);
+  program.at(Line::CopiesQuestion);
+  screen.moveCursor(10, 1);
+  state.copies = keyboard.inputNumber("NUMBER OF COPIES:");
+  state.limit = state.copies;
+  state.copy = 1;
+  // The count is single precision; past 16777216 adding one no longer changes it, and the
+  // loop would never end, so the printing stops where the count stops growing.
+  while (!(state.copy > state.limit)) {
+    program.at(Line::PrintingStatus);
+    screen.moveCursor(10, 1);
+    screen.printText("PRINTING LABEL #");
+    screen.printNumber(state.copy);
+    screen.printText("OF");
+    screen.printNumber(state.copies);
+    screen.endLine();
+    program.at(Line::PrintingLabel);
+    printLabel(program);
+    const float next = state.copy + 1.0f;
+    if (next == state.copy) break;
+    state.copy = next;
+  }
+  return Place::EditQuestion;
+}
+
+}  // namespace label

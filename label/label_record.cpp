@@ -1,0 +1,77 @@
+#include "label/label_record.h"
+
+#include "label/label_program.h"
+
+namespace label {
+
+Text& field(LabelRecord& record, int k) {
+  switch (k) {
+    case 1:
+      return record.line1;
+    case 2:
+      return record.line2;
+    case 3:
+      return record.line3;
+    case 4:
+      return record.line4;
+    default:
+      return record.phone;
+  }
+}
+
+void enterField(Program& program, int k) {
+  auto& screen = program.console.screen;
+  const FieldPlace& place = kFieldPlaces[static_cast<std::size_t>(k - 1)];
+  program.at(Line::EnterField);
+  screen.moveCursor(place.row, place.column);
+  field(program.state.current, k) = program.console.keyboard.inputLine(place.prompt);
+}
+
+Place newLabel(Program& program) {
+  for (int k = 1; k <= 5; ++k) enterField(program, k);
+  showLabel(program);
+  return Place::EditQuestion;
+}
+
+void showLabel(Program& program) {
+  auto& screen = program.console.screen;
+  program.at(Line::ShowLabel);
+  // Nothing is blanked first: the end of an earlier, longer text stays visible.
+  for (int k = 1; k <= 5; ++k) {
+    const FieldPlace& place = kFieldPlaces[static_cast<std::size_t>(k - 1)];
+    screen.moveCursor(place.row, place.column);
+    screen.printText(place.prompt);
+    screen.printText(field(program.state.current, k));
+    screen.endLine();
+  }
+  screen.moveCursor(8, 43);
+  screen.printText("FILE NAME:");
+  screen.printText(program.state.fileName);
+  screen.endLine();
+}
+
+Place editQuestion(Program& program) {
+  auto& screen = program.console.screen;
+  auto& keyboard = program.console.keyboard;
+  LabelState& state = program.state;
+  for (;;) {
+    clearPromptRow(program);
+    program.at(Line::EditQuestion);
+    screen.moveCursor(10, 1);
+    state.answer = keyboard.inputText("EDIT Y/N?:");
+    if (!isYesOrNo(state.answer)) continue;
+    if (state.answer == "N") return Place::PrintQuestion;
+    // The field number is asked over the edit question, without blanking the row.
+    do {
+      program.at(Line::FieldNumberQuestion);
+      screen.moveCursor(10, 1);
+      state.fieldNumber = keyboard.inputNumber("LINE # TO EDIT?:");
+    } while (state.fieldNumber < 1 || state.fieldNumber > 5);
+    program.at(Line::FieldNumberRounding);
+    const int k = console::roundToInteger(state.fieldNumber);
+    enterField(program, k);
+    showLabel(program);
+  }
+}
+
+}  // namespace label
