@@ -1,0 +1,59 @@
+# A thin layer over CMake. `make run` builds and starts the program; `make test` builds and
+# runs every test. Both first install the Debian packages they need (as root), or say which.
+
+BUILD      ?= build
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
+CMAKE_ARGS ?=
+
+RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev
+TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
+                 clang-14 libclang-rt-14-dev valgrind util-linux
+
+.PHONY: run test build deps-run deps-test unit-sanitized fuzz-smoke bench install clean
+
+run: deps-run
+	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	./$(BUILD)/app/tagwell
+
+build: deps-test
+	cmake -S . -B $(BUILD)/test -DTAGWELL_WERROR=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD)/test -j $(JOBS)
+
+# Every test: unit and end-to-end, then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+test: build
+	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory unit-sanitized
+	$(MAKE) --no-print-directory fuzz-smoke
+
+unit-sanitized: deps-test
+	cmake -S . -B $(BUILD)/sanitize -DTAGWELL_WERROR=ON -DTAGWELL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) -L unit
+
+fuzz-smoke: deps-test
+	CXX=clang++-14 cmake -S . -B $(BUILD)/fuzz -DTAGWELL_FUZZ=ON -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	tools/fuzz-smoke $(BUILD)/fuzz
+
+bench: deps-test
+	cmake -S . -B $(BUILD)/bench -DTAGWELL_BENCH=ON -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	tools/run-benchmarks $(BUILD)/bench
+
+install: deps-run
+	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cmake --install $(BUILD)/app --prefix $(PREFIX)
+
+deps-run:
+	@tools/need-packages $(RUN_PACKAGES)
+
+deps-test:
+	@tools/need-packages $(TEST_PACKAGES)
+
+clean:
+	rm -rf $(BUILD)
