@@ -98,8 +98,9 @@ TEST_F(PrintingTest, BreakBeforeTheRecoveryBellEndsTheProgramInsteadOfSounding) 
   port_->onByte = [&](std::uint8_t) { trap_.breakKey(); };
   typeLabelAndPrint("1");
   EXPECT_EQ(run(), Ending::Ended);
-  EXPECT_EQ(trimmed(23), "ERROR # 24");
-  EXPECT_EQ(trimmed(24), "*Break*");
+  // "*Break*" went on row 24, below the message; the final line end then scrolled.
+  EXPECT_EQ(trimmed(22), "ERROR # 24");
+  EXPECT_EQ(trimmed(23), "*Break*");
   // Only the main screen's error 53 rang the bell.
   EXPECT_EQ(speaker_.tones.size(), 1u);
 }
