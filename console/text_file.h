@@ -10,6 +10,7 @@
 namespace console {
 
 class Disk;
+struct DiskName;
 class Screen;
 class Keyboard;
 class Printer;
@@ -32,6 +33,9 @@ class TextFile {
   // After an error cut a read or a save short: files open for reading are closed, files
   // open for writing are discarded and the file of that name on disk is left as it was.
   void abandonAll();
+
+  // Whether a disk file of that name (its drive not 0) is open, in either direction.
+  bool isOpen(const DiskName& name) const;
 
  private:
   struct Impl;

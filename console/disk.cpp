@@ -1,0 +1,59 @@
+#include "console/disk.h"
+
+#include <cerrno>
+
+namespace console {
+
+namespace {
+
+constexpr int kDiskFull = 61;
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIoError = 57;
+constexpr int kTooManyFiles = 67;
+constexpr int kWriteProtect = 70;
+constexpr int kNotReady = 71;
+constexpr int kMediaError = 72;
+
+bool isNoSpace(int err) { return err == ENOSPC || err == EDQUOT; }
+// The host will not let the disk be written: a read-only file system, or no permission.
+bool isWriteProtected(int err) { return err == EROFS || err == EACCES || err == EPERM; }
+// The medium is gone, or the device it was on.
+bool isNotReady(int err) { return err == ENXIO || err == ENODEV || err == ENOMEDIUM; }
+
+}  // namespace
+
+int toErrorNumber(int err, DiskOp op) {
+  if (err == 0) return 0;
+  if (isNotReady(err)) return kNotReady;
+  if (err == EIO) return kMediaError;
+  switch (op) {
+    case DiskOp::OpenForReading:
+    case DiskOp::Inspect:
+    case DiskOp::List:
+      // A file that cannot be opened or found is, to the program, not there.
+      return kFileNotFound;
+    case DiskOp::ReadBlock:
+      return kMediaError;
+    case DiskOp::Create:
+      if (isWriteProtected(err)) return kWriteProtect;
+      return kTooManyFiles;  // no room for it, or a name the host cannot hold
+    case DiskOp::WriteBlock:
+      if (isNoSpace(err)) return kDiskFull;
+      if (isWriteProtected(err)) return kWriteProtect;
+      return kDeviceIoError;
+    case DiskOp::Remove:
+      // A file that went meanwhile is as good as deleted; any other refusal is reported, so
+      // that a file the user asked to delete is never silently kept.
+      if (err == ENOENT) return 0;
+      if (isWriteProtected(err)) return kWriteProtect;
+      return kMediaError;
+  }
+  return kMediaError;
+}
+
+bool isPlainHostName(std::string_view host) {
+  if (host.empty() || host == "." || host == "..") return false;
+  return host.find('/') == std::string_view::npos && host.find('\0') == std::string_view::npos;
+}
+
+}  // namespace console
