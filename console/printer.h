@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "console/printer_port.h"
 #include "console/text.h"
@@ -21,6 +22,8 @@ class Printer {
   // Set-up at the layer's start: the initialise signal, no byte sent.
   void setUp();
   bool available() const { return port_ != nullptr; }
+  // The printable bytes sent since the last carriage return: 0 to 79 between operations, or
+  // 80 when the line end due after an 80th byte failed (the next text then starts a new line).
   std::uint8_t printerColumn() const { return column_; }
 
   void printText(const Text& text);
@@ -30,6 +33,19 @@ class Printer {
   void setBeforeBlocking(std::function<void()> hook) { beforeBlocking_ = std::move(hook); }
 
  private:
+  // The bytes of one operation, each with the column it leaves once it has gone out.
+  struct Operation {
+    explicit Operation(std::uint8_t start) : column(start) {}
+    void add(std::uint8_t byte, std::uint8_t columnAfter);
+    void addLineEnd();
+    std::uint8_t column;  // where the bytes added so far leave the printer
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> columnsAfter;
+  };
+  // Hands the bytes to the port in one run and keeps the column of the last byte that went
+  // out cleanly; raises the error of the byte that did not.
+  void send(const Operation& op);
+
   std::unique_ptr<PrinterPort> port_;
   std::uint8_t column_ = 0;
   std::function<void()> beforeBlocking_;

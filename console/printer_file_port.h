@@ -1,0 +1,35 @@
+#pragma once
+// A printer port that appends the bytes to a file, exactly as sent.
+
+#include <string>
+#include <sys/types.h>
+
+#include "console/printer_port.h"
+
+namespace console {
+
+class FilePrinterPort final : public PrinterPort {
+ public:
+  // The file is made at the first byte, with the user's umask, not at start, so that a run
+  // that prints nothing leaves nothing behind.
+  explicit FilePrinterPort(std::string path);
+  ~FilePrinterPort() override;
+  FilePrinterPort(const FilePrinterPort&) = delete;
+  FilePrinterPort& operator=(const FilePrinterPort&) = delete;
+
+  // A file has no printer to reset, and no byte may go out at start.
+  void initialise() override {}
+  PortResult send(std::span<const std::uint8_t> bytes) override;
+
+ private:
+  // Opens the file, or opens it again when the name no longer leads to the open file (the
+  // user removed or replaced it to start afresh). Returns 0 or the errno of the failure.
+  int openCurrent();
+
+  std::string path_;
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+}  // namespace console

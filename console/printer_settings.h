@@ -1,0 +1,36 @@
+#pragma once
+// The printer ports of the machine, as set by the environment at start: TAGWELL_LPT1,
+// TAGWELL_LPT2 and TAGWELL_LPT3 each name a file, a character device, a network printer
+// (socket://HOST[:PORT]) or "none"; TAGWELL_LPT_TIMEOUT gives the time-out in seconds.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/printer_port.h"
+
+namespace console {
+
+// Looks up one variable of the environment; nothing when it is not set.
+using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The program's own environment.
+Environment processEnvironment();
+
+struct PrinterSetup {
+  // LPT1, LPT2, LPT3; an empty entry is a port the machine does not have.
+  std::array<std::unique_ptr<PrinterPort>, 3> ports;
+};
+
+inline constexpr std::chrono::milliseconds kDefaultPrinterTimeout{10'000};
+
+// Reads the settings once. A setting that cannot work (an unknown scheme, a directory, an
+// empty value, a file that cannot be written or made) throws std::runtime_error with a
+// one-line message naming the variable; nothing is connected and no byte is sent. A device
+// that cannot be opened is a port that is not present.
+PrinterSetup openPrinterPorts(const Environment& environment);
+
+}  // namespace console

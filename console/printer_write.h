@@ -1,0 +1,35 @@
+#pragma once
+// Handing bytes to a descriptor that may keep the program waiting (a printer device or a
+// network connection), with a limit on how long any byte may wait to be taken; and the
+// reading of the host's write failures as printer status.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <sys/types.h>
+
+namespace console {
+
+struct TimedWrite {
+  std::size_t written = 0;
+  int error = 0;  // 0 when all went out; ETIMEDOUT when a byte waited too long; else errno
+};
+
+using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+// Writes the bytes in order through `call` on a non-blocking descriptor, waiting while the
+// descriptor is full. The time-out starts again whenever a byte is taken, so it bounds the
+// wait for each byte, not the whole run.
+TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
+                       WriteCall call);
+
+// A write failure on a file or a device as printer status: no space left reads as an empty
+// paper tray with the I/O error line, a time-out as a time-out, anything else as an I/O error.
+std::uint8_t statusForWriteError(int error);
+
+// Whether a status stops the output: the time-out or the I/O error line (an empty paper
+// tray on its own does not).
+bool statusStopsOutput(std::uint8_t status);
+
+}  // namespace console
