@@ -1,0 +1,21 @@
+#pragma once
+// The PC character set (code page 437) as a terminal shows it: every code 0 to 255 has a
+// glyph, the control codes included, so a cell never reaches the terminal as a control byte.
+
+#include <cstdint>
+#include <optional>
+
+namespace console {
+
+// The Unicode character that shows code `code` (0 and 32 are blanks, 255 a no-break space).
+char32_t toUnicode(std::uint8_t code);
+
+// The code of a typed character, or nothing when code page 437 has no such character.
+// The control pictures of codes 1 to 31 and 127 are not typeable: they give nothing.
+std::optional<std::uint8_t> fromUnicode(char32_t character);
+
+// A printable ASCII character (32 to 126) standing in for `code` where the terminal can show
+// only ASCII.
+char asciiStandIn(std::uint8_t code);
+
+}  // namespace console

@@ -1,0 +1,58 @@
+#pragma once
+// Turns the bytes a terminal sends for key presses into keys. A pure state machine: it is fed
+// bytes as they arrive and told how long nothing came, and never reads or waits itself. An
+// Escape byte may be the Esc key or the start of a key's sequence; only waiting tells them
+// apart, so a lone Escape becomes the Esc key once nothing has followed it for a short time.
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key.h"
+
+namespace console {
+
+// A key's byte sequence as the terminal description lists it.
+struct KeySequence {
+  std::string bytes;
+  NamedKey key = NamedKey::Other;
+};
+
+class KeyDecoder {
+ public:
+  using Duration = std::chrono::steady_clock::duration;
+  // Keys of one sequence arrive together; a gap this long ends a sequence.
+  static constexpr Duration kEscapeWait = std::chrono::milliseconds(40);
+
+  // `terminalKeys` come from the terminal's description and are tried before the common
+  // sequences that terminals send whatever their description says.
+  explicit KeyDecoder(std::vector<KeySequence> terminalKeys = {});
+
+  void feed(std::string_view bytes);
+  // Nothing arrived for `elapsed` (added up over calls until the next feed).
+  void idle(Duration elapsed);
+
+  std::optional<Key> next();
+  bool hasKey() const { return !keys_.empty(); }
+  // How long until the bytes held back are decided, or nothing when none are held back.
+  std::optional<Duration> decisionDue() const;
+
+ private:
+  struct Match {
+    std::size_t length = 0;
+    Key key;
+  };
+  void decode(bool final);
+  std::optional<Match> scan(std::string_view bytes, bool final) const;
+  std::optional<Match> scanEscape(std::string_view bytes, bool final) const;
+
+  std::vector<KeySequence> sequences_;
+  std::string pending_;
+  Duration waited_{};
+  std::deque<Key> keys_;
+};
+
+}  // namespace console

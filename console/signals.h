@@ -1,0 +1,50 @@
+#pragma once
+// The signals the terminal program answers. The handlers only record what came and wake the
+// waiting loop through a pipe; the main flow acts on them (a handler that redrew or exited
+// could interrupt any step half done).
+//
+// SIGINT is the Break (the terminal sends it only when Ctrl-C is not read as a byte, for
+// instance `kill -INT`); SIGWINCH a new window size; SIGTSTP a request to stop (from outside:
+// the terminal's own Ctrl-Z arrives as a byte); SIGCONT the return from a stop; SIGTERM and
+// SIGHUP a request to end.
+
+#include <atomic>
+
+namespace console {
+
+class SignalWatch {
+ public:
+  SignalWatch() = default;
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+  ~SignalWatch() { restore(); }
+
+  // Installs the handlers; a SIGINT sets `breakFlag`. Only one watch is installed at a time.
+  // Throws std::runtime_error when the pipe cannot be made or another watch is installed.
+  void install(std::atomic<bool>& breakFlag);
+  // The dispositions as they were before install; idempotent.
+  void restore();
+  bool installed() const { return installed_; }
+
+  // Readable after any of the signals came; drain() empties it.
+  int wakeFd() const { return wakeRead_; }
+  void drain();
+
+  // Each returns whether that signal came since the last call, and forgets it.
+  bool takeInterrupt();
+  bool takeResize();
+  bool takeStop();
+  bool takeContinue();
+  // The number of a SIGTERM or SIGHUP that came, or 0.
+  int takeTerminate();
+
+  // A Linux console whose tone a Break cuts off at once (-1 for none).
+  void setToneFd(int fd);
+
+ private:
+  bool installed_ = false;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+};
+
+}  // namespace console

@@ -1,0 +1,84 @@
+// Code page 437 as the terminal shows it and as typed characters come back from it.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "console/code_page.h"
+
+namespace {
+
+using console::asciiStandIn;
+using console::fromUnicode;
+using console::toUnicode;
+
+struct NamedGlyph {
+  std::uint8_t code;
+  char32_t glyph;
+};
+
+TEST(CodePage, NamedGlyphs) {
+  const NamedGlyph cases[] = {
+      {0, U' '},        {1, U'\u263A'},   {7, U'\u2022'},   {8, U'\u25D8'},   {10, U'\u25D9'},
+      {13, U'\u266A'},  {27, U'\u2190'},  {31, U'\u25BC'},  {32, U' '},       {65, U'A'},
+      {126, U'~'},      {127, U'\u2302'}, {128, U'\u00C7'}, {130, U'\u00E9'}, {155, U'\u00A2'},
+      {176, U'\u2591'}, {177, U'\u2592'}, {196, U'\u2500'}, {201, U'\u2554'}, {219, U'\u2588'},
+      {225, U'\u00DF'}, {227, U'\u03C0'}, {254, U'\u25A0'}, {255, U'\u00A0'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toUnicode(c.code), c.glyph) << "code " << int{c.code};
+}
+
+// A glyph in the C0 or C1 control ranges would reach the terminal as a control.
+TEST(CodePage, EveryCodeHasItsOwnPrintableGlyph) {
+  std::set<char32_t> seen;
+  for (int code = 1; code <= 255; ++code) {
+    const char32_t glyph = toUnicode(static_cast<std::uint8_t>(code));
+    EXPECT_GE(glyph, U' ') << code;
+    EXPECT_FALSE(glyph >= 0x7F && glyph < 0xA0) << code;
+    if (code != 32) {
+      EXPECT_NE(glyph, U' ') << code;
+    }
+    EXPECT_TRUE(seen.insert(glyph).second) << "code " << code << " shares its glyph";
+  }
+}
+
+TEST(CodePage, TypedCharactersRoundTrip) {
+  for (int code = 32; code <= 255; ++code) {
+    if (code == 127) continue;
+    const auto back = fromUnicode(toUnicode(static_cast<std::uint8_t>(code)));
+    ASSERT_TRUE(back.has_value()) << code;
+    EXPECT_EQ(*back, code);
+  }
+}
+
+TEST(CodePage, CharactersWithoutACode) {
+  const char32_t cases[] = {
+      U'\u0000', U'\u0007', U'\u001B', U'\u007F', U'\u0085',  // controls
+      U'\u263A', U'\u2190', U'\u2302',                        // control pictures: not typeable
+      U'\u20AC', U'\u00E3', U'\u4E2D', U'\U0001F600',         // outside the set
+  };
+  for (char32_t c : cases) EXPECT_FALSE(fromUnicode(c).has_value()) << std::hex << static_cast<unsigned>(c);
+}
+
+TEST(CodePage, LettersWithTwoCodePoints) {
+  EXPECT_EQ(fromUnicode(U'\u03B2'), 225);  // Greek beta, shown as the sharp s
+  EXPECT_EQ(fromUnicode(U'\u03BC'), 230);  // Greek mu, shown as the micro sign
+  EXPECT_EQ(fromUnicode(U'\u2126'), 234);  // ohm sign, shown as omega
+}
+
+TEST(CodePage, AsciiStandIns) {
+  for (int code = 0; code <= 255; ++code) {
+    const char c = asciiStandIn(static_cast<std::uint8_t>(code));
+    EXPECT_GE(c, ' ') << code;
+    EXPECT_LE(c, '~') << code;
+    if (code >= 32 && code < 127) {
+      EXPECT_EQ(c, code);
+    }
+  }
+  const std::pair<std::uint8_t, char> cases[] = {{0, ' '},   {27, '<'},   {130, 'e'}, {154, 'U'},
+                                                 {176, '#'}, {179, '|'}, {196, '-'}, {205, '='},
+                                                 {218, '+'}, {219, '#'}, {255, ' '}};
+  for (const auto& [code, standIn] : cases) EXPECT_EQ(asciiStandIn(code), standIn) << int{code};
+}
+
+}  // namespace
