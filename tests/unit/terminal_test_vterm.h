@@ -51,6 +51,8 @@ class EmulatedTerminal {
   int cursorColumn() const { return cursor().col + 1; }
 
   bool cursorVisible = false;
+  int cursorShows = 0;  // times the cursor was made visible, and hidden
+  int cursorHides = 0;
   int cursorShape = 0;
   bool cursorBlinks = false;
   int bells = 0;
@@ -69,6 +71,7 @@ class EmulatedTerminal {
     switch (prop) {
       case VTERM_PROP_CURSORVISIBLE:
         self->cursorVisible = value->boolean != 0;
+        ++(self->cursorVisible ? self->cursorShows : self->cursorHides);
         break;
       case VTERM_PROP_CURSORSHAPE:
         self->cursorShape = value->number;
