@@ -35,8 +35,8 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
     std::atomic<bool>* breakFlag = nullptr;
     // Called with the signal's number after a SIGTERM or SIGHUP; expected to end the program.
     std::function<void(int signo)> onTerminate;
-    // Whether the terminal takes UTF-8; nothing to ask the locale (LC_CTYPE from the
-    // environment).
+    // Whether the terminal takes UTF-8; when not given, the environment's locale (LC_CTYPE)
+    // decides.
     std::optional<bool> utf8;
   };
 

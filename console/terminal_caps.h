@@ -21,7 +21,7 @@ struct TerminalCaps {
   std::string normalCursor;   // cnorm
   std::string visibleCursor;  // cvvis
   std::string scrollForward;  // ind
-  std::string audibleBell;          // bel
+  std::string audibleBell;    // bel
   std::string plain;          // sgr0
   std::string insertOn;       // smir
   std::string insertOff;      // rmir
@@ -29,8 +29,8 @@ struct TerminalCaps {
   std::string marginsOn;      // smam
   std::string marginsOff;     // rmam
   bool autoMargins = false;   // am: writing the last column may wrap (and at the bottom, scroll)
-  int defaultLines = 0;  // the size the description gives
-  int defaultColumns = 0;
+  int defaultLines = 0;       // the size the description gives
+  int defaultColumns = 0;     // (for a terminal that cannot tell its own)
 
   // Sequences with parameters: the capability's format string.
   std::string cursorAddress;  // cup

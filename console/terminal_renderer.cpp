@@ -267,14 +267,13 @@ void TerminalRenderer::takeOver() {
 }
 
 void TerminalRenderer::handBack() {
-  const int row = cursorRow_;
-  const int column = cursorColumn_;
-  if (!caps_.scrollRegion.empty()) {
-    putCapability(out_, caps_.setScrollRegion(0, rows_ - 1));
-    // Setting the region homes the cursor on some terminals; the shell's prompt belongs where
-    // the program left it.
-    if (row >= 0 && column >= 0) putCapability(out_, caps_.moveTo(row, column));
-  }
+  // In a window too small for the grid only the message is shown: the shell goes below it.
+  const int row = windowFits() ? cursorRow_ : 1;
+  const int column = windowFits() ? cursorColumn_ : 0;
+  putCapability(out_, caps_.setScrollRegion(0, rows_ - 1));
+  // Setting the region homes the cursor on some terminals; the shell's prompt belongs where
+  // the program left it.
+  if (row >= 0 && column >= 0) putCapability(out_, caps_.moveTo(row, column));
   putCapability(out_, caps_.plain);
   putCapability(out_, caps_.setCursorStyle(0));
   putCapability(out_, caps_.normalCursor);

@@ -175,6 +175,36 @@ TEST_F(KeyDecoderTest, TypeAheadKeepsItsOrder) {
             describe({ch('N'), ch(13), named(NamedKey::Delete), named(NamedKey::Left), ch('Y'), ch(13)}));
 }
 
+// Whatever bytes came, once the terminal has been quiet nothing is held back and the next
+// key decodes as itself.
+TEST_F(KeyDecoderTest, RecoversFromAnyBytes) {
+  std::uint32_t state = 12345;
+  const auto nextByte = [&state] {
+    state = state * 1103515245u + 12345u;
+    const auto b = static_cast<char>((state >> 16) & 0xFF);
+    // Escapes and brackets often, so that sequences start and break off.
+    switch ((state >> 8) % 5) {
+      case 0:
+        return '\x1b';
+      case 1:
+        return '[';
+      default:
+        return b;
+    }
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string garbage;
+    const int length = 1 + round % 9;
+    for (int i = 0; i < length; ++i) garbage += nextByte();
+    decoder.feed(garbage);
+    decoder.idle(KeyDecoder::kEscapeWait);
+    ASSERT_FALSE(decoder.decisionDue().has_value()) << round;
+    drain();
+    decoder.feed("q");
+    ASSERT_EQ(describe(drain()), describe({ch('q')})) << round;
+  }
+}
+
 // The keys of a real description, read with its extended names.
 TEST(KeyDecoderTerminfo, Xterm256colorKeys) {
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
