@@ -19,12 +19,11 @@ std::optional<ConsoleTone> ConsoleTone::detect(int fd) {
   return ConsoleTone(fd);
 }
 
-void ConsoleTone::start(int hertz, std::chrono::milliseconds length) const {
-  if (hertz <= 0) return;
+bool ConsoleTone::start(int hertz, std::chrono::milliseconds length) const {
+  if (hertz <= 0) return false;
   const long period = std::clamp(kTimerHertz / hertz, 1L, 0xFFFFL);
   const long ms = std::clamp(static_cast<long>(length.count()), 0L, 0xFFFFL);
-  // Best effort: a console that refuses the tone simply stays silent.
-  std::ignore = ::ioctl(fd_, KDMKTONE, (ms << 16) | period);
+  return ::ioctl(fd_, KDMKTONE, (ms << 16) | period) == 0;
 }
 
 void ConsoleTone::stop() const { std::ignore = ::ioctl(fd_, KDMKTONE, 0); }

@@ -14,7 +14,8 @@ class ConsoleTone {
   static std::optional<ConsoleTone> detect(int fd);
 
   int fd() const { return fd_; }
-  void start(int hertz, std::chrono::milliseconds length) const;
+  // Whether the console took the tone (it refuses one to a user who does not own it).
+  bool start(int hertz, std::chrono::milliseconds length) const;
   void stop() const;
 
  private:

@@ -165,12 +165,9 @@ bool TerminalBackend::readInput() {
 
 void TerminalBackend::startTone(int hertz, std::chrono::milliseconds length) {
   if (!open_) return;
-  if (tone_) {
-    tone_->start(hertz, length);
-  } else {
-    // Only a bell: its sound has its own length; the caller still waits out `length`.
-    renderer_->ringBell();
-  }
+  if (tone_ && tone_->start(hertz, length)) return;
+  // Only a bell: its sound has its own length; the caller still waits out `length`.
+  renderer_->ringBell();
 }
 
 void TerminalBackend::silence() {
