@@ -41,6 +41,10 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
   };
 
   explicit TerminalBackend(Options options);
+  // For an owner made after the terminal (the error trap needs the screen, which needs the
+  // terminal as its speaker): set before open().
+  void setBreakFlag(std::atomic<bool>* flag) { options_.breakFlag = flag; }
+  void setOnTerminate(std::function<void(int signo)> onTerminate) { options_.onTerminate = std::move(onTerminate); }
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
   ~TerminalBackend() override;

@@ -1,0 +1,134 @@
+// The program's entry: reads the printer settings, takes the terminal, starts the console and
+// device layer, and hands over to the label program. Every way out hands the terminal back.
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "console/clock.h"
+#include "console/directory.h"
+#include "console/disk_posix.h"
+#include "console/error_trap.h"
+#include "console/keyboard.h"
+#include "console/printer.h"
+#include "console/printer_settings.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "console/text_file.h"
+#include "label/label_program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tagwell [--help | --version]\n"
+    "\n"
+    "Makes mailing labels on an 80 by 25 terminal: type a label, correct it, print copies,\n"
+    "keep it as a .TGW file in the current directory, and send Epson print-style codes.\n"
+    "\n"
+    "Printer ports (read once at start):\n"
+    "  TAGWELL_LPT1, TAGWELL_LPT2, TAGWELL_LPT3\n"
+    "      unset            LPT1 prints to the file LPT1.PRN here; LPT2 and LPT3 are absent\n"
+    "      none             no such port\n"
+    "      PATH             a file (bytes are appended) or a printer device such as /dev/usb/lp0\n"
+    "      socket://HOST[:PORT]  a network printer taking raw bytes (port 9100 by default)\n"
+    "  TAGWELL_LPT_TIMEOUT  the printer time-out in seconds (10 by default)\n";
+
+// The machine's clock, with long waits cut into short ones so that a resize, a stop from
+// outside or a request to end is acted on during the error recovery's pause too.
+class TerminalClock final : public console::Clock {
+ public:
+  explicit TerminalClock(console::TerminalBackend& terminal) : terminal_(terminal) {}
+  TimePoint now() override { return system_.now(); }
+  void sleepUntil(TimePoint when) override {
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    for (auto t = system_.now(); t < when; t = system_.now()) {
+      system_.sleepUntil(std::min(when, t + kSlice));
+      terminal_.pollSignals();
+    }
+  }
+  console::Date today() override { return system_.today(); }
+
+ private:
+  console::TerminalBackend& terminal_;
+  console::SystemClock system_;
+};
+
+int runTagwell() {
+  console::PrinterSetup ports;
+  try {
+    ports = console::openPrinterPorts(console::processEnvironment());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tagwell: %s\n", error.what());
+    return 1;
+  }
+
+  console::TerminalBackend terminal{console::TerminalBackend::Options{}};
+  TerminalClock clock{terminal};
+  console::Screen screen{clock, terminal};
+  console::ErrorTrap trap{screen};
+  console::Keyboard keyboard{screen, terminal, trap};
+  console::Printer lpt1{std::move(ports.ports[0])};
+  console::Printer lpt2{std::move(ports.ports[1])};
+  console::Printer lpt3{std::move(ports.ports[2])};
+  console::PosixDisk disk;
+  console::TextFile files{disk, screen, keyboard, {&lpt1, &lpt2, &lpt3}};
+  console::Directory directory{disk, screen, files};
+
+  terminal.setBreakFlag(&trap.breakFlag());
+  terminal.setOnTerminate([&trap](int signo) { trap.terminate(128 + signo); });
+  try {
+    terminal.open();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tagwell: %s\n", error.what());
+    return 1;
+  }
+  screen.setDisplay(&terminal);
+  for (console::Printer* printer : {&lpt1, &lpt2, &lpt3}) {
+    printer->setBeforeBlocking([&] {
+      screen.sync();
+      terminal.pollSignals();
+    });
+  }
+  trap.connect({
+      [&] {
+        for (console::Printer* printer : {&lpt1, &lpt2, &lpt3}) printer->setUp();
+      },
+      [&] { files.closeAll(); },
+      [&] { terminal.handBack(); },
+  });
+
+  label::Program program{label::Console{screen, keyboard, lpt1, files, directory, trap, clock}, {}};
+  try {
+    trap.startLayer();
+    label::run(program);
+  } catch (const console::ProgramEnded& ended) {
+    return ended.status;
+  } catch (const std::exception& error) {
+    // Nothing of the program's own raises these; should one come (memory exhausted), the
+    // label being saved is dropped rather than half written, and the terminal given back.
+    files.abandonAll();
+    terminal.handBack();
+    std::fprintf(stderr, "tagwell: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("tagwell %s\n", TAGWELL_VERSION);
+      return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return runTagwell();
+}
