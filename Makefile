@@ -6,11 +6,11 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev
+RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
-                 clang-14 libclang-rt-14-dev valgrind util-linux
+                 clang-14 libclang-rt-14-dev valgrind util-linux cups-daemon cups-client
 
-.PHONY: run test build deps-run deps-test unit-sanitized fuzz-smoke bench install clean
+.PHONY: run test build deps-run deps-test unit-sanitized fuzz-smoke bench install package clean
 
 run: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -48,6 +48,11 @@ install: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
 	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
 	cmake --install $(BUILD)/app --prefix $(PREFIX)
+
+package: deps-run
+	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cd $(BUILD)/app && cpack
 
 deps-run:
 	@tools/need-packages $(RUN_PACKAGES)
