@@ -18,11 +18,6 @@ constexpr int kAlreadyOpen = 55;
 constexpr int kBadFileName = 64;
 constexpr int kEntryGap = 13;  // an entry and the blank after it
 
-[[noreturn]] void raiseDiskError(int err, DiskOp op) {
-  const int number = toErrorNumber(err, op);
-  raiseError(static_cast<std::uint16_t>(number != 0 ? number : kFileNotFound));
-}
-
 // One field of a pattern: "?" matches any byte, "*" any bytes to the field's end.
 template <std::size_t N>
 bool fieldMatches(const std::array<std::uint8_t, N>& pattern, const std::array<std::uint8_t, N>& field) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "console/run_error.h"
+
 namespace console {
 
 namespace {
@@ -50,6 +52,8 @@ int toErrorNumber(int err, DiskOp op) {
   }
   return kMediaError;
 }
+
+void raiseDiskError(int err, DiskOp op) { raiseError(static_cast<std::uint16_t>(toErrorNumber(err, op))); }
 
 bool isPlainHostName(std::string_view host) {
   if (host.empty() || host == "." || host == "..") return false;

@@ -36,6 +36,9 @@ enum class DiskOp : std::uint8_t {
 // (a file to be deleted that is already gone).
 int toErrorNumber(int err, DiskOp op);
 
+// Raises the error number of a host error that is to be reported.
+[[noreturn]] void raiseDiskError(int err, DiskOp op);
+
 // Whether a host name names a file in the directory itself: not empty, not "." or "..",
 // without a "/" or a NUL byte. A typed name never reaches outside the current directory.
 bool isPlainHostName(std::string_view host);

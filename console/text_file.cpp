@@ -25,6 +25,7 @@ constexpr int kIllegalFunctionCall = 5;
 constexpr int kBadFileNumber = 52;
 constexpr int kBadFileMode = 54;
 constexpr int kAlreadyOpen = 55;
+constexpr int kDiskFull = 61;
 constexpr int kInputPastEnd = 62;
 constexpr int kDeviceUnavailable = 68;
 
@@ -146,7 +147,7 @@ struct TextFile::Impl {
   bool refill(OpenFile& file) {
     if (file.ended) return false;
     if (file.taken < file.count) return true;
-    if (const int err = readNextBlock(file)) raiseError(static_cast<std::uint16_t>(toErrorNumber(err, DiskOp::ReadBlock)));
+    if (const int err = readNextBlock(file)) raiseDiskError(err, DiskOp::ReadBlock);
     return !file.ended;
   }
 
@@ -203,7 +204,7 @@ struct TextFile::Impl {
   [[noreturn]] void failSave(OpenFile& file, int err) {
     const auto number = static_cast<std::uint16_t>(toErrorNumber(err, DiskOp::WriteBlock));
     disk.removeTemporary(file.handle);
-    if (number == 61) {
+    if (number == kDiskFull) {
       forget(file);
     } else {
       file.lost = number;
@@ -287,7 +288,7 @@ void TextFile::openForWriting(int number, const Text& name) {
   }
   if (isOpen(diskName)) raiseError(kAlreadyOpen);
   const DiskResult<Disk::Handle> created = impl_->disk.createTemporary(diskName.drive, hostName(diskName));
-  if (!created.ok()) raiseError(static_cast<std::uint16_t>(toErrorNumber(created.err, DiskOp::Create)));
+  if (!created.ok()) raiseDiskError(created.err, DiskOp::Create);
   file.handle = created.value;
   impl_->enter(std::move(file));
 }
@@ -301,12 +302,12 @@ void TextFile::openForReading(int number, const Text& name) {
     return;
   }
   const DiskResult<Disk::Handle> opened = impl_->disk.openForReading(diskName.drive, hostName(diskName));
-  if (!opened.ok()) raiseError(static_cast<std::uint16_t>(toErrorNumber(opened.err, DiskOp::OpenForReading)));
+  if (!opened.ok()) raiseDiskError(opened.err, DiskOp::OpenForReading);
   file.handle = opened.value;
   // The first block is read at once; a failed open leaves nothing open.
   if (const int err = impl_->readNextBlock(file)) {
     impl_->disk.closeReading(file.handle);
-    raiseError(static_cast<std::uint16_t>(toErrorNumber(err, DiskOp::ReadBlock)));
+    raiseDiskError(err, DiskOp::ReadBlock);
   }
   impl_->enter(std::move(file));
 }

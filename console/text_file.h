@@ -1,6 +1,8 @@
 #pragma once
 // Numbered sequential text files: lines ended by 13, 10, a closing 26, and data moved to and
-// from the disk in whole blocks of 128 bytes. A name may also select a device.
+// from the disk in whole blocks of 128 bytes. A name may also select a device. A file being
+// written takes its name only when it is closed: until then a file of that name is left as
+// it was, and a save that fails never costs the old file.
 
 #include <array>
 #include <cstdint>
