@@ -86,12 +86,20 @@ enum class Ending { Ended, ScriptRanOut };
 
 class LabelProgramTest : public ::testing::Test {
  protected:
-  LabelProgramTest() {
+  LabelProgramTest() : LabelProgramTest(nullptr) {}
+  // With a printer port of the test's own; the recording port otherwise.
+  explicit LabelProgramTest(const std::function<std::unique_ptr<console::PrinterPort>(const std::string& directory)>& makePort) {
     char pattern[] = "/tmp/tagwell-label-XXXXXX";
     directory_ = mkdtemp(pattern);
     disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
-    auto port = std::make_unique<RecordingPort>();
-    port_ = port.get();
+    std::unique_ptr<console::PrinterPort> port;
+    if (makePort) {
+      port = makePort(directory_);
+    } else {
+      auto recording = std::make_unique<RecordingPort>();
+      port_ = recording.get();
+      port = std::move(recording);
+    }
     printer_ = std::make_unique<console::Printer>(std::move(port));
     files_ = std::make_unique<console::TextFile>(*disk_, screen_, keyboard_,
                                                  std::array<console::Printer*, 3>{printer_.get(), nullptr, nullptr});
