@@ -1,0 +1,116 @@
+// Label files: saving a label under a typed name, finding it listed and reading it back in a
+// later run, deleting it, and labels holding code page 437 glyphs and control bytes.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tagwell_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string kNameBox = "      ENTER FILE NAME(        )";
+
+class LabelFileTest : public TagwellTest {
+ protected:
+  // From the edit question: no edit, no printing, save under `name` typed in the box.
+  testing::AssertionResult save(const std::string& name) {
+    PtySession& s = session();
+    if (auto r = answer(kEditPrompt, "N"); !r) return r;
+    if (auto r = answer(kPrintPrompt, "N"); !r) return r;
+    if (auto r = answer(kSavePrompt, "Y"); !r) return r;
+    s.step("typing the name in the box on row 10");
+    auto waiting = s.waitFor(
+        [&] {
+          return s.row(10) == padded(kNameBox) && s.cursor() == Position{10, 23} &&
+                 s.cursorVisible();
+        },
+        "the name box with the cursor in it");
+    if (!waiting) return waiting;
+    s.send(name + "\r");
+    return testing::AssertionSuccess();
+  }
+};
+
+TEST_F(LabelFileTest, SavedLabelIsListedAndReadBackInTheNextRun) {
+  PtySession& first = start();
+  ASSERT_TRUE(atMainMenu());
+  ASSERT_TRUE(typeNewLabel(kSampleLabel));
+  ASSERT_TRUE(save("home"));
+
+  first.step("the main screen drawn again, listing the saved file");
+  ExpectedScreen listed = mainScreen({"home    .TGW"});
+  listed.put(10, 1, kMenuPrompt);
+  ASSERT_TRUE(waitForScreen(first, listed, kMenuAnswer));
+  EXPECT_EQ(dir.read("home.TGW").value_or("(no file home.TGW)"),
+            labelFileBytes({kSampleLabel.line1, kSampleLabel.line2, kSampleLabel.line3, kSampleLabel.line4,
+                            kSampleLabel.phone}));
+  first.send("E\r");
+  ASSERT_EQ(first.waitExit().text(), "exit 0");
+
+  PtySession& second = start();
+  second.step("a new run reads the file with O");
+  ASSERT_TRUE(answer(kMenuPrompt, "O"));
+  ASSERT_TRUE(answer("FILE NAME:", "home"));
+  ExpectedScreen loaded = mainScreen({"home    .TGW"});
+  showLabel(loaded, kSampleLabel, "home");
+  loaded.put(10, 1, kEditPrompt);
+  ASSERT_TRUE(waitForScreen(second, loaded, kEditAnswer));
+}
+
+TEST_F(LabelFileTest, DecliningToSaveALoadedLabelCanDeleteItsFile) {
+  dir.write("OLD.TGW", labelFileBytes({"Old", "Label", "", "", "1"}));
+  dir.write("KEEP.TGW", labelFileBytes({"Keep", "", "", "", ""}));
+  PtySession& s = start();
+  ASSERT_TRUE(answer(kMenuPrompt, "O"));
+  ASSERT_TRUE(answer("FILE NAME:", "OLD"));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  ASSERT_TRUE(answer(kPrintPrompt, "N"));
+  ASSERT_TRUE(answer(kSavePrompt, "N"));
+  ASSERT_TRUE(answer(kDeletePrompt, "Y"));
+
+  s.step("the main screen without the deleted file");
+  ExpectedScreen listed = mainScreen({"KEEP    .TGW"});
+  listed.put(10, 1, kMenuPrompt);
+  ASSERT_TRUE(waitForScreen(s, listed, kMenuAnswer));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"KEEP.TGW", "LPT1.PRN"}));
+}
+
+TEST_F(LabelFileTest, ControlBytesInAFileShowAsGlyphsAndDoNotReachTheTerminal) {
+  // ESC [ 2 J would clear a terminal; the label shows it as four glyphs instead.
+  dir.write("GLYPHS.TGW", labelFileBytes({"A\x1b[2JB", "caf\x82", "\xb0\xb1\xb2\xdb",
+                                          "\x01\x03\x7f", "\x9c" "5"}));
+  PtySession& s = start();
+  ASSERT_TRUE(answer(kMenuPrompt, "O"));
+  ASSERT_TRUE(answer("FILE NAME:", "GLYPHS"));
+
+  s.step("the label's glyphs");
+  ExpectedScreen shown = mainScreen({"GLYPHS  .TGW"});
+  showLabel(shown, {"A←[2JB", "café", "░▒▓█", "☺♥⌂", "£5"}, "GLYPHS");
+  shown.put(10, 1, kEditPrompt);
+  ASSERT_TRUE(waitForScreen(s, shown, kEditAnswer));
+  EXPECT_FALSE(s.alternateScreenUsed());
+}
+
+TEST_F(LabelFileTest, TypedCharactersAreStoredAsTheirCodePageBytes) {
+  seed();
+  const Label typed{"café £½", "░▒▓", "ÄÖÜ ñ", "", "┌─┐"};
+  PtySession& s = start();
+  ASSERT_TRUE(typeNewLabel(typed));
+  s.step("the typed glyphs shown");
+  ExpectedScreen shown = mainScreen({kSeedEntry});
+  showLabel(shown, typed);
+  shown.put(10, 1, kEditPrompt);
+  ASSERT_TRUE(waitForScreen(s, shown, kEditAnswer));
+
+  ASSERT_TRUE(save("typed"));
+  s.step("the saved file");
+  ASSERT_TRUE(s.waitFor([&] { return s.row(10) == padded(kMenuPrompt); }, "the main menu"));
+  EXPECT_EQ(dir.read("typed.TGW").value_or("(no file typed.TGW)"),
+            labelFileBytes({"caf\x82 \x9c\xab", "\xb0\xb1\xb2", "\x8e\x99\x9a \xa4", "", "\xda\xc4\xbf"}));
+}
+
+}  // namespace
+}  // namespace e2e
