@@ -114,3 +114,34 @@ TEST_F(LabelFileTest, TypedCharactersAreStoredAsTheirCodePageBytes) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The program killed outright while it saves over an existing label: the old label survives
+// whole, the unfinished save never shows in the listing, and the next run opens the old label.
+TEST_F(LabelFileTest, KilledWhileSavingOverALabelLeavesTheOldOneIntact) {
+  const std::string old = labelFileBytes({"old 1", "old 2", "old 3", "old 4", "old phone"});
+  dir.write("SAME.TGW", old);
+  StartOptions killing;
+  killing.extraEnvironment = {std::string("LD_PRELOAD=") + KILL_AT_FSYNC};
+  PtySession& first = start(killing);
+  ASSERT_TRUE(atMainMenu());
+  ASSERT_TRUE(typeNewLabel(kSampleLabel));
+  ASSERT_TRUE(save("SAME"));
+  first.step("killed in the middle of the save");
+  EXPECT_EQ(first.waitExit().text(), "signal 9");
+  EXPECT_EQ(dir.read("SAME.TGW").value_or("(no file SAME.TGW)"), old);
+
+  PtySession& second = start();
+  second.step("the next run lists the old label alone and opens it");
+  ASSERT_TRUE(answer(kMenuPrompt, "O"));
+  ASSERT_TRUE(answer("FILE NAME:", "SAME"));
+  ExpectedScreen loaded = mainScreen({"SAME    .TGW"});
+  showLabel(loaded, Label{"old 1", "old 2", "old 3", "old 4", "old phone"}, "SAME");
+  loaded.put(10, 1, kEditPrompt);
+  EXPECT_TRUE(waitForScreen(second, loaded, kEditAnswer));
+}
+
+}  // namespace
+}  // namespace e2e

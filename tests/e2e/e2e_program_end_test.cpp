@@ -95,24 +95,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {{10, std::string(kMenuPrompt)}, {11, "*Break*"}}, {12, 1}}),
     caseName<BreakCase>);
 
-class SignalTest : public ProgramEndTest, public testing::WithParamInterface<int> {};
+struct SignalCase {
+  const char* name;
+  int signal;
+  const char* end;
+  // A Break shows below the question; the other signals end without a word.
+  const char* row11;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalTest : public ProgramEndTest, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalTest, SignalAtAQuestionEndsAndRestoresTheTerminal) {
+  const SignalCase& c = GetParam();
   seed();
   PtySession& s = start();
   ASSERT_TRUE(atMainMenu());
-  s.step("the end after signal " + std::to_string(GetParam()));
-  s.signal(GetParam());
-  ProcessEnd end = s.waitExit();
-  EXPECT_NE(end.text(), "running") << "the program did not end";
+  s.step(std::string("the end after ") + c.name);
+  s.signal(c.signal);
+  EXPECT_EQ(s.waitExit().text(), c.end);
+  ExpectedScreen screen = mainScreen({kSeedEntry});
+  screen.put(10, 1, std::string(kMenuPrompt));
+  if (*c.row11) screen.put(11, 1, c.row11);
+  EXPECT_TRUE(screenMatches(s, screen));
   expectHandedBack(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return info.param == SIGTERM ? std::string("SIGTERM")
-                                                        : std::string("SIGHUP");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         testing::Values(SignalCase{"SIGINT", SIGINT, "exit 0", "*Break*"},
+                                         SignalCase{"SIGTERM", SIGTERM, "exit 143", ""},
+                                         SignalCase{"SIGHUP", SIGHUP, "exit 129", ""}),
+                         caseName<SignalCase>);
 
 struct RefusalCase {
   const char* name;
