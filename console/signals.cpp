@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <stdexcept>
 #include <tuple>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 // What the handlers reach. A signal handler has no other way to its owner than a variable of
 // the file; only lock-free atomics are touched from it.
@@ -29,6 +33,13 @@ struct Received {
   std::atomic<bool> resume{false};
   std::atomic<int> terminate{0};
   struct sigaction previous[kSignalCount];
+  struct sigaction previousFatal[kFatalCount];
+  struct sigaction previousFileSize;
+  // The emergency hand-back, filled before any fatal handler is installed.
+  std::atomic<int> emergencyFd{-1};
+  termios emergencyModes{};
+  char emergencyBytes[256]{};
+  std::size_t emergencyLength = 0;
 };
 Received received;
 
@@ -64,6 +75,16 @@ extern "C" void onSignal(int signo) {
   errno = savedErrno;
 }
 
+extern "C" void onFatalSignal(int signo) {
+  if (const int fd = received.emergencyFd.exchange(-1); fd >= 0) {
+    std::ignore = ::write(fd, received.emergencyBytes, received.emergencyLength);
+    std::ignore = ::tcsetattr(fd, TCSANOW, &received.emergencyModes);
+  }
+  // Die of the same signal, as the program would have without this handler.
+  ::signal(signo, SIG_DFL);
+  ::raise(signo);
+}
+
 }  // namespace
 
 void SignalWatch::install(std::atomic<bool>& breakFlag) {
@@ -89,12 +110,27 @@ void SignalWatch::install(std::atomic<bool>& breakFlag) {
   // this back end poll, which a signal always cuts short.
   action.sa_flags = SA_RESTART;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &action, &received.previous[i]);
+
+  struct sigaction fatal {};
+  fatal.sa_handler = onFatalSignal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < kFatalCount; ++i) ::sigaction(kFatalSignals[i], &fatal, &received.previousFatal[i]);
+  // A printer file that reaches the file-size limit fails its write (and is reported)
+  // instead of killing the program.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &received.previousFileSize);
   installed_ = true;
 }
 
 void SignalWatch::restore() {
   if (!installed_) return;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &received.previous[i], nullptr);
+  received.emergencyFd.store(-1);
+  for (int i = 0; i < kFatalCount; ++i) ::sigaction(kFatalSignals[i], &received.previousFatal[i], nullptr);
+  ::sigaction(SIGXFSZ, &received.previousFileSize, nullptr);
   received.wakeFd.store(-1);
   received.breakFlag.store(nullptr);
   received.toneFd.store(-1);
@@ -118,5 +154,13 @@ bool SignalWatch::takeContinue() { return received.resume.exchange(false); }
 int SignalWatch::takeTerminate() { return received.terminate.exchange(0); }
 
 void SignalWatch::setToneFd(int fd) { received.toneFd.store(fd); }
+
+void SignalWatch::setEmergencyHandBack(int fd, const termios& modes, const std::string& bytes) {
+  received.emergencyFd.store(-1);
+  received.emergencyModes = modes;
+  received.emergencyLength = std::min(bytes.size(), sizeof received.emergencyBytes);
+  std::memcpy(received.emergencyBytes, bytes.data(), received.emergencyLength);
+  received.emergencyFd.store(fd);
+}
 
 }  // namespace console

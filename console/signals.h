@@ -8,7 +8,10 @@
 // the terminal's own Ctrl-Z arrives as a byte); SIGCONT the return from a stop; SIGTERM and
 // SIGHUP a request to end.
 
+#include <termios.h>
+
 #include <atomic>
+#include <string>
 
 namespace console {
 
@@ -40,6 +43,11 @@ class SignalWatch {
 
   // A Linux console whose tone a Break cuts off at once (-1 for none).
   void setToneFd(int fd);
+
+  // What a fatal signal (a crash, an abort, SIGQUIT from outside) still does before the
+  // program dies: writes `bytes` (cursor shown, attributes reset) to `fd` and puts back the
+  // terminal's `modes`, so that even then the terminal is not left raw with no cursor.
+  void setEmergencyHandBack(int fd, const termios& modes, const std::string& bytes);
 
  private:
   bool installed_ = false;

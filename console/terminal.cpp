@@ -79,6 +79,13 @@ void TerminalBackend::open() {
   }
   tone_ = ConsoleTone::detect(options_.outFd);
   if (tone_) signals_.setToneFd(tone_->fd());
+  std::string emergency;
+  putCapability(emergency, caps_->setScrollRegion(0, rows_ - 1));
+  putCapability(emergency, caps_->plain);
+  putCapability(emergency, caps_->setCursorStyle(0));
+  putCapability(emergency, caps_->normalCursor);
+  emergency += "\r\n";
+  signals_.setEmergencyHandBack(options_.inFd, saved_, emergency);
   open_ = true;
   lastInput_ = SteadyClock::now();
   renderer_->takeOver();

@@ -125,7 +125,11 @@ TEST_P(SignalTest, SignalAtAQuestionEndsAndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                          testing::Values(SignalCase{"SIGINT", SIGINT, "exit 0", "*Break*"},
                                          SignalCase{"SIGTERM", SIGTERM, "exit 143", ""},
-                                         SignalCase{"SIGHUP", SIGHUP, "exit 129", ""}),
+                                         SignalCase{"SIGHUP", SIGHUP, "exit 129", ""},
+                                         // A crash or a quit from outside: the program dies of
+                                         // it, but the terminal is given back first.
+                                         SignalCase{"SIGQUIT", SIGQUIT, "signal 3", ""},
+                                         SignalCase{"SIGSEGV", SIGSEGV, "signal 11", ""}),
                          caseName<SignalCase>);
 
 struct RefusalCase {
