@@ -64,6 +64,10 @@ void Printer::endLine() {
   send(op);
 }
 
+void Printer::endJob() {
+  if (port_) port_->endJob();
+}
+
 void Printer::Operation::add(std::uint8_t byte, std::uint8_t columnAfter) {
   bytes.push_back(byte);
   columnsAfter.push_back(columnAfter);

@@ -28,6 +28,9 @@ class Printer {
 
   void printText(const Text& text);
   void endLine();
+  // Ends the print job of what was sent since the last end (see PrinterPort::endJob); never
+  // raises an error.
+  void endJob();
 
   // Called before a send that may block, so the screen shows what led to it.
   void setBeforeBlocking(std::function<void()> hook) { beforeBlocking_ = std::move(hook); }

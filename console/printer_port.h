@@ -30,6 +30,10 @@ class PrinterPort {
   // Whether a send may wait on the printer (a device or a network), so the screen must be
   // brought up to date before it.
   virtual bool mayBlock() const { return false; }
+  // The end of a print job: called before the program waits for a key and when it ends, so
+  // that what was sent since the last end becomes one job for a port that prints in jobs.
+  // Nothing for a port that takes bytes as a stream.
+  virtual void endJob() {}
 };
 
 }  // namespace console

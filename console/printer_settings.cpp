@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "console/printer_cups_port.h"
 #include "console/printer_device_port.h"
 #include "console/printer_file_port.h"
 #include "console/printer_socket_port.h"
@@ -23,7 +25,11 @@ constexpr const char* kTimeoutVariable = "TAGWELL_LPT_TIMEOUT";
 constexpr const char* kDefaultLpt1File = "LPT1.PRN";
 constexpr const char* kDefaultNetworkPort = "9100";
 constexpr double kLongestTimeoutSeconds = 86'400;
-constexpr const char* kWhatToGive = "give a file, a device, socket://HOST[:PORT] or none";
+constexpr const char* kWhatToGive = "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups: or none";
+constexpr std::string_view kCupsPrefix = "cups:";
+// CUPS's own limits on a queue name.
+constexpr std::size_t kLongestQueueName = 127;
+constexpr const char* kNotInQueueNames = "/\\?'\"#";
 
 // The value as it may be shown in a message: control bytes written as \xNN, so that a setting
 // holding escape sequences cannot upset the terminal.
@@ -112,6 +118,24 @@ std::unique_ptr<PrinterPort> networkPort(const std::string& variable, const std:
   return std::make_unique<SocketPrinterPort>(host, port, timeout);
 }
 
+// cups:QUEUE, or cups: alone for the default destination. Whether the queue is there is
+// found out at the first byte, like every other failure to reach the printer.
+std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
+                                      std::chrono::milliseconds timeout) {
+  const std::string queue = value.substr(kCupsPrefix.size());
+  if (queue.starts_with("//")) {
+    refuse(variable, quoted(value) + " names a server; write cups:QUEUE (CUPS_SERVER chooses the server)");
+  }
+  if (queue.size() > kLongestQueueName) refuse(variable, quoted(value) + " has a queue name longer than 127 bytes");
+  for (const char c : queue) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 127 || std::strchr(kNotInQueueNames, c) != nullptr) {
+      refuse(variable, quoted(value) + " is not a CUPS queue name (no spaces, control bytes or / \\ ? ' \" #)");
+    }
+  }
+  return std::make_unique<CupsPrinterPort>(queue, timeout);
+}
+
 // Whether a device is the terminal the program itself runs in: printing there would write
 // over the screen.
 bool isOwnTerminal(dev_t device) {
@@ -166,6 +190,7 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
   if (!value) return number == 1 ? std::make_unique<FilePrinterPort>(kDefaultLpt1File) : nullptr;
   if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
   if (*value == "none") return nullptr;
+  if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout);
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
     refuse(variable, quoted(*value) + " has an unknown scheme " + quoted(*scheme + "://") + "; " + kWhatToGive);

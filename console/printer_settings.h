@@ -1,7 +1,8 @@
 #pragma once
 // The printer ports of the machine, as set by the environment at start: TAGWELL_LPT1,
 // TAGWELL_LPT2 and TAGWELL_LPT3 each name a file, a character device, a network printer
-// (socket://HOST[:PORT]) or "none"; TAGWELL_LPT_TIMEOUT gives the time-out in seconds.
+// (socket://HOST[:PORT]), a CUPS queue (cups:QUEUE, or cups: for the default destination)
+// or "none"; TAGWELL_LPT_TIMEOUT gives the time-out in seconds.
 
 #include <array>
 #include <chrono>
@@ -28,9 +29,9 @@ struct PrinterSetup {
 inline constexpr std::chrono::milliseconds kDefaultPrinterTimeout{10'000};
 
 // Reads the settings once. A setting that cannot work (an unknown scheme, a directory, an
-// empty value, a file that cannot be written or made) throws std::runtime_error with a
-// one-line message naming the variable; nothing is connected and no byte is sent. A device
-// that cannot be opened is a port that is not present.
+// empty value, a file that cannot be written or made, a malformed queue name) throws
+// std::runtime_error with a one-line message naming the variable; nothing is connected and
+// no byte is sent. A device that cannot be opened is a port that is not present.
 PrinterSetup openPrinterPorts(const Environment& environment);
 
 }  // namespace console

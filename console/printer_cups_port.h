@@ -1,0 +1,48 @@
+#pragma once
+// A printer port that hands the bytes to a CUPS queue as raw jobs (application/vnd.cups-raw),
+// for machines where CUPS owns the printer. The server is the one libcups finds by itself
+// (CUPS_SERVER, client.conf, or the local scheduler).
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "console/printer_port.h"
+
+namespace console {
+
+class CupsPrinterPort final : public PrinterPort {
+ public:
+  // Nothing is connected yet: a job is opened at the first byte after a job end. An empty
+  // queue name stands for the default destination.
+  CupsPrinterPort(std::string queue, std::chrono::milliseconds timeout);
+  // A job still open is closed, so that its bytes are printed.
+  ~CupsPrinterPort() override;
+  CupsPrinterPort(const CupsPrinterPort&) = delete;
+  CupsPrinterPort& operator=(const CupsPrinterPort&) = delete;
+
+  // A queue has no reset line, and no byte may go out at start.
+  void initialise() override {}
+  // Opens a job when none is open (a queue that is missing, stopped or not accepting jobs,
+  // or a server that cannot be reached, is a time-out) and streams the bytes into it (a
+  // refused write is an I/O error). A failure kept from the last job end comes first, as an
+  // I/O error before any byte.
+  PortResult send(std::span<const std::uint8_t> bytes) override;
+  bool mayBlock() const override { return true; }
+  // Closes the open job, which CUPS then prints; nothing when none is open. A failure that
+  // CUPS reports only now is kept for the next send.
+  void endJob() override;
+
+ private:
+  struct Job;
+  // Connects, looks the queue up and opens a job; false when any of it fails.
+  bool openJob();
+  void dropJob();
+
+  std::string queue_;
+  std::chrono::milliseconds timeout_;
+  std::unique_ptr<Job> job_;
+  bool closeFailed_ = false;
+};
+
+}  // namespace console
