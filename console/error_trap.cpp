@@ -112,7 +112,9 @@ void ErrorTrap::endByBreak() {
 void ErrorTrap::reportAndStop(RunError error) {
   screen_.endLine();
   screen_.printText(errorText(error.number));
-  screen_.printText(" in line " + std::to_string(error.line));
+  Text where = " in line ";
+  where += std::to_string(error.line);
+  screen_.printText(where);
   screen_.endLine();
   stop(0);
 }
