@@ -37,7 +37,6 @@ namespace fs = std::filesystem;
 using console::Printer;
 using console::PrinterSetup;
 using console::RunError;
-using console::Text;
 using Variables = std::map<std::string, std::string>;
 
 constexpr const char* kQueue = "tagwell";  // the server's default destination
@@ -151,8 +150,7 @@ class TestServer {
     // A port found free may be taken again before cupsd binds it: then another one.
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = freeLoopbackPort();
-      const ScriptRun run = runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
-                                            std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue);
+      const ScriptRun run = restart();
       if (run.status == 0) {
         address_ = "127.0.0.1:" + std::to_string(port_);
         ::setenv("CUPS_SERVER", address_.c_str(), 1);
@@ -160,7 +158,7 @@ class TestServer {
         return "";
       }
       why = run.output;
-      runServerScript("halt " + dir_.string() + " " + std::to_string(port_));
+      halt();
     }
     return "the CUPS server of the tests did not start: " + why;
   }
@@ -169,17 +167,15 @@ class TestServer {
     dir_.clear();
   }
   // Ends the server and starts it again with the same queues, for the tests of a server
-  // that goes away.
+  // that goes away. The server ends by itself if this process dies first.
   static ScriptRun halt() { return runServerScript("halt " + dir_.string() + " " + std::to_string(port_)); }
   static ScriptRun restart() {
     return runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
                            std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue);
   }
-  static ScriptRun admin(const std::string& tool, const std::string& queue) {
-    ScriptRun run;
-    const std::string command = tool + " -h " + address_ + " " + queue + " 2>&1";
-    run.status = std::system(command.c_str());
-    return run;
+  // Runs a queue tool (cupsreject, cupsaccept, ...) on a queue of this server; its status.
+  static int admin(const std::string& tool, const std::string& queue) {
+    return std::system((tool + " -h " + address_ + " " + queue).c_str());
   }
   static fs::path outputOf(const std::string& queue) { return dir_ / (queue + ".prn"); }
   static const std::string& address() { return address_; }
@@ -399,14 +395,14 @@ class CupsStoppedQueueTest : public CupsPrinting, public testing::WithParamInter
 
 TEST_P(CupsStoppedQueueTest, IsATimeoutAtTheFirstByteAndTakesNoJob) {
   const Stoppage& s = GetParam();
-  ASSERT_EQ(TestServer::admin(s.stop, kOtherQueue).status, 0);
+  ASSERT_EQ(TestServer::admin(s.stop, kOtherQueue), 0);
   const int before = jobsOf(kOtherQueue, 0).newest;
   Printer printer = printerFor("cups:second");
   const std::uint16_t first = errorOf([&] { printer.printText("JOHN"); });
   const std::uint16_t second = errorOf([&] { printer.printText("JOHN"); });
   printer.endJob();
   const int after = jobsOf(kOtherQueue, 0).newest;
-  ASSERT_EQ(TestServer::admin(s.undo, kOtherQueue).status, 0);
+  ASSERT_EQ(TestServer::admin(s.undo, kOtherQueue), 0);
   EXPECT_EQ(first, 24);
   EXPECT_EQ(second, 24);
   EXPECT_EQ(printer.printerColumn(), 0);
