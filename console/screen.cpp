@@ -266,7 +266,9 @@ Text numberText(float value) {
 
 Text numberText(std::int16_t value) {
   const int v = value;
-  return (v < 0 ? "-" : " ") + std::to_string(std::abs(v));
+  Text out(1, v < 0 ? '-' : ' ');
+  out += std::to_string(std::abs(v));
+  return out;
 }
 
 }  // namespace console
