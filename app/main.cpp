@@ -1,7 +1,9 @@
 // The program's entry: reads the printer settings, takes the terminal, starts the console and
 // device layer, and hands over to the label program. Every way out hands the terminal back.
 
+#include <array>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -54,6 +56,25 @@ class TerminalClock final : public console::Clock {
   console::SystemClock system_;
 };
 
+// The terminal's keys, with the print job of every printer ended before each wait: a run of
+// copies, or one printer code, goes to a print spooler as one job.
+class KeysEndingPrintJobs final : public console::KeySource {
+ public:
+  KeysEndingPrintJobs(console::KeySource& keys, std::array<console::Printer*, 3> printers)
+      : keys_(keys), printers_(printers) {}
+  std::optional<console::Key> waitKey() override {
+    endPrintJobs(printers_);
+    return keys_.waitKey();
+  }
+  static void endPrintJobs(const std::array<console::Printer*, 3>& printers) {
+    for (console::Printer* printer : printers) printer->endJob();
+  }
+
+ private:
+  console::KeySource& keys_;
+  std::array<console::Printer*, 3> printers_;
+};
+
 int runTagwell() {
   console::PrinterSetup ports;
   try {
@@ -67,12 +88,14 @@ int runTagwell() {
   TerminalClock clock{terminal};
   console::Screen screen{clock, terminal};
   console::ErrorTrap trap{screen};
-  console::Keyboard keyboard{screen, terminal, trap};
   console::Printer lpt1{std::move(ports.ports[0])};
   console::Printer lpt2{std::move(ports.ports[1])};
   console::Printer lpt3{std::move(ports.ports[2])};
+  const std::array<console::Printer*, 3> printers{&lpt1, &lpt2, &lpt3};
+  KeysEndingPrintJobs keys{terminal, printers};
+  console::Keyboard keyboard{screen, keys, trap};
   console::PosixDisk disk;
-  console::TextFile files{disk, screen, keyboard, {&lpt1, &lpt2, &lpt3}};
+  console::TextFile files{disk, screen, keyboard, printers};
   console::Directory directory{disk, screen, files};
 
   terminal.setBreakFlag(&trap.breakFlag());
@@ -84,7 +107,7 @@ int runTagwell() {
     return 1;
   }
   screen.setDisplay(&terminal);
-  for (console::Printer* printer : {&lpt1, &lpt2, &lpt3}) {
+  for (console::Printer* printer : printers) {
     printer->setBeforeBlocking([&] {
       screen.sync();
       terminal.pollSignals();
@@ -92,9 +115,12 @@ int runTagwell() {
   }
   trap.connect({
       [&] {
-        for (console::Printer* printer : {&lpt1, &lpt2, &lpt3}) printer->setUp();
+        for (console::Printer* printer : printers) printer->setUp();
       },
-      [&] { files.closeAll(); },
+      [&] {
+        KeysEndingPrintJobs::endPrintJobs(printers);
+        files.closeAll();
+      },
       [&] { terminal.handBack(); },
   });
 
