@@ -49,16 +49,42 @@ void TerminalRenderer::present(const Screen& screen) {
   } else {
     scrollCopy(screen);
   }
-  if (clearingIsCheaper(screen)) clearAll();
-  for (int row = 0; row < Screen::kRows; ++row) drawRow(screen, row);
+  // Typing a key changes one row: the others are passed over without a look at their cells.
+  std::array<bool, Screen::kRows> unchanged{};
+  int changedRows = 0;
+  for (int row = 0; row < Screen::kRows; ++row) {
+    unchanged[row] = rowAsPresented(screen, row);
+    if (!unchanged[row]) ++changedRows;
+  }
+  // Two changed rows can never make clearing cheaper (it needs more changed cells than two
+  // rows hold), so the whole grid is only weighed when more changed.
+  if (changedRows > 2 && clearingIsCheaper(screen)) {
+    clearAll();
+    unchanged.fill(false);
+  }
+  for (int row = 0; row < Screen::kRows; ++row) {
+    if (unchanged[row]) continue;
+    drawRow(screen, row);
+    for (int column = 0; column < Screen::kColumns; ++column) presented_[row][column] = screen.cell(row + 1, column + 1).code;
+    rowsPresented_[row] = true;
+  }
   placeCursor(screen);
   flush();
+}
+
+bool TerminalRenderer::rowAsPresented(const Screen& screen, int row) const {
+  if (!known_ || !rowsPresented_[row]) return false;
+  for (int column = 0; column < Screen::kColumns; ++column) {
+    if (screen.cell(row + 1, column + 1).code != presented_[row][column]) return false;
+  }
+  return true;
 }
 
 void TerminalRenderer::clearAll() {
   if (!known_) putCapability(out_, caps_.plain);
   putCapability(out_, caps_.clearScreen);
   for (auto& row : shown_) row.fill(Shown{' ', true});
+  rowsPresented_.fill(false);
   known_ = true;
   cursorRow_ = 0;
   cursorColumn_ = 0;
@@ -69,7 +95,9 @@ void TerminalRenderer::clearAll() {
 void TerminalRenderer::scrollCopy(const Screen& screen) {
   const std::uint64_t count = screen.scrollCount() - scrolls_;
   scrolls_ = screen.scrollCount();
-  if (count == 0 || count >= Screen::kScrollRows) return;
+  if (count == 0) return;
+  rowsPresented_.fill(false);
+  if (count >= Screen::kScrollRows) return;
   if (caps_.scrollRegion.empty() || caps_.scrollForward.empty()) return;
   const int k = static_cast<int>(count);
   putCapability(out_, caps_.setScrollRegion(0, Screen::kScrollRows - 1));

@@ -25,7 +25,10 @@ class TerminalRenderer {
   void present(const Screen& screen);
   // The terminal's contents are unknown (a resize, a stop): the next present clears and
   // draws everything.
-  void invalidate() { known_ = false; }
+  void invalidate() {
+    known_ = false;
+    rowsPresented_.fill(false);
+  }
   // In place of the grid, while the window is too small for it.
   void showTooSmall();
 
@@ -55,6 +58,9 @@ class TerminalRenderer {
   void placeCursor(const Screen& screen);
   void appendGlyph(std::string& out, std::uint8_t code) const;
   bool isShown(int row, int column, std::uint8_t code) const;
+  // Whether a row of the grid holds what it held at the last present, which the terminal
+  // then showed: such a row needs no look at its cells.
+  bool rowAsPresented(const Screen& screen, int row) const;
 
   const TerminalCaps& caps_;
   int fd_;
@@ -64,6 +70,8 @@ class TerminalRenderer {
 
   std::array<std::array<Shown, Screen::kColumns>, Screen::kRows> shown_{};
   bool known_ = false;  // whether shown_ reflects the terminal at all
+  std::array<std::array<std::uint8_t, Screen::kColumns>, Screen::kRows> presented_{};
+  std::array<bool, Screen::kRows> rowsPresented_{};
   std::uint64_t scrolls_ = 0;
   // The terminal's cursor, 0-based, when known.
   int cursorRow_ = -1;
