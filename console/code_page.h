@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace console {
 
@@ -13,6 +14,9 @@ char32_t toUnicode(std::uint8_t code);
 // The code of a typed character, or nothing when code page 437 has no such character.
 // The control pictures of codes 1 to 31 and 127 are not typeable: they give nothing.
 std::optional<std::uint8_t> fromUnicode(char32_t character);
+
+// Appends the UTF-8 form of a Unicode character.
+void appendUtf8(std::string& out, char32_t character);
 
 // A printable ASCII character (32 to 126) standing in for `code` where the terminal can show
 // only ASCII.

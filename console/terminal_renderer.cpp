@@ -19,19 +19,6 @@ std::uint8_t looks(std::uint8_t code) { return code == 0 ? ' ' : code; }
 
 bool isBlank(std::uint8_t code) { return looks(code) == ' '; }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(const TerminalCaps& caps, int fd, bool utf8) : caps_(caps), fd_(fd), utf8_(utf8) {}

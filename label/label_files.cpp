@@ -16,13 +16,7 @@ Place saveQuestion(Program& program) {
   auto& keyboard = program.console.keyboard;
   auto& files = program.console.files;
   LabelState& state = program.state;
-  do {
-    clearPromptRow(program);
-    program.at(Line::SaveQuestion);
-    screen.moveCursor(10, 1);
-    state.answer = keyboard.inputText("SAVE LABEL ON DISK Y/N:");
-  } while (!isYesOrNo(state.answer));
-  if (state.answer == "N") {
+  if (!askYesOrNo(program, Line::SaveQuestion, "SAVE LABEL ON DISK Y/N:")) {
     deleteQuestion(program);
     return Place::MainScreen;
   }
@@ -49,13 +43,7 @@ Place saveQuestion(Program& program) {
 void deleteQuestion(Program& program) {
   auto& screen = program.console.screen;
   LabelState& state = program.state;
-  do {
-    clearPromptRow(program);
-    program.at(Line::DeleteQuestion);
-    screen.moveCursor(10, 1);
-    state.answer = program.console.keyboard.inputText("DELETE THIS LABEL FILE Y/N:");
-  } while (!isYesOrNo(state.answer));
-  if (state.answer == "N") return;
+  if (!askYesOrNo(program, Line::DeleteQuestion, "DELETE THIS LABEL FILE Y/N:")) return;
   clearPromptRow(program);
   program.at(Line::DeletingFile);
   screen.moveCursor(10, 1);

@@ -26,13 +26,7 @@ Place printQuestion(Program& program) {
   auto& screen = program.console.screen;
   auto& keyboard = program.console.keyboard;
   LabelState& state = program.state;
-  do {
-    clearPromptRow(program);
-    program.at(Line::PrintQuestion);
-    screen.moveCursor(10, 1);
-    state.answer = keyboard.inputText("PRINT LABELS? Y/N:");
-  } while (!isYesOrNo(state.answer));
-  if (state.answer == "N") return Place::SaveQuestion;
+  if (!askYesOrNo(program, Line::PrintQuestion, "PRINT LABELS? Y/N:")) return Place::SaveQuestion;
 
   clearPromptRow(program);
   program.at(Line::CopiesQuestion);

@@ -69,6 +69,17 @@ void clearPromptRow(Program& program) {
   screen.endLine();
 }
 
+bool askYesOrNo(Program& program, Line line, const char* prompt) {
+  Text& answer = program.state.answer;
+  do {
+    clearPromptRow(program);
+    program.at(line);
+    program.console.screen.moveCursor(kPromptRow, 1);
+    answer = program.console.keyboard.inputText(prompt);
+  } while (answer != "Y" && answer != "N");
+  return answer == "Y";
+}
+
 Place drawMainScreen(Program& program) {
   auto& screen = program.console.screen;
   program.at(Line::MainScreenClear);

@@ -67,7 +67,8 @@ Place drawMainScreen(Program& program);
 Place mainMenu(Program& program);
 void clearPromptRow(Program& program);
 
-// Whether an answer is exactly one of two texts ("Y" or "N").
-inline bool isYesOrNo(const Text& answer) { return answer == "Y" || answer == "N"; }
+// A yes/no question on the prompt row, asked again (the row blanked first) until the answer
+// is exactly "Y" or "N". Returns whether it was "Y".
+bool askYesOrNo(Program& program, Line line, const char* prompt);
 
 }  // namespace label

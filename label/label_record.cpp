@@ -55,12 +55,7 @@ Place editQuestion(Program& program) {
   auto& keyboard = program.console.keyboard;
   LabelState& state = program.state;
   for (;;) {
-    clearPromptRow(program);
-    program.at(Line::EditQuestion);
-    screen.moveCursor(10, 1);
-    state.answer = keyboard.inputText("EDIT Y/N?:");
-    if (!isYesOrNo(state.answer)) continue;
-    if (state.answer == "N") return Place::PrintQuestion;
+    if (!askYesOrNo(program, Line::EditQuestion, "EDIT Y/N?:")) return Place::PrintQuestion;
     // The field number is asked over the edit question, without blanking the row.
     do {
       program.at(Line::FieldNumberQuestion);
