@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "console/printer.h"
+#include "tests/unit/printer_test_support.h"
 #include "console/run_error.h"
 
 namespace {
+
+using printer_testing::errorOf;
 
 using console::Printer;
 using console::PrinterPort;
@@ -59,15 +62,6 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 const Bytes kLineEnd{13, 10};
-
-std::uint16_t errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 class PrinterTest : public testing::Test {
  protected:

@@ -23,42 +23,23 @@
 #include <string>
 
 #include "console/printer.h"
+#include "tests/unit/printer_test_support.h"
 #include "console/printer_device_port.h"
 #include "console/printer_settings.h"
 #include "console/run_error.h"
 
 namespace {
 
+using printer_testing::environmentOf;
+using printer_testing::errorOf;
+using printer_testing::contentsOf;
+
 namespace fs = std::filesystem;
 using console::Environment;
 using console::Printer;
 using console::PrinterSetup;
 using console::RunError;
-using Variables = std::map<std::string, std::string>;
-
-Environment environmentOf(Variables variables) {
-  return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
-}
-
-std::uint16_t errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
-
-std::string contentsOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using printer_testing::Variables;
 
 class TempDir {
  public:
