@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "      none             no such port\n"
     "      PATH             a file (bytes are appended) or a printer device such as /dev/usb/lp0\n"
     "      socket://HOST[:PORT]  a network printer taking raw bytes (port 9100 by default)\n"
+    "      cups:QUEUE       raw jobs to a CUPS queue (cups: alone for the default destination)\n"
     "  TAGWELL_LPT_TIMEOUT  the printer time-out in seconds (10 by default)\n";
 
 // The machine's clock, with long waits cut into short ones so that a resize, a stop from
