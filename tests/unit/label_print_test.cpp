@@ -130,7 +130,7 @@ TEST_F(CodeMenuTest, ChoicesSendTheirCodes) {
   struct Case {
     const char* choice;
     std::vector<std::uint8_t> bytes;
-    int columnAfter;
+    int columnRise;  // only a letter or digit counts in the printer's column
   };
   const Case cases[] = {
       {"1", {27, 69, 7}, 1}, {"2", {27, 52, 7}, 1}, {"3", {27, 77, 7}, 1},
@@ -140,10 +140,12 @@ TEST_F(CodeMenuTest, ChoicesSendTheirCodes) {
     SCOPED_TRACE(c.choice);
     keys_ = testing_support::ScriptedKeys{};
     port_->bytes.clear();
+    const int columnBefore = printer_->printerColumn();
     openMenu();
     answer({c.choice});
     EXPECT_EQ(run(), Ending::ScriptRanOut);
     EXPECT_EQ(port_->bytes, c.bytes);
+    EXPECT_EQ(printer_->printerColumn(), columnBefore + c.columnRise);
     // Asked again with the row blanked from column 32.
     EXPECT_EQ(trimmed(22), std::string(31, ' ') + "ENTER CHOICE #");
   }
