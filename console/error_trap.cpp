@@ -63,6 +63,7 @@ const char* ErrorTrap::errorText(std::uint16_t number) {
 void ErrorTrap::startLayer() {
   handler_ = nullptr;
   handling_ = false;
+  stopping_ = false;
   lastError_ = 0;
   lastErrorLine_ = 0;
   breakPending_.store(false);
@@ -101,7 +102,10 @@ void ErrorTrap::runOffEnd(std::uint16_t lastLine) {
   stop(0);
 }
 
-void ErrorTrap::terminate(int status) { stop(status); }
+void ErrorTrap::terminate(int status) {
+  if (stopping_) return;
+  stop(status);
+}
 
 void ErrorTrap::endByBreak() {
   screen_.endLine();
@@ -120,6 +124,7 @@ void ErrorTrap::reportAndStop(RunError error) {
 }
 
 void ErrorTrap::stop(int status) {
+  stopping_ = true;
   screen_.finish();
   if (hooks_.closeFiles) {
     try {

@@ -46,8 +46,9 @@ class ErrorTrap final : public BreakControl {
   [[noreturn]] void endProgram();
   [[noreturn]] void runOffEnd(std::uint16_t lastLine);
   // An outside request to end (a terminal hang-up or a termination signal): the stop, with
-  // the given exit status.
-  [[noreturn]] void terminate(int status);
+  // the given exit status. A request that comes while the stop is already under way (while
+  // it writes out a file to a printer, say) returns and lets that stop finish.
+  void terminate(int status);
 
   // The Break event; only sets the flag and may be called from a signal handler's context.
   void breakKey() { breakPending_.store(true); }
@@ -65,6 +66,7 @@ class ErrorTrap final : public BreakControl {
   Hooks hooks_;
   Handler handler_;
   bool handling_ = false;
+  bool stopping_ = false;
   std::uint16_t lastError_ = 0;
   std::uint16_t lastErrorLine_ = 0;
   std::uint16_t line_ = 0;

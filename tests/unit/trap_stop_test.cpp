@@ -43,6 +43,7 @@ class TrapStop : public ::testing::Test {
         [this] {
           log.push_back("closeFiles");
           cursorShownAtClose = screen.cursorVisible();
+          if (whileClosing) whileClosing();
           if (closeFilesRaises) console::raiseError(*closeFilesRaises);
         },
         [this] { log.push_back("handBack"); }});
@@ -71,6 +72,7 @@ class TrapStop : public ::testing::Test {
   bool blankAndHiddenAtSetUp = false;
   bool cursorShownAtClose = false;
   std::optional<std::uint16_t> closeFilesRaises;
+  std::function<void()> whileClosing;
 };
 
 // ---- The start -----------------------------------------------------------------------------------
@@ -236,5 +238,13 @@ TEST_P(CloseFailure, IsShownOnTheScreenAndTheStopGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Numbers, CloseFailure,
                          ::testing::Values(CloseFailureCase{61, "Disk full"}, CloseFailureCase{57, "Device I/O Error"},
                                            CloseFailureCase{70, "Disk Write Protect"}));
+
+// A second request to end, arriving while the stop writes out the files (a printer wait
+// looks at the signals), lets the first stop finish once instead of starting it again.
+TEST_F(TrapStop, EndRequestDuringTheStopLetsItFinishOnce) {
+  whileClosing = [this] { trap.terminate(143); };
+  EXPECT_EQ(ended([&] { trap.terminate(129); }), 129);
+  EXPECT_EQ(log, (std::vector<std::string>{"closeFiles", "handBack"}));
+}
 
 }  // namespace
