@@ -13,9 +13,8 @@ namespace console {
 
 namespace {
 
-constexpr int kFileNotFound = 53;
-constexpr int kAlreadyOpen = 55;
-constexpr int kBadFileName = 64;
+using namespace errors;
+
 constexpr int kEntryGap = 13;  // an entry and the blank after it
 
 // One field of a pattern: "?" matches any byte, "*" any bytes to the field's end.

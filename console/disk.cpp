@@ -8,13 +8,8 @@ namespace console {
 
 namespace {
 
-constexpr int kDiskFull = 61;
-constexpr int kFileNotFound = 53;
-constexpr int kDeviceIoError = 57;
-constexpr int kTooManyFiles = 67;
-constexpr int kWriteProtect = 70;
-constexpr int kNotReady = 71;
-constexpr int kMediaError = 72;
+using namespace errors;
+
 
 bool isNoSpace(int err) { return err == ENOSPC || err == EDQUOT; }
 // The host will not let the disk be written: a read-only file system, or no permission.

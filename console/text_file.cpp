@@ -14,6 +14,8 @@ namespace console {
 
 namespace {
 
+using namespace errors;
+
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 127;
 constexpr std::size_t kLongestLine = 255;
@@ -21,13 +23,6 @@ constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kEndOfData = 26;
 
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kBadFileNumber = 52;
-constexpr int kBadFileMode = 54;
-constexpr int kAlreadyOpen = 55;
-constexpr int kDiskFull = 61;
-constexpr int kInputPastEnd = 62;
-constexpr int kDeviceUnavailable = 68;
 
 enum class Direction : std::uint8_t { Reading, Writing };
 
