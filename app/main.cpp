@@ -9,14 +9,15 @@
 #include <string_view>
 
 #include "console/clock.h"
+#include "console/posix/system_clock.h"
 #include "console/directory.h"
-#include "console/disk_posix.h"
+#include "console/posix/posix_disk.h"
 #include "console/error_trap.h"
 #include "console/keyboard.h"
 #include "console/printer.h"
-#include "console/printer_settings.h"
+#include "console/ports/port_settings.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 #include "console/text_file.h"
 #include "label/label_program.h"
 

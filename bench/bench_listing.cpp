@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/directory.h"
-#include "console/disk_posix.h"
+#include "console/posix/posix_disk.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_file.h"

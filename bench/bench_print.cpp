@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "console/printer.h"
-#include "console/printer_file_port.h"
+#include "console/ports/file_port.h"
 
 namespace {
 

@@ -21,12 +21,4 @@ class Clock {
   virtual Date today() = 0;
 };
 
-// The machine's own clock and local date.
-class SystemClock final : public Clock {
- public:
-  TimePoint now() override;
-  void sleepUntil(TimePoint when) override;
-  Date today() override;
-};
-
 }  // namespace console

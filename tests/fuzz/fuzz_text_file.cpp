@@ -19,7 +19,7 @@
 
 #include "console/run_error.h"
 #include "console/text_file.h"
-#include "tests/unit/files_memory_disk.h"
+#include "tests/unit/console/files_memory_disk.h"
 
 namespace {
 

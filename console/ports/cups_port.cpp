@@ -1,0 +1,173 @@
+#include "console/ports/cups_port.h"
+
+#include <cups/cups.h>
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <optional>
+
+namespace console {
+
+namespace {
+
+constexpr const char* kJobTitle = "TAGWELL";
+
+// libcups writes to its sockets without MSG_NOSIGNAL: a server that has gone must give an
+// error, not end the program with SIGPIPE and leave the terminal as it was set for the
+// screen. The signal is blocked on this thread while libcups works, and one that its writes
+// raised is taken off again before the mask is put back.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeHeld() {
+    if (!alreadyPending_) {
+      const timespec noWait{};
+      sigtimedwait(&pipe_, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t saved_{};
+  bool alreadyPending_ = false;
+};
+
+// The default destination as libcups finds it (LPDEST, PRINTER, the user's lpoptions, the
+// server's default), without the instance part of a name such as "label/narrow"; nothing
+// when there is none.
+std::optional<std::string> defaultQueue(http_t* http) {
+  const char* found = cupsGetDefault2(http);
+  if (found == nullptr || *found == '\0') return std::nullopt;
+  const std::string name = found;
+  return name.substr(0, name.find('/'));
+}
+
+// Whether the queue is there and prints now. A stopped queue would take the job and hold it
+// without a word, which at a printer is a printer that does not answer; one that does not
+// accept jobs would refuse it. The printer attributes are asked for on the job's own
+// connection, so that the port's time-out bounds the wait (cupsGetNamedDest would go on to
+// look for the queue elsewhere, with libcups's own long time-outs).
+bool printsNow(http_t* http, const std::string& queue) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  bool prints = response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  if (prints) {
+    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
+    if (accepting != nullptr && ippGetBoolean(accepting, 0) == 0) prints = false;
+  }
+  ippDelete(response);
+  return prints;
+}
+
+}  // namespace
+
+// An open job: its own connection, over which the one document of the job is being sent.
+struct CupsPrinterPort::Job {
+  explicit Job(http_t* connection) : http(connection) {}
+  ~Job() { httpClose(http); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  http_t* http;
+  std::string queue;  // the destination's name as the server gives it
+  int id = 0;
+};
+
+CupsPrinterPort::CupsPrinterPort(std::string queue, std::chrono::milliseconds timeout)
+    : queue_(std::move(queue)), timeout_(timeout) {}
+
+CupsPrinterPort::~CupsPrinterPort() { endJob(); }
+
+bool CupsPrinterPort::openJob() {
+  const SigpipeHeld held;
+  const int msec = static_cast<int>(std::clamp<long long>(timeout_.count(), 1, INT_MAX));
+  // Connecting first tells a server that cannot be reached within the time-out from the
+  // rest, and gives every later request of the job the same time-out.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr);
+  if (http == nullptr) return false;
+  auto job = std::make_unique<Job>(http);
+  httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, nullptr, nullptr);
+
+  if (queue_.empty()) {
+    const std::optional<std::string> name = defaultQueue(http);
+    if (!name) return false;
+    job->queue = *name;
+  } else {
+    job->queue = queue_;
+  }
+  if (!printsNow(http, job->queue)) return false;
+
+  job->id = cupsCreateJob(http, job->queue.c_str(), kJobTitle, 0, nullptr);
+  if (job->id == 0) return false;
+  if (cupsStartDocument(http, job->queue.c_str(), job->id, kJobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    // A job with no document would wait on the server for ever.
+    cupsCancelJob2(http, job->queue.c_str(), job->id, 0);
+    return false;
+  }
+  job_ = std::move(job);
+  return true;
+}
+
+void CupsPrinterPort::dropJob() {
+  const SigpipeHeld held;
+  job_.reset();
+}
+
+PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  if (closeFailed_) {
+    closeFailed_ = false;
+    return {0, printer_status::kIoError};
+  }
+  if (!job_ && !openJob()) return {0, printer_status::kTimeOut};
+  const SigpipeHeld held;
+  // Flushed at once, so that the bytes reach the queue as they are sent and a server that
+  // has gone shows at the operation that met it.
+  const http_status_t status =
+      cupsWriteRequestData(job_->http, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (status != HTTP_STATUS_CONTINUE || httpFlushWrite(job_->http) < 0) {
+    // The server has broken the job off: what it had of it is not printed, so no byte of
+    // this send counts as taken.
+    dropJob();
+    return {0, printer_status::kIoError};
+  }
+  return {bytes.size(), 0};
+}
+
+void CupsPrinterPort::endJob() {
+  if (!job_) return;
+  {
+    const SigpipeHeld held;
+    // What cupsFinishDocument does, but with the answer looked at: it reports success when
+    // the server has gone without one.
+    const std::string resource = "/printers/" + job_->queue;
+    ipp_t* response = cupsGetResponse(job_->http, resource.c_str());
+    if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) closeFailed_ = true;
+    ippDelete(response);
+  }
+  dropJob();
+}
+
+}  // namespace console

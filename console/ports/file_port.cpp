@@ -1,0 +1,58 @@
+#include "console/ports/file_port.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+#include "console/ports/port_write.h"
+
+namespace console {
+
+FilePrinterPort::FilePrinterPort(std::string path) : path_(std::move(path)) {}
+
+FilePrinterPort::~FilePrinterPort() {
+  if (fd_ >= 0) std::ignore = ::close(fd_);
+}
+
+int FilePrinterPort::openCurrent() {
+  struct stat st {};
+  if (fd_ >= 0) {
+    if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return 0;
+    std::ignore = ::close(fd_);
+    fd_ = -1;
+  }
+  // Non-blocking, so that a name turned into a pipe meanwhile cannot hold the program up.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return errno;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::ignore = ::close(fd);
+    return EIO;
+  }
+  fd_ = fd;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  return 0;
+}
+
+// One write for the whole run: the host either takes it all or says how much it took, and
+// the byte after that is the one that failed.
+PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  if (const int error = openCurrent(); error != 0) return {0, statusForWriteError(error)};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return {done, statusForWriteError(n < 0 ? errno : EIO)};
+    }
+  }
+  return {done, 0};
+}
+
+}  // namespace console

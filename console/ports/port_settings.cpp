@@ -1,0 +1,218 @@
+#include "console/ports/port_settings.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "console/ports/cups_port.h"
+#include "console/ports/device_port.h"
+#include "console/ports/file_port.h"
+#include "console/ports/socket_port.h"
+
+namespace console {
+
+namespace {
+
+constexpr const char* kTimeoutVariable = "TAGWELL_LPT_TIMEOUT";
+constexpr const char* kDefaultLpt1File = "LPT1.PRN";
+constexpr const char* kDefaultNetworkPort = "9100";
+constexpr double kLongestTimeoutSeconds = 86'400;
+constexpr const char* kWhatToGive = "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups: or none";
+constexpr std::string_view kCupsPrefix = "cups:";
+// CUPS's own limits on a queue name.
+constexpr std::size_t kLongestQueueName = 127;
+constexpr const char* kNotInQueueNames = "/\\?'\"#";
+
+// The value as it may be shown in a message: control bytes written as \xNN, so that a setting
+// holding escape sequences cannot upset the terminal.
+std::string quoted(const std::string& value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+[[noreturn]] void refuse(const std::string& variable, const std::string& problem) {
+  throw std::runtime_error(variable + ": " + problem);
+}
+
+std::chrono::milliseconds readTimeout(const Environment& environment) {
+  const std::optional<std::string> value = environment(kTimeoutVariable);
+  if (!value) return kDefaultPrinterTimeout;
+  double seconds = 0;
+  const char* end = value->data() + value->size();
+  const auto [stop, error] = std::from_chars(value->data(), end, seconds);
+  if (value->empty() || error != std::errc{} || stop != end || !std::isfinite(seconds) || seconds <= 0 ||
+      seconds > kLongestTimeoutSeconds) {
+    refuse(kTimeoutVariable, quoted(*value) + " is not a number of seconds above 0 and at most 86400");
+  }
+  const auto ms = static_cast<long long>(std::ceil(seconds * 1000));
+  return std::chrono::milliseconds{ms < 1 ? 1 : ms};
+}
+
+// "ftp" of "ftp://host"; nothing for a value that is not of that form (a path).
+std::optional<std::string> schemeOf(const std::string& value) {
+  const std::size_t mark = value.find("://");
+  if (mark == std::string::npos || mark == 0 || !std::isalpha(static_cast<unsigned char>(value[0]))) return {};
+  for (std::size_t i = 1; i < mark; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return value.substr(0, mark);
+}
+
+bool allOf(const std::string& text, const char* allowedPunctuation) {
+  for (const char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr(allowedPunctuation, c) == nullptr) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<PrinterPort> networkPort(const std::string& variable, const std::string& value,
+                                         std::chrono::milliseconds timeout) {
+  const std::string place = value.substr(std::strlen("socket://"));
+  std::string host;
+  std::string rest;
+  if (!place.empty() && place[0] == '[') {
+    const std::size_t close = place.find(']');
+    if (close == std::string::npos) refuse(variable, quoted(value) + " opens an address with [ and never closes it");
+    host = place.substr(1, close - 1);
+    rest = place.substr(close + 1);
+    if (!allOf(host, ":.%-_") || host.find(':') == std::string::npos) {
+      refuse(variable, quoted(value) + " holds no IPv6 address between [ and ]");
+    }
+  } else {
+    const std::size_t colon = place.find(':');
+    host = place.substr(0, colon);
+    rest = colon == std::string::npos ? "" : place.substr(colon);
+    if (!allOf(host, ".-_")) refuse(variable, quoted(value) + " does not name a host (write an IPv6 address in [ ])");
+  }
+  if (host.empty()) refuse(variable, quoted(value) + " names no host; use socket://HOST[:PORT]");
+  std::string port = kDefaultNetworkPort;
+  if (!rest.empty()) {
+    port = rest.substr(1);
+    unsigned number = 0;
+    const char* end = port.data() + port.size();
+    const auto [stop, error] = std::from_chars(port.data(), end, number);
+    if (rest[0] != ':' || port.empty() || error != std::errc{} || stop != end || number < 1 || number > 65535) {
+      refuse(variable, quoted(value) + " has no port number from 1 to 65535 after the host");
+    }
+  }
+  return std::make_unique<SocketPrinterPort>(host, port, timeout);
+}
+
+// cups:QUEUE, or cups: alone for the default destination. Whether the queue is there is
+// found out at the first byte, like every other failure to reach the printer.
+std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
+                                      std::chrono::milliseconds timeout) {
+  const std::string queue = value.substr(kCupsPrefix.size());
+  if (queue.starts_with("//")) {
+    refuse(variable, quoted(value) + " names a server; write cups:QUEUE (CUPS_SERVER chooses the server)");
+  }
+  if (queue.size() > kLongestQueueName) refuse(variable, quoted(value) + " has a queue name longer than 127 bytes");
+  for (const char c : queue) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 127 || std::strchr(kNotInQueueNames, c) != nullptr) {
+      refuse(variable, quoted(value) + " is not a CUPS queue name (no spaces, control bytes or / \\ ? ' \" #)");
+    }
+  }
+  return std::make_unique<CupsPrinterPort>(queue, timeout);
+}
+
+// Whether a device is the terminal the program itself runs in: printing there would write
+// over the screen.
+bool isOwnTerminal(dev_t device) {
+  if (device == makedev(5, 0)) return true;  // /dev/tty, the controlling terminal
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat st {};
+    if (::isatty(fd) == 1 && ::fstat(fd, &st) == 0 && st.st_rdev == device) return true;
+  }
+  return false;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::string& path,
+                                      std::chrono::milliseconds timeout) {
+  if (path.back() == '/') refuse(variable, quoted(path) + " names a directory; " + kWhatToGive);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) refuse(variable, quoted(path) + " is a directory; " + kWhatToGive);
+    if (S_ISCHR(st.st_mode)) {
+      if (isOwnTerminal(st.st_rdev)) refuse(variable, quoted(path) + " is the terminal this program runs in");
+      return DevicePrinterPort::open(path, timeout);
+    }
+    if (!S_ISREG(st.st_mode)) refuse(variable, quoted(path) + " is neither a regular file nor a character device");
+    if (::access(path.c_str(), W_OK) != 0) {
+      refuse(variable, quoted(path) + " cannot be written: " + std::strerror(errno));
+    }
+    return std::make_unique<FilePrinterPort>(path);
+  }
+  if (errno != ENOENT) refuse(variable, quoted(path) + ": " + std::strerror(errno));
+  // A device name with nothing behind it (the printer unplugged, its driver not loaded) is a
+  // port the machine does not have, not a file to be made among the devices.
+  if (path.starts_with("/dev/")) return nullptr;
+  // The file is made at the first byte; its directory must be able to take it.
+  if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+    refuse(variable, quoted(path) + " cannot be made: " + std::strerror(errno));
+  }
+  return std::make_unique<FilePrinterPort>(path);
+}
+
+std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment,
+                                      std::chrono::milliseconds timeout) {
+  const std::string variable = "TAGWELL_LPT" + std::to_string(number);
+  const std::optional<std::string> value = environment(variable);
+  // With no setting the first port prints into a file beside the label files, where a user
+  // finds it; the other ports are not there. That file is not checked now: if it cannot be
+  // made, printing reports the fault.
+  if (!value) return number == 1 ? std::make_unique<FilePrinterPort>(kDefaultLpt1File) : nullptr;
+  if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
+  if (*value == "none") return nullptr;
+  if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout);
+  if (const std::optional<std::string> scheme = schemeOf(*value)) {
+    if (*scheme == "socket") return networkPort(variable, *value, timeout);
+    refuse(variable, quoted(*value) + " has an unknown scheme " + quoted(*scheme + "://") + "; " + kWhatToGive);
+  }
+  return pathPort(variable, *value, timeout);
+}
+
+}  // namespace
+
+Environment processEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+PrinterSetup openPrinterPorts(const Environment& environment) {
+  const std::chrono::milliseconds timeout = readTimeout(environment);
+  PrinterSetup setup;
+  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout);
+  return setup;
+}
+
+}  // namespace console

@@ -1,0 +1,102 @@
+#pragma once
+// The terminal standing for the PC's screen, keyboard and loudspeaker. It draws on the
+// terminal's normal screen (no alternate screen, so the last picture stays after the end),
+// reads keys in raw mode, rings the bell, answers the signals, and hands the terminal back
+// as it found it on every way out.
+
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/display.h"
+#include "console/key.h"
+#include "console/terminal/key_decoder.h"
+#include "console/screen.h"
+#include "console/terminal/signals.h"
+#include "console/terminal/console_tone.h"
+#include "console/terminal/terminal_caps.h"
+#include "console/terminal/terminal_renderer.h"
+
+namespace console {
+
+class TerminalBackend final : public Display, public KeySource, public Speaker {
+ public:
+  struct Options {
+    int inFd = 0;
+    int outFd = 1;
+    std::string term;  // the terminal type; empty for $TERM
+    // Set by a SIGINT (the Break): the error trap's flag.
+    std::atomic<bool>* breakFlag = nullptr;
+    // Called with the signal's number after a SIGTERM or SIGHUP; expected to end the program.
+    std::function<void(int signo)> onTerminate;
+    // Whether the terminal takes UTF-8; when not given, the environment's locale (LC_CTYPE)
+    // decides.
+    std::optional<bool> utf8;
+  };
+
+  explicit TerminalBackend(Options options);
+  // For an owner made after the terminal (the error trap needs the screen, which needs the
+  // terminal as its speaker): set before open().
+  void setBreakFlag(std::atomic<bool>* flag) { options_.breakFlag = flag; }
+  void setOnTerminate(std::function<void(int signo)> onTerminate) { options_.onTerminate = std::move(onTerminate); }
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+  ~TerminalBackend() override;
+
+  // Takes the terminal: checks it (a terminal on both sides, at least 80 by 25), raw mode,
+  // signals, cursor hidden. Throws std::runtime_error with a one-line reason.
+  void open();
+  // Gives the terminal back: scroll region, attributes, cursor shape and mark, the saved
+  // modes, the signals' dispositions. Idempotent; safe from a destructor.
+  void handBack();
+  bool isOpen() const { return open_; }
+
+  void present(const Screen& screen) override;
+  std::optional<Key> waitKey() override;
+  void startTone(int hertz, std::chrono::milliseconds length) override;
+  void silence() override;
+
+  // Acts on a resize, a stop or continue, and an end request that came meanwhile. For waits
+  // elsewhere in the program (pauses, the printer's waits).
+  void pollSignals();
+
+  std::uint64_t bytesWritten() const { return renderer_ ? renderer_->bytesWritten() : 0; }
+  int windowRows() const { return rows_; }
+  int windowColumns() const { return columns_; }
+
+ private:
+  void readWindowSize();
+  void enterRawMode();
+  void restoreModes();
+  void suspend();
+  void resume();
+  void resized();
+  void repaint();
+  bool readInput();
+
+  Options options_;
+  std::unique_ptr<TerminalCaps> caps_;
+  std::unique_ptr<TerminalRenderer> renderer_;
+  std::unique_ptr<KeyDecoder> decoder_;
+  std::optional<ConsoleTone> tone_;
+  SignalWatch signals_;
+  std::atomic<bool> ownBreakFlag_{false};
+  termios saved_{};
+  bool open_ = false;
+  int rows_ = 0;
+  int columns_ = 0;
+  const Screen* lastScreen_ = nullptr;
+  std::chrono::steady_clock::time_point lastInput_{};
+};
+
+// Whether the locale of the environment (LC_CTYPE) uses UTF-8. The program's own locale is
+// left as it was.
+bool environmentUsesUtf8();
+
+}  // namespace console

@@ -1,0 +1,84 @@
+#pragma once
+// Helpers of the file tests: the error an operation raises, a fresh temporary current
+// directory per test, and host files read and written directly.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/text_file.h"
+#include "tests/unit/console/files_memory_disk.h"
+
+namespace files_test {
+
+// The error number an operation raises; 0 when it returns.
+template <class F>
+int errorOf(F&& operation) {
+  try {
+    operation();
+  } catch (const console::RunError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// A fresh empty directory made the current directory for one test, and left afterwards.
+class TemporaryCwd {
+ public:
+  TemporaryCwd() {
+    char pattern[] = "/tmp/files_test.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr) throw std::runtime_error("getcwd failed");
+    previous_ = here;
+    if (::chdir(pattern) != 0) throw std::runtime_error("chdir failed");
+  }
+  ~TemporaryCwd() {
+    std::ignore = ::chdir(previous_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryCwd(const TemporaryCwd&) = delete;
+  TemporaryCwd& operator=(const TemporaryCwd&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::string previous_;
+};
+
+inline void writeHostFile(const std::filesystem::path& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+inline void writeHostFile(const std::filesystem::path& path, const std::string& data) {
+  writeHostFile(path, bytesOf(data));
+}
+inline std::optional<Bytes> readHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in a directory, hidden ones included.
+inline std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace files_test

@@ -1,0 +1,459 @@
+// Printing through CUPS, against a private CUPS server that these tests start on a loopback
+// port with tools/cups-test-server: its raw queues write every job to a file, which the tests
+// read back once CUPS has finished the job.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/printer.h"
+#include "tests/unit/console/printer_test_support.h"
+#include "console/ports/cups_port.h"
+#include "console/ports/port_settings.h"
+#include "console/run_error.h"
+
+namespace {
+
+using printer_testing::environmentOf;
+using printer_testing::errorOf;
+using printer_testing::contentsOf;
+
+namespace fs = std::filesystem;
+using console::Printer;
+using console::PrinterSetup;
+using console::RunError;
+using printer_testing::Variables;
+
+constexpr const char* kQueue = "tagwell";  // the server's default destination
+constexpr const char* kOtherQueue = "second";
+const fs::path kServerScript = fs::path(TAGWELL_SOURCE_DIR) / "tools/cups-test-server";
+
+std::string everyByteValue() {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  return all;
+}
+
+// ---- Settings ----
+
+struct BadCupsSetting {
+  std::string value;
+  const char* told;
+};
+
+class BadCupsSettingTest : public testing::TestWithParam<BadCupsSetting> {};
+
+TEST_P(BadCupsSettingTest, RefusesToStartWithAMessageNamingTheVariable) {
+  std::string message;
+  try {
+    console::openPrinterPorts(environmentOf({{"TAGWELL_LPT2", GetParam().value}}));
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  EXPECT_THAT(message, testing::StartsWith("TAGWELL_LPT2: "));
+  EXPECT_THAT(message, testing::HasSubstr(GetParam().told));
+  EXPECT_EQ(message.find('\x1b'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BadCupsSettingTest,
+                         testing::Values(BadCupsSetting{"cups://printserver/label", "names a server"},
+                                         BadCupsSetting{"cups:label printer", "is not a CUPS queue name"},
+                                         BadCupsSetting{"cups:label/copy", "is not a CUPS queue name"},
+                                         BadCupsSetting{"cups:label#1", "is not a CUPS queue name"},
+                                         BadCupsSetting{"cups:label\x1b[2J", "\\x1b[2J\" is not a CUPS queue"},
+                                         BadCupsSetting{"cups:" + std::string(128, 'q'), "longer than 127"}));
+
+// ---- The private server ----
+
+struct ScriptRun {
+  int status = -1;
+  std::string output;
+};
+
+ScriptRun runServerScript(const std::string& arguments) {
+  ScriptRun run;
+  const std::string command = "'" + kServerScript.string() + "' " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A loopback port that nothing listens on at the moment of asking.
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// The CUPS server of these tests, started once for each suite that uses it. Every libcups
+// call of the process, the printer ports' included, goes to it.
+class TestServer {
+ public:
+  // Empty when the server runs; otherwise why not.
+  static std::string start() {
+    std::string pattern = "/var/tmp/tagwell-cups-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a folder under /var/tmp";
+    dir_ = pattern;
+    std::string why;
+    // A port found free may be taken again before cupsd binds it: then another one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = freeLoopbackPort();
+      const ScriptRun run = restart();
+      if (run.status == 0) {
+        address_ = "127.0.0.1:" + std::to_string(port_);
+        ::setenv("CUPS_SERVER", address_.c_str(), 1);
+        cupsSetServer(address_.c_str());
+        return "";
+      }
+      why = run.output;
+      halt();
+    }
+    return "the CUPS server of the tests did not start: " + why;
+  }
+  static void stop() {
+    if (!dir_.empty()) runServerScript("stop " + dir_.string() + " " + std::to_string(port_));
+    dir_.clear();
+  }
+  // Ends the server and starts it again with the same queues, for the tests of a server
+  // that goes away. The server ends by itself if this process dies first.
+  static ScriptRun halt() { return runServerScript("halt " + dir_.string() + " " + std::to_string(port_)); }
+  static ScriptRun restart() {
+    return runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
+                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue);
+  }
+  // Runs a queue tool (cupsreject, cupsaccept, ...) on a queue of this server; its status.
+  static int admin(const std::string& tool, const std::string& queue) {
+    return std::system((tool + " -h " + address_ + " " + queue).c_str());
+  }
+  static fs::path outputOf(const std::string& queue) { return dir_ / (queue + ".prn"); }
+  static const std::string& address() { return address_; }
+
+ private:
+  static inline fs::path dir_;
+  static inline int port_ = 0;
+  static inline std::string address_;
+};
+
+struct JobCount {
+  int finished = 0;   // completed, cancelled or aborted
+  int completed = 0;  // printed
+  int unfinished = 0;
+  int newest = 0;  // the highest job id of the queue
+};
+
+JobCount jobsOf(const std::string& queue, int after) {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  JobCount seen;
+  seen.newest = after;
+  for (int i = 0; i < count; ++i) {
+    if (jobs[i].id <= after) continue;
+    seen.newest = std::max(seen.newest, jobs[i].id);
+    if (jobs[i].state == IPP_JSTATE_COMPLETED) ++seen.completed;
+    if (jobs[i].state >= IPP_JSTATE_CANCELED) {
+      ++seen.finished;
+    } else {
+      ++seen.unfinished;
+    }
+  }
+  cupsFreeJobs(count, jobs);
+  return seen;
+}
+
+// The jobs of the queue made after job `after`, once CUPS has finished all of them (or a
+// guard of ten seconds has passed, which the counts then show).
+JobCount finishedJobsOf(const std::string& queue, int after) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  JobCount seen = jobsOf(queue, after);
+  while (seen.unfinished > 0 && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    seen = jobsOf(queue, after);
+  }
+  return seen;
+}
+
+class CupsPrinting : public testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    skipped_.clear();
+    failed_.clear();
+    const bool mustRun = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
+    if (!fs::exists("/usr/sbin/cupsd")) {
+      (mustRun ? failed_ : skipped_) = "cupsd is not installed (Debian package cups-daemon)";
+    } else if (::geteuid() != 0) {
+      (mustRun ? failed_ : skipped_) = "a private cupsd runs its filters only for root";
+    } else {
+      failed_ = TestServer::start();
+    }
+  }
+  static void TearDownTestSuite() { TestServer::stop(); }
+
+ protected:
+  void SetUp() override {
+    if (!skipped_.empty()) GTEST_SKIP() << "Printing through CUPS is not tested: " << skipped_;
+    if (!failed_.empty()) FAIL() << "Printing through CUPS cannot be tested: " << failed_;
+  }
+
+  static Printer printerFor(const std::string& setting, const char* timeoutSeconds = "2") {
+    PrinterSetup setup = console::openPrinterPorts(
+        environmentOf({{"TAGWELL_LPT1", setting}, {"TAGWELL_LPT_TIMEOUT", timeoutSeconds}}));
+    return Printer(std::move(setup.ports[0]));
+  }
+
+  // Brings the server back after a test that ended it, and checks that printing works again.
+  static void restartAndPrint(Printer& printer) {
+    const ScriptRun run = TestServer::restart();
+    ASSERT_EQ(run.status, 0) << run.output;
+    const int before = jobsOf(kQueue, 0).newest;
+    printer.printText("AGAIN");
+    printer.endJob();
+    EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
+    EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), "AGAIN");
+  }
+
+ private:
+  static inline std::string skipped_;
+  static inline std::string failed_;
+};
+
+// ---- What arrives ----
+
+// One run of the program between two waits for a key.
+struct PrintingRun {
+  const char* name;
+  const char* setting;
+  std::function<void(Printer&)> print;
+  std::string expected;
+};
+
+void PrintTo(const PrintingRun& run, std::ostream* out) { *out << run.name; }
+
+void printLabel(Printer& printer, int copies) {
+  for (int copy = 0; copy < copies; ++copy) {
+    for (const char* line : {"JOHN SMITH", "12 HIGH STREET", "SPRINGFIELD", "IL 62701", "", ""}) {
+      printer.printText(line);
+      printer.endLine();
+    }
+  }
+}
+
+const std::string kLabel = "JOHN SMITH\r\n12 HIGH STREET\r\nSPRINGFIELD\r\nIL 62701\r\n\r\n\r\n";
+
+class CupsRunTest : public CupsPrinting, public testing::WithParamInterface<PrintingRun> {};
+
+TEST_P(CupsRunTest, IsOneJobWhoseBytesArriveExactly) {
+  const PrintingRun& run = GetParam();
+  const int before = jobsOf(kQueue, 0).newest;
+  Printer printer = printerFor(run.setting);
+  printer.setUp();
+  run.print(printer);
+  printer.endJob();
+  const JobCount jobs = finishedJobsOf(kQueue, before);
+  EXPECT_EQ(jobs.finished, 1);
+  EXPECT_EQ(jobs.completed, 1);
+  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), run.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CupsRunTest,
+    testing::Values(PrintingRun{"LabelOfThreeCopies", "cups:tagwell", [](Printer& p) { printLabel(p, 3); },
+                        kLabel + kLabel + kLabel},
+                    PrintingRun{"PrinterCode", "cups:tagwell",
+                        [](Printer& p) {
+                          p.printText("\x1b");
+                          p.printText("E");
+                          p.printText("\x07");
+                        },
+                        "\x1b" "E\x07"},
+                    PrintingRun{"TwoOperations", "cups:tagwell",
+                        [](Printer& p) {
+                          p.printText("ONE");
+                          p.endLine();
+                        },
+                        "ONE\r\n"},
+                    PrintingRun{"ToTheDefaultDestination", "cups:", [](Printer& p) { printLabel(p, 1); }, kLabel}),
+    [](const testing::TestParamInfo<PrintingRun>& info) { return info.param.name; });
+
+TEST_F(CupsPrinting, EveryByteValueArrivesUnchanged) {
+  const std::string all = everyByteValue();
+  const std::vector<std::uint8_t> bytes(all.begin(), all.end());
+  const int before = jobsOf(kQueue, 0).newest;
+  console::CupsPrinterPort port(kQueue, std::chrono::seconds(2));
+  const console::PortResult result = port.send(bytes);
+  EXPECT_EQ(result.accepted, bytes.size());
+  EXPECT_EQ(result.status, 0);
+  port.endJob();
+  EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
+  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), all);
+}
+
+TEST_F(CupsPrinting, EachRunBetweenWaitsForAKeyIsAJobOfItsOwn) {
+  const int before = jobsOf(kQueue, 0).newest;
+  Printer printer = printerFor("cups:tagwell");
+  printer.setUp();
+  printer.endJob();
+  printer.printText("");
+  printer.endJob();
+  EXPECT_EQ(jobsOf(kQueue, before).newest, before) << "no job without a byte";
+
+  printer.printText("\x1b" "4");
+  printer.endJob();
+  EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
+  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), "\x1b" "4");
+  EXPECT_EQ(printer.printerColumn(), 1) << "the column carries over from one job to the next";
+
+  printLabel(printer, 1);
+  printer.endJob();
+  EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 2);
+  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), kLabel);
+}
+
+TEST_F(CupsPrinting, AJobLeftOpenIsPrintedWhenThePortGoes) {
+  const int before = jobsOf(kQueue, 0).newest;
+  {
+    Printer printer = printerFor("cups:tagwell");
+    printer.printText("LAST");
+  }
+  EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
+  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), "LAST");
+}
+
+// ---- Failures ----
+
+TEST_F(CupsPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
+  const int before = jobsOf(kQueue, 0).newest;
+  Printer printer = printerFor("cups:no-such-queue");
+  printer.setUp();
+  EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(errorOf([&] { printer.endLine(); }), 24);
+  EXPECT_EQ(printer.printerColumn(), 0);
+  printer.endJob();
+  EXPECT_EQ(jobsOf(kQueue, before).newest, before);
+}
+
+struct Stoppage {
+  const char* name;
+  const char* stop;
+  const char* undo;
+};
+
+void PrintTo(const Stoppage& stoppage, std::ostream* out) { *out << stoppage.name; }
+
+class CupsStoppedQueueTest : public CupsPrinting, public testing::WithParamInterface<Stoppage> {};
+
+TEST_P(CupsStoppedQueueTest, IsATimeoutAtTheFirstByteAndTakesNoJob) {
+  const Stoppage& s = GetParam();
+  ASSERT_EQ(TestServer::admin(s.stop, kOtherQueue), 0);
+  const int before = jobsOf(kOtherQueue, 0).newest;
+  Printer printer = printerFor("cups:second");
+  const std::uint16_t first = errorOf([&] { printer.printText("JOHN"); });
+  const std::uint16_t second = errorOf([&] { printer.printText("JOHN"); });
+  printer.endJob();
+  const int after = jobsOf(kOtherQueue, 0).newest;
+  ASSERT_EQ(TestServer::admin(s.undo, kOtherQueue), 0);
+  EXPECT_EQ(first, 24);
+  EXPECT_EQ(second, 24);
+  EXPECT_EQ(printer.printerColumn(), 0);
+  EXPECT_EQ(after, before) << "no job is left waiting on the queue";
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, CupsStoppedQueueTest,
+                         testing::Values(Stoppage{"Rejecting", "cupsreject", "cupsaccept"},
+                                         Stoppage{"Disabled", "cupsdisable", "cupsenable"}),
+                         [](const testing::TestParamInfo<Stoppage>& info) { return info.param.name; });
+
+TEST_F(CupsPrinting, AServerThatCannotBeReachedIsATimeoutAndIsTriedAgainAtTheNextByte) {
+  ASSERT_EQ(TestServer::halt().status, 0);
+  // Nothing is connected at start: the missing server does not stop the program.
+  Printer printer = printerFor("cups:tagwell");
+  printer.setUp();
+  EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(errorOf([&] { printer.endLine(); }), 24);
+  printer.endJob();
+  EXPECT_EQ(printer.printerColumn(), 0);
+  restartAndPrint(printer);
+}
+
+TEST_F(CupsPrinting, AServerThatGoesAwayDuringAJobRefusesTheNextWriteAsADeviceFault) {
+  Printer printer = printerFor("cups:tagwell");
+  printer.printText("JOHN");
+  ASSERT_EQ(TestServer::halt().status, 0);
+  // The connection's end reaches this side with the first write after it.
+  std::uint16_t error = 0;
+  for (int i = 0; i < 100 && error == 0; ++i) error = errorOf([&] { printer.printText("X"); });
+  EXPECT_EQ(error, 25);
+  // The job is given up; the next byte opens a new one, which finds no server.
+  EXPECT_EQ(errorOf([&] { printer.printText("X"); }), 24);
+  printer.endJob();
+  restartAndPrint(printer);
+}
+
+TEST_F(CupsPrinting, AFailureAtTheJobsEndIsADeviceFaultAtTheNextOperation) {
+  Printer printer = printerFor("cups:tagwell");
+  printer.printText("JOHN");
+  const std::uint8_t column = printer.printerColumn();
+  ASSERT_EQ(TestServer::halt().status, 0);
+  printer.endJob();  // raises nothing: the program is about to wait for a key
+  printer.printText("");
+  EXPECT_EQ(errorOf([&] { printer.printText("SMITH"); }), 25);
+  EXPECT_EQ(printer.printerColumn(), column);
+  // Raised once: after it the printer is tried afresh.
+  EXPECT_EQ(errorOf([&] { printer.printText("SMITH"); }), 24);
+  printer.endJob();
+  restartAndPrint(printer);
+}
+
+// A server that takes the connection and never answers must not hold the program up: the
+// time-out ends the wait.
+TEST_F(CupsPrinting, AServerThatNeverAnswersIsATimeout) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);  // the system completes the connection; no one reads
+  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  cupsSetServer(silent.c_str());
+  Printer printer = printerFor("cups:tagwell", "1");
+  const std::uint16_t error = errorOf([&] { printer.printText("JOHN"); });
+  cupsSetServer(TestServer::address().c_str());
+  ::close(fd);
+  EXPECT_EQ(error, 24);
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+// The printer ports as the settings make them, against real files, /dev/full and a loopback
+// TCP listener made here.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "console/printer.h"
+#include "tests/unit/console/printer_test_support.h"
+#include "console/ports/device_port.h"
+#include "console/ports/port_settings.h"
+#include "console/run_error.h"
+
+namespace {
+
+using printer_testing::environmentOf;
+using printer_testing::errorOf;
+using printer_testing::contentsOf;
+
+namespace fs = std::filesystem;
+using console::Environment;
+using console::Printer;
+using console::PrinterSetup;
+using console::RunError;
+using printer_testing::Variables;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tagwell-printer-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Opens the ports and gives LPT1 to a printer.
+Printer lpt1Printer(const Variables& variables) {
+  PrinterSetup setup = console::openPrinterPorts(environmentOf(variables));
+  return Printer(std::move(setup.ports[0]));
+}
+
+// ---- Settings ----
+
+std::string messageFor(const Variables& variables) {
+  try {
+    console::openPrinterPorts(environmentOf(variables));
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct BadSetting {
+  const char* variable;
+  std::string value;  // "{dir}" stands for a directory that exists
+  const char* told;
+};
+
+class BadSettingTest : public testing::TestWithParam<BadSetting> {};
+
+TEST_P(BadSettingTest, RefusesToStartWithAMessageNamingTheVariable) {
+  TempDir dir;
+  BadSetting c = GetParam();
+  if (const auto at = c.value.find("{dir}"); at != std::string::npos) c.value.replace(at, 5, dir.path().string());
+  const std::string message = messageFor({{c.variable, c.value}});
+  EXPECT_THAT(message, testing::StartsWith(std::string(c.variable) + ": "));
+  EXPECT_THAT(message, testing::HasSubstr(c.told));
+  EXPECT_EQ(message.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BadSettingTest,
+    testing::Values(BadSetting{"TAGWELL_LPT1", "ftp://printer", "unknown scheme \"ftp://\""},
+                    BadSetting{"TAGWELL_LPT2", "{dir}", "is a directory"},
+                    BadSetting{"TAGWELL_LPT1", "{dir}/", "names a directory"},
+                    BadSetting{"TAGWELL_LPT3", "", "empty"},
+                    BadSetting{"TAGWELL_LPT1", "{dir}/no/such/place.prn", "cannot be made"},
+                    BadSetting{"TAGWELL_LPT1", "socket://", "names no host"},
+                    BadSetting{"TAGWELL_LPT1", "socket://:9100", "names no host"},
+                    BadSetting{"TAGWELL_LPT1", "socket://printer:0", "port number"},
+                    BadSetting{"TAGWELL_LPT1", "socket://printer:65536", "port number"},
+                    BadSetting{"TAGWELL_LPT1", "socket://printer:", "port number"},
+                    BadSetting{"TAGWELL_LPT1", "socket://printer:91x", "port number"},
+                    BadSetting{"TAGWELL_LPT1", "socket://printer/queue", "does not name a host"},
+                    BadSetting{"TAGWELL_LPT1", "socket://[::1", "never closes"},
+                    BadSetting{"TAGWELL_LPT1", "socket://[::1]9100", "port number"},
+                    BadSetting{"TAGWELL_LPT_TIMEOUT", "0", "not a number of seconds"},
+                    BadSetting{"TAGWELL_LPT_TIMEOUT", "ten", "not a number of seconds"},
+                    BadSetting{"TAGWELL_LPT_TIMEOUT", "", "not a number of seconds"},
+                    BadSetting{"TAGWELL_LPT_TIMEOUT", "-3", "not a number of seconds"}));
+
+TEST(PrinterSettings, ShowControlBytesOfABadValueEscaped) {
+  const std::string message = messageFor({{"TAGWELL_LPT1", "\x1b[2J://x"}});
+  EXPECT_THAT(message, testing::HasSubstr("\\x1b[2J"));
+  EXPECT_EQ(message.find('\x1b'), std::string::npos);
+}
+
+TEST(PrinterSettings, RefuseAPipe) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_THAT(messageFor({{"TAGWELL_LPT1", (dir / "pipe").string()}}),
+              testing::HasSubstr("neither a regular file nor a character device"));
+}
+
+TEST(PrinterSettings, RefuseTheProgramsOwnTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  const std::string slaveName = ::ptsname(master);
+  const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  const int savedInput = ::dup(STDIN_FILENO);
+  ASSERT_EQ(::dup2(slave, STDIN_FILENO), STDIN_FILENO);
+  const std::string message = messageFor({{"TAGWELL_LPT1", slaveName}});
+  ::dup2(savedInput, STDIN_FILENO);
+  ::close(savedInput);
+  ::close(slave);
+  ::close(master);
+  EXPECT_THAT(message, testing::HasSubstr("is the terminal this program runs in"));
+}
+
+TEST(PrinterSettings, UnsetOrNonePortsAreNotThere) {
+  TempDir dir;
+  PrinterSetup setup = console::openPrinterPorts(
+      environmentOf({{"TAGWELL_LPT1", "none"}, {"TAGWELL_LPT3", (dir / "third.prn").string()}}));
+  EXPECT_EQ(setup.ports[0], nullptr);
+  EXPECT_EQ(setup.ports[1], nullptr);
+  ASSERT_NE(setup.ports[2], nullptr);
+
+  Printer printer(std::move(setup.ports[0]));
+  EXPECT_FALSE(printer.available());
+  EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 68);
+}
+
+TEST(PrinterSettings, ADeviceNameWithNothingBehindItIsAMissingPort) {
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", "/dev/tagwell-no-such-printer"}}));
+  EXPECT_EQ(setup.ports[0], nullptr);
+  EXPECT_FALSE(fs::exists("/dev/tagwell-no-such-printer"));
+}
+
+TEST(PrinterSettings, ADeviceThatCannotBeOpenedIsAMissingPort) {
+  TempDir dir;
+  // A major number set aside for local use, with no driver behind it.
+  if (::mknod((dir / "lp9").c_str(), S_IFCHR | 0600, makedev(240, 9)) != 0) GTEST_SKIP() << "cannot make a device node";
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", (dir / "lp9").string()}}));
+  EXPECT_EQ(setup.ports[0], nullptr);
+}
+
+// ---- Files ----
+
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& to) : saved_(fs::current_path()) { fs::current_path(to); }
+  ~CurrentDirectory() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+TEST(FilePrinterPort, WithNoSettingTheFirstPortPrintsToAFileInTheCurrentDirectory) {
+  TempDir dir;
+  CurrentDirectory inside(dir.path());
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({}));
+  ASSERT_NE(setup.ports[0], nullptr);
+  EXPECT_EQ(setup.ports[1], nullptr);
+  EXPECT_EQ(setup.ports[2], nullptr);
+  Printer printer(std::move(setup.ports[0]));
+  printer.setUp();
+  EXPECT_FALSE(fs::exists(dir / "LPT1.PRN")) << "nothing printed yet, so no file";
+  printer.printText("JOHN SMITH");
+  printer.endLine();
+  EXPECT_EQ(contentsOf(dir / "LPT1.PRN"), "JOHN SMITH\r\n");
+}
+
+TEST(FilePrinterPort, AppendsTheBytesExactlyAsSent) {
+  TempDir dir;
+  const fs::path file = dir / "out.prn";
+  std::ofstream(file, std::ios::binary) << "EARLIER\r\n";
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", file.string()}});
+  printer.setUp();
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  printer.printText(everyByte.substr(0, 60));
+  printer.printText("\x1b" "E");
+  printer.endLine();
+  printer.printText(everyByte.substr(128, 76));
+  printer.printText(everyByte.substr(250));
+  EXPECT_EQ(contentsOf(file), "EARLIER\r\n" + everyByte.substr(0, 13) + "\r\n" + everyByte.substr(14, 46) +
+                                  "\x1b" "E\r\n" + everyByte.substr(128, 76) + "\r\n" + everyByte.substr(250));
+}
+
+TEST(FilePrinterPort, MakesAMissingFileWithTheUsersUmask) {
+  TempDir dir;
+  const fs::path file = dir / "new.prn";
+  const mode_t saved = ::umask(027);
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", file.string()}});
+  printer.printText("A");
+  ::umask(saved);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(contentsOf(file), "A");
+}
+
+TEST(FilePrinterPort, MakesTheFileAgainWhenTheUserRemovedIt) {
+  TempDir dir;
+  const fs::path file = dir / "out.prn";
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", file.string()}});
+  printer.printText("FIRST");
+  printer.endLine();
+  fs::remove(file);
+  printer.printText("SECOND");
+  printer.endLine();
+  EXPECT_EQ(contentsOf(file), "SECOND\r\n");
+}
+
+TEST(FilePrinterPort, AFileThatCannotBeMadeAtPrintingIsADeviceFault) {
+  TempDir dir;
+  CurrentDirectory inside(dir.path());
+  fs::create_directory(dir / "LPT1.PRN");
+  Printer printer = lpt1Printer({});
+  EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 25);
+}
+
+// A file size limit makes the host take only part of a write: the byte after the part is the
+// one that failed, and the column counts the bytes before it.
+TEST(FilePrinterPort, AShortWriteStopsAtTheFirstByteNotTaken) {
+  TempDir dir;
+  const fs::path file = dir / "out.prn";
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", file.string()}});
+  printer.printText("ABC");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::uint16_t error = errorOf([&] { printer.printText("DEFGHIJKLMNOP"); });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(error, 25);
+  EXPECT_EQ(contentsOf(file), "ABCDEFGHIJ");
+  EXPECT_EQ(printer.printerColumn(), 10);
+}
+
+TEST(DevicePrinterPort, NoSpaceLeftIsOutOfPaper) {
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", "/dev/full"}});
+  ASSERT_TRUE(printer.available());
+  printer.setUp();
+  EXPECT_EQ(errorOf([&] { printer.printText("LINE 1"); }), 27);
+  EXPECT_EQ(errorOf([&] { printer.endLine(); }), 27);
+  EXPECT_EQ(printer.printerColumn(), 0);
+}
+
+TEST(DevicePrinterPort, ADeviceThatTakesEverythingPrints) {
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", "/dev/null"}});
+  printer.setUp();
+  printer.printText("ABC");
+  EXPECT_EQ(printer.printerColumn(), 3);
+}
+
+struct LinesCase {
+  int lines;
+  std::uint8_t status;
+};
+
+class PrinterLinesTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(PrinterLinesTest, ReadTheParallelPortStatusRegister) {
+  EXPECT_EQ(console::statusFromPrinterLines(GetParam().lines), GetParam().status);
+}
+
+// Register bits: 0x80 not busy, 0x40 acknowledge, 0x20 paper out, 0x10 selected, 0x08 no error.
+INSTANTIATE_TEST_SUITE_P(Lines, PrinterLinesTest,
+                         testing::Values(LinesCase{0x90 | 0x08, 0}, LinesCase{0xd8, 0}, LinesCase{0x10, 8},
+                                         LinesCase{0x20 | 0x10, 32 | 8}, LinesCase{0x20 | 0x08, 32},
+                                         LinesCase{0x00, 8}));
+
+// ---- Network ----
+
+// A TCP listener on the loopback interface, on a port of the system's choosing.
+class Listener {
+ public:
+  explicit Listener(bool listening = true, int receiveBuffer = 0, int port = 0) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd_);
+      throw std::runtime_error("bind");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    if (listening && ::listen(fd_, 4) != 0) throw std::runtime_error("listen");
+  }
+  ~Listener() {
+    for (const int c : connections_) ::close(c);
+    ::close(fd_);
+  }
+  std::string setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  bool connectionWaiting() const {
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1;
+  }
+  // Closes a connection, with a reset instead of the orderly end when asked.
+  void end(int connection, bool reset) {
+    if (reset) {
+      const linger abort{1, 0};
+      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::close(connection);
+    std::erase(connections_, connection);
+  }
+  int accept() {
+    const int c = ::accept(fd_, nullptr, nullptr);
+    if (c < 0) throw std::runtime_error("accept");
+    connections_.push_back(c);
+    return c;
+  }
+  // Reads `count` bytes; a guard of some seconds keeps a broken port from hanging the test.
+  static std::string read(int connection, std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd entry{connection, POLLIN, 0};
+      if (::poll(&entry, 1, 5000) != 1) break;
+      char buffer[4096];
+      const ssize_t n = ::recv(connection, buffer, std::min(sizeof buffer, count - got.size()), 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> connections_;
+};
+
+TEST(SocketPrinterPort, ConnectsAtTheFirstByteAndSendsTheBytesExactly) {
+  Listener listener;
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", listener.setting()}});
+  printer.setUp();
+  EXPECT_FALSE(listener.connectionWaiting()) << "no connection at start";
+  printer.printText("");
+  EXPECT_FALSE(listener.connectionWaiting()) << "no connection for nothing to send";
+  printer.printText("J. SMITH\r");
+  printer.printText("\x1b" "E\x07");
+  printer.endLine();
+  const int connection = listener.accept();
+  const std::string expected = "J. SMITH\r\n\x1b" "E\x07\r\n";
+  EXPECT_EQ(Listener::read(connection, expected.size()), expected);
+  EXPECT_EQ(printer.printerColumn(), 0);
+}
+
+TEST(SocketPrinterPort, TheDefaultPortIs9100) {
+  std::optional<Listener> listener;
+  try {
+    listener.emplace(true, 0, 9100);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "port 9100 is taken on this machine";
+  }
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT2", "socket://127.0.0.1"}}));
+  Printer printer(std::move(setup.ports[1]));
+  printer.printText("LPT2");
+  EXPECT_EQ(Listener::read(listener->accept(), 4), "LPT2");
+}
+
+TEST(SocketPrinterPort, NothingListeningIsATimeout) {
+  Listener bound(false);  // holds the port so that no one else listens on it
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", bound.setting()}, {"TAGWELL_LPT_TIMEOUT", "1"}});
+  EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 24);
+  EXPECT_EQ(errorOf([&] { printer.endLine(); }), 24);
+}
+
+TEST(SocketPrinterPort, APrinterThatStopsTakingBytesIsATimeout) {
+  Listener listener(true, 4096);
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", listener.setting()}, {"TAGWELL_LPT_TIMEOUT", "1"}});
+  printer.printText("A");
+  listener.accept();  // and never reads
+  const console::Text line(70, 'x');
+  std::uint16_t error = 0;
+  // The socket buffers take a few megabytes before the wait starts.
+  for (int i = 0; i < 2'000'000 && error == 0; ++i) {
+    error = errorOf([&] {
+      printer.printText(line);
+      printer.endLine();
+    });
+  }
+  EXPECT_EQ(error, 24);
+}
+
+enum class PeerEnd { kClose, kReset };
+
+class SocketPeerEndTest : public testing::TestWithParam<PeerEnd> {};
+
+TEST_P(SocketPeerEndTest, AConnectionEndedByThePrinterIsADeviceFaultAndIsMadeAgain) {
+  Listener listener;
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", listener.setting()}, {"TAGWELL_LPT_TIMEOUT", "2"}});
+  printer.printText("A");
+  const int first = listener.accept();
+  ASSERT_EQ(Listener::read(first, 1), "A");
+  listener.end(first, GetParam() == PeerEnd::kReset);
+
+  std::uint16_t error = 0;
+  for (int i = 0; i < 100 && error == 0; ++i) error = errorOf([&] { printer.printText("B"); });
+  EXPECT_EQ(error, 25);
+
+  const std::uint8_t column = printer.printerColumn();
+  printer.printText("C");
+  const int second = listener.accept();
+  EXPECT_EQ(Listener::read(second, 1), "C");
+  EXPECT_EQ(printer.printerColumn(), column + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SocketPeerEndTest, testing::Values(PeerEnd::kClose, PeerEnd::kReset),
+                         [](const testing::TestParamInfo<PeerEnd>& info) {
+                           return info.param == PeerEnd::kClose ? "Closed" : "Reset";
+                         });
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the printer tests: a made-up environment for the port settings, the
+// error number an action raises, and the bytes that reached a file.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "console/ports/port_settings.h"
+#include "console/run_error.h"
+
+namespace printer_testing {
+
+using Variables = std::map<std::string, std::string>;
+
+inline console::Environment environmentOf(Variables variables) {
+  return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+// The number of the error `action` raised, or 0 when it raised none.
+inline std::uint16_t errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const console::RunError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+inline std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+}  // namespace printer_testing

@@ -1,0 +1,381 @@
+// The renderer against a real terminal emulator: what a person would see after the bytes it
+// sent, and how many bytes that took.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "console/code_page.h"
+#include "console/screen.h"
+#include "console/terminal/terminal_caps.h"
+#include "console/terminal/terminal_renderer.h"
+#include "tests/support/fakes.h"
+#include "tests/unit/console/terminal/terminal_test_vterm.h"
+
+namespace {
+
+using console::CursorForm;
+using console::Screen;
+using console::TerminalCaps;
+using console::TerminalRenderer;
+using terminal_test::EmulatedTerminal;
+
+TerminalCaps loadCaps(const char* term) {
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  auto caps = TerminalCaps::load(term, fd);
+  ::close(fd);
+  return caps;
+}
+
+// Codes the screen's cell rule turns into moves rather than glyphs.
+bool isMove(int code) { return code == 10 || code == 12 || code == 13 || code == 28 || code == 29; }
+
+class RendererTest : public ::testing::Test {
+ protected:
+  RendererTest() {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+    ::fcntl(readFd_, F_SETFL, O_NONBLOCK);
+    screen.start();
+  }
+  ~RendererTest() override {
+    ::close(readFd_);
+    ::close(writeFd_);
+  }
+
+  TerminalRenderer& renderer() {
+    if (!renderer_) renderer_ = std::make_unique<TerminalRenderer>(caps, writeFd_, utf8);
+    return *renderer_;
+  }
+  // Presents the grid and hands what was sent to the emulator; returns the bytes.
+  std::string present() {
+    renderer().present(screen);
+    return collect();
+  }
+  std::string collect() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(readFd_, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    term.feed(bytes);
+    return bytes;
+  }
+
+  // Writes bytes as glyphs from a place, without moving the cursor mark's state.
+  void put(int row, int column, const std::string& bytes) {
+    screen.moveCursor(row, column);
+    for (char c : bytes) screen.echoChar(static_cast<std::uint8_t>(c));
+  }
+
+  char32_t expectedGlyph(std::uint8_t code) const {
+    return utf8 ? console::toUnicode(code) : static_cast<char32_t>(console::asciiStandIn(code));
+  }
+  // Every cell of the emulator shows the glyph of the grid's cell.
+  void expectShowsGrid(int skipRow = 0, int skipColumn = 0) {
+    int wrong = 0;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      for (int c = 1; c <= Screen::kColumns; ++c) {
+        if (r == skipRow && c == skipColumn) continue;
+        const char32_t want = expectedGlyph(screen.cell(r, c).code);
+        if (term.at(r, c) != want && ++wrong <= 5) {
+          ADD_FAILURE() << "row " << r << " column " << c << ": shows U+" << std::hex
+                        << static_cast<unsigned>(term.at(r, c)) << ", want U+" << static_cast<unsigned>(want);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // A screen like the program's main screen: a title and date, hints, the menu question and
+  // the list of label files, about 300 visible characters.
+  void drawMainScreen() {
+    put(1, 1, "TAGWELL  MAILING LABEL PROGRAM");
+    put(1, 65, "DATE: 03-05-1987");
+    put(3, 1, "O = OPEN A LABEL FILE   N = NEW LABEL   P = PRINTER CODES   E = END");
+    put(4, 1, "LABEL FILES ARE KEPT IN THE CURRENT DIRECTORY AS NAME.TGW");
+    put(10, 1, "ENTER O, N, P OR E:");
+    const char* names[] = {"SMITH", "JONES", "BROWN", "MILLER", "DAVIS", "GARCIA", "WILSON", "MOORE",
+                           "TAYLOR", "WHITE", "HARRIS", "MARTIN"};
+    for (int i = 0; i < 12; ++i) {
+      std::string name = std::string(names[i]) + "   ";
+      name = name.substr(0, 8) + ".TGW";
+      put(12 + i / 6, 1 + (i % 6) * 13, name);
+    }
+    screen.moveCursor(10, 21);
+  }
+  // Byte sequences that would act on a terminal if a cell's code reached it as itself, and
+  // every code that is a glyph.
+  void drawHostileGrid() {
+    const std::string hostile[] = {
+        "\x1b]0;pwned\x07", "\x1b[2J", "\x1b" "c", "\x1b[?1049h", "\x1b[?25h", "\x9b" "31m", "\x0e",
+        "\x90" "q\x9c",     "\x1b[5;5r", "\x07\x07\x08\x09\x0b",
+    };
+    int row = 1;
+    for (const auto& bytes : hostile) put(row++, 3, bytes);
+    std::string all;
+    for (int code = 0; code < 256; ++code) {
+      if (!isMove(code)) all += static_cast<char>(code);
+    }
+    put(15, 1, all);
+  }
+
+  int visibleCharacters() const {
+    int n = 0;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      for (int c = 1; c <= Screen::kColumns; ++c) n += screen.cell(r, c).code != ' ';
+    }
+    return n;
+  }
+
+  testing_support::FakeClock clock;
+  testing_support::RecordingSpeaker speaker{clock};
+  Screen screen{clock, speaker};
+  TerminalCaps caps = loadCaps("xterm-256color");
+  bool utf8 = true;
+  EmulatedTerminal term;
+
+ private:
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  std::unique_ptr<TerminalRenderer> renderer_;
+};
+
+TEST_F(RendererTest, EveryCodeShowsAsItsGlyphAndNeverActsOnTheTerminal) {
+  drawHostileGrid();
+  const std::string bytes = present();
+  expectShowsGrid();
+  EXPECT_EQ(term.bells, 0);
+  EXPECT_EQ(term.title, "");
+  EXPECT_FALSE(term.cursorVisible);
+  EXPECT_EQ(term.pushedLines, 0);
+  EXPECT_TRUE(term.movedFrom.empty());
+  // No C1 control goes out: in UTF-8 the characters from U+0080 to U+009F are controls.
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) == 0xC2) {
+      EXPECT_GE(static_cast<unsigned char>(bytes[i + 1]), 0xA0);
+    }
+  }
+}
+
+TEST_F(RendererTest, AsciiStandInsWhereTheLocaleIsNotUtf8) {
+  utf8 = false;
+  drawHostileGrid();
+  const std::string bytes = present();
+  expectShowsGrid();
+  EXPECT_EQ(term.bells, 0);
+  EXPECT_EQ(term.title, "");
+  for (char c : bytes) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
+TEST_F(RendererTest, OnlyChangedCellsAreSent) {
+  drawMainScreen();
+  screen.setCursorVisible(true);
+  const std::string full = present();
+  expectShowsGrid();
+  EXPECT_EQ(present(), "") << "nothing changed";
+
+  // Typing one character: one cell and the cursor's move.
+  screen.echoChar('N');
+  const std::string typed = present();
+  expectShowsGrid();
+  EXPECT_EQ(term.cursorRow(), 10);
+  EXPECT_EQ(term.cursorColumn(), 22);
+  EXPECT_LE(typed.size(), 20u);
+
+  // One cell far from the cursor: a move there, the glyph, and the move back.
+  put(25, 40, "\xdb");
+  screen.moveCursor(10, 22);
+  const std::string far = present();
+  expectShowsGrid();
+  EXPECT_LE(far.size(), 30u);
+
+  std::cout << "[ bytes    ] full redraw of " << visibleCharacters() << " visible characters: " << full.size()
+            << "; one typed character: " << typed.size() << "; one distant cell: " << far.size() << '\n';
+  EXPECT_LT(full.size(), 2u * visibleCharacters() + 200u);
+}
+
+TEST_F(RendererTest, ANewScreenClearsInsteadOfBlankingEveryCell) {
+  drawMainScreen();
+  present();
+  screen.clear();
+  put(5, 1, "LINE 1:");
+  const std::string bytes = present();
+  expectShowsGrid();
+  EXPECT_LT(bytes.size(), 100u);
+}
+
+TEST_F(RendererTest, RowTailsAreErased) {
+  put(7, 1, std::string(80, 'x'));
+  present();
+  put(7, 1, "short");
+  for (int c = 6; c <= 80; ++c) screen.echoChar(' ');
+  const std::string bytes = present();
+  expectShowsGrid();
+  EXPECT_LT(bytes.size(), 30u);
+}
+
+struct ScrollCase {
+  const char* name;
+  bool scrollRegion;
+};
+
+class RendererScrollTest : public RendererTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(RendererScrollTest, ScrollMovesRowsOneTo24Only) {
+  if (!GetParam().scrollRegion) caps.scrollRegion.clear();
+  for (int r = 1; r <= 24; ++r) put(r, 1, "row " + std::to_string(r) + " of the text area, with some words after it");
+  put(25, 1, "ROW 25 NEVER SCROLLS");
+  const std::string first = present();
+  screen.moveCursor(24, 1);
+  screen.printText("next one");
+  screen.endLine();
+  screen.printText("and two");
+  screen.endLine();
+  ASSERT_EQ(screen.scrollCount(), 2u);
+  const std::string bytes = present();
+  expectShowsGrid();
+  EXPECT_EQ(term.asciiRow(25).substr(0, 20), "ROW 25 NEVER SCROLLS");
+  if (GetParam().scrollRegion) {
+    ASSERT_FALSE(term.movedFrom.empty());
+    for (const auto& rect : term.movedFrom) EXPECT_LE(rect.end_row, 24) << "row 25 moved";
+    EXPECT_LT(bytes.size(), 150u);
+    std::cout << "[ bytes    ] two scrolls: " << bytes.size() << " (first picture " << first.size() << ")\n";
+  }
+  // Everything that follows is drawn on the scrolled copy.
+  put(3, 1, "after");
+  present();
+  expectShowsGrid();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scroll, RendererScrollTest,
+                         ::testing::Values(ScrollCase{"region", true}, ScrollCase{"redraw", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CornerCase {
+  const char* name;
+  bool margins;     // smam and rmam
+  bool insertMode;  // smir and rmir
+  bool insertChar;  // ich1
+  bool drawn;       // whether the corner can be drawn at all
+};
+
+class RendererCornerTest : public RendererTest, public ::testing::WithParamInterface<CornerCase> {};
+
+// Writing the last cell of a terminal with automatic margins must not scroll it. (Writing
+// that cell of the grid scrolls the grid's rows 1 to 24 in turn, so the grid scrolls too.)
+TEST_P(RendererCornerTest, BottomRightCellDoesNotScroll) {
+  const auto& p = GetParam();
+  if (!p.margins) caps.marginsOn.clear(), caps.marginsOff.clear();
+  if (!p.insertMode) caps.insertOn.clear(), caps.insertOff.clear();
+  caps.insertChar = p.insertChar ? loadCaps("linux").insertChar : "";
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    put(r, 1, std::string(80, static_cast<char>('A' + (r - 1) % 26)));
+  }
+  screen.moveCursor(1, 1);
+  present();
+  const int skipRow = p.drawn ? 0 : 25;
+  const int skipColumn = p.drawn ? 0 : 80;
+  expectShowsGrid(skipRow, skipColumn);
+  EXPECT_EQ(term.pushedLines, 0);
+  // Only moves within one row (the insertion), never a scroll.
+  for (const auto& rect : term.movedFrom) EXPECT_EQ(rect.end_row - rect.start_row, 1);
+
+  // A change next to the corner is drawn the same way.
+  put(25, 79, "\xb0\xb1");
+  screen.moveCursor(1, 1);
+  present();
+  expectShowsGrid(skipRow, skipColumn);
+
+  // The terminal is left with automatic margins on and insert mode off: text written past
+  // the last column wraps, and text written over a row replaces it.
+  term.feed("\x1b[3;1H" + std::string(83, 'z'));
+  EXPECT_EQ(term.asciiRow(4).substr(0, 3), "zzz");
+  EXPECT_EQ(term.at(4, 4), expectedGlyph(screen.cell(4, 4).code));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corner, RendererCornerTest,
+                         ::testing::Values(CornerCase{"margins", true, true, false, true},
+                                           CornerCase{"insertMode", false, true, false, true},
+                                           CornerCase{"insertChar", false, false, true, true},
+                                           CornerCase{"none", false, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RendererTest, CursorMark) {
+  present();
+  EXPECT_FALSE(term.cursorVisible);
+  screen.moveCursor(10, 5);
+  screen.setCursorVisible(true, CursorForm::Underline);
+  present();
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_EQ(term.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(term.cursorRow(), 10);
+  EXPECT_EQ(term.cursorColumn(), 5);
+  screen.setCursorVisible(true, CursorForm::HalfBlock);
+  present();
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_EQ(term.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  screen.setCursorVisible(false);
+  present();
+  EXPECT_FALSE(term.cursorVisible);
+  screen.moveCursor(25, 80);
+  screen.setCursorVisible(true, CursorForm::Underline);
+  present();
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_EQ(term.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(term.cursorRow(), 25);
+  EXPECT_EQ(term.cursorColumn(), 80);
+}
+
+// Without cursor shapes the block stands as the "very visible" (blinking) cursor.
+TEST_F(RendererTest, CursorMarkWithoutShapes) {
+  caps.cursorStyle.clear();
+  screen.setCursorVisible(true, CursorForm::HalfBlock);
+  present();
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_TRUE(term.cursorBlinks);
+  screen.setCursorVisible(true, CursorForm::Underline);
+  present();
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_FALSE(term.cursorBlinks);
+}
+
+TEST_F(RendererTest, HandBackRestoresTheCursorWhereItWasLeft) {
+  drawMainScreen();
+  screen.setCursorVisible(true, CursorForm::Underline);
+  screen.moveCursor(12, 3);
+  present();
+  screen.setCursorVisible(false);
+  present();
+  ASSERT_FALSE(term.cursorVisible);
+  renderer().handBack();
+  collect();
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_EQ(term.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK) << "the terminal's own shape again";
+  EXPECT_EQ(term.cursorRow(), 12);
+  EXPECT_EQ(term.cursorColumn(), 3);
+  expectShowsGrid();
+}
+
+TEST_F(RendererTest, InvalidatedTerminalIsDrawnAnew) {
+  drawMainScreen();
+  present();
+  term.feed("\x1b[5;5Hscribbled\x1b[20;1H\x1b[K");
+  renderer().invalidate();
+  present();
+  expectShowsGrid();
+}
+
+TEST_F(RendererTest, BellRingsAtOnce) {
+  renderer().ringBell();
+  collect();
+  EXPECT_EQ(term.bells, 1);
+}
+
+}  // namespace

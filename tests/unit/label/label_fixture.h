@@ -1,0 +1,172 @@
+#pragma once
+// The whole label program over stand-ins: scripted keys, a fake clock, a printer port that
+// records its bytes, and a real disk in a fresh temporary directory.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/directory.h"
+#include "console/posix/posix_disk.h"
+#include "console/error_trap.h"
+#include "console/keyboard.h"
+#include "console/printer.h"
+#include "console/screen.h"
+#include "console/text_file.h"
+#include "label/label_program.h"
+#include "tests/support/fakes.h"
+
+namespace label_testing {
+
+// Records every byte; the status of the byte at a chosen index can be set.
+class RecordingPort final : public console::PrinterPort {
+ public:
+  void initialise() override { ++initialised; }
+  console::PortResult send(std::span<const std::uint8_t> bytes) override {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (onByte) onByte(bytes[i]);
+      if (failAt && sentCount == *failAt) return {i, failStatus};
+      this->bytes.push_back(bytes[i]);
+      ++sentCount;
+    }
+    return {bytes.size(), 0};
+  }
+  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+
+  std::vector<std::uint8_t> bytes;
+  std::size_t sentCount = 0;
+  std::optional<std::size_t> failAt;
+  std::uint8_t failStatus = 0;
+  std::function<void(std::uint8_t)> onByte;
+  int initialised = 0;
+};
+
+// A display that keeps every picture it was shown, for states that pass (row 23 during the
+// pause of the error recovery).
+class HistoryDisplay final : public console::Display {
+ public:
+  void present(const console::Screen& screen) override {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= console::Screen::kRows; ++r) rows.push_back(screen.rowText(r));
+    pictures.push_back(std::move(rows));
+  }
+  bool everShowed(int row, const std::string& start) const {
+    for (const auto& picture : pictures) {
+      if (picture[static_cast<std::size_t>(row - 1)].rfind(start, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::vector<std::vector<std::string>> pictures;
+};
+
+// A clock on which every look takes a little time, so that the screen's paced refresh shows
+// each output item to the display, as a real run over time would.
+class SteppingClock final : public console::Clock {
+ public:
+  TimePoint now() override { return inner_.now() + std::chrono::milliseconds(17) * ++looks_; }
+  void sleepUntil(TimePoint when) override {
+    const auto shift = std::chrono::milliseconds(17) * looks_;
+    inner_.sleepUntil(when - shift);
+  }
+  console::Date today() override { return inner_.today(); }
+  std::chrono::steady_clock::duration slept() const { return inner_.slept(); }
+
+ private:
+  testing_support::FakeClock inner_;
+  long looks_ = 0;
+};
+
+enum class Ending { Ended, ScriptRanOut };
+
+class LabelProgramTest : public ::testing::Test {
+ protected:
+  LabelProgramTest() : LabelProgramTest(nullptr) {}
+  // With a printer port of the test's own; the recording port otherwise.
+  explicit LabelProgramTest(const std::function<std::unique_ptr<console::PrinterPort>(const std::string& directory)>& makePort) {
+    char pattern[] = "/tmp/tagwell-label-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    std::unique_ptr<console::PrinterPort> port;
+    if (makePort) {
+      port = makePort(directory_);
+    } else {
+      auto recording = std::make_unique<RecordingPort>();
+      port_ = recording.get();
+      port = std::move(recording);
+    }
+    printer_ = std::make_unique<console::Printer>(std::move(port));
+    files_ = std::make_unique<console::TextFile>(*disk_, screen_, keyboard_,
+                                                 std::array<console::Printer*, 3>{printer_.get(), nullptr, nullptr});
+    directoryListing_ = std::make_unique<console::Directory>(*disk_, screen_, *files_);
+    screen_.setDisplay(&display_);
+    trap_.connect({[this] { printer_->setUp(); }, [this] { files_->closeAll(); }, nullptr});
+  }
+  ~LabelProgramTest() override { std::filesystem::remove_all(directory_); }
+
+  // Runs the program from its start until it ends or the keys run out.
+  Ending run() {
+    label::Program program{label::Console{screen_, keyboard_, *printer_, *files_, *directoryListing_, trap_, clock_}, {}};
+    program_ = &program;
+    try {
+      trap_.startLayer();
+      label::run(program);
+    } catch (const console::ProgramEnded& ended) {
+      status_ = ended.status;
+      stateAfter_ = program.state;
+      return Ending::Ended;
+    } catch (const testing_support::ScriptRanOut&) {
+      stateAfter_ = program.state;
+      return Ending::ScriptRanOut;
+    }
+  }
+
+  void type(std::initializer_list<testing_support::ScriptedKeys::Item> items) { keys_.add(items); }
+  // Each answer typed and ended with Enter.
+  void answer(std::initializer_list<std::string> answers) {
+    for (const auto& a : answers) keys_.add({a, console::Key::character(13)});
+  }
+
+  std::string row(int r) const { return screen_.rowText(r); }
+  // A row without its trailing blanks.
+  std::string trimmed(int r) const {
+    std::string text = screen_.rowText(r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  SteppingClock clock_;
+  testing_support::RecordingSpeaker speaker_{clock_};
+  console::Screen screen_{clock_, speaker_};
+  testing_support::ScriptedKeys keys_;
+  console::ErrorTrap trap_{screen_};
+  console::Keyboard keyboard_{screen_, keys_, trap_};
+  HistoryDisplay display_;
+  std::string directory_;
+  std::unique_ptr<console::PosixDisk> disk_;
+  RecordingPort* port_ = nullptr;
+  std::unique_ptr<console::Printer> printer_;
+  std::unique_ptr<console::TextFile> files_;
+  std::unique_ptr<console::Directory> directoryListing_;
+  label::Program* program_ = nullptr;
+  label::LabelState stateAfter_;
+  int status_ = -1;
+};
+
+inline const std::string kMainMenuPrompt = "(O)ld File, (N)ew File, (P)rinter Codes, or (E)xit :";
+
+}  // namespace label_testing
