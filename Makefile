@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
+RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string_view>
 
+#include "app/bulk_commands.h"
 #include "console/clock.h"
 #include "console/posix/system_clock.h"
 #include "console/directory.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tagwell [--help | --version]\n"
+    "       tagwell import|export|print ...  (each with its own --help)\n"
     "\n"
     "Makes mailing labels on an 80 by 25 terminal: type a label, correct it, print copies,\n"
     "keep it as a .TGW file in the current directory, and send Epson print-style codes.\n"
@@ -145,6 +147,10 @@ int runTagwell() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `tagwell import`, `export` and `print` are commands of their own.
+  if (argc > 1) {
+    if (const auto command = app::bulkCommandNamed(argv[1])) return app::runBulkCommand(*command, argc - 1, argv + 1);
+  }
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {

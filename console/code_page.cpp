@@ -120,4 +120,76 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::optional<char32_t> decodeUtf8(std::string_view s, std::size_t& at) {
+  const auto lead = static_cast<std::uint8_t>(s[at]);
+  std::size_t length = 0;
+  char32_t c = 0;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    c = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() - at < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<std::uint8_t>(s[at + i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < shortest[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
+  at += length;
+  return c;
+}
+
+std::string toUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x80) {
+      out += byte;
+    } else {
+      appendUtf8(out, kHighGlyphs[code - 0x80]);
+    }
+  }
+  return out;
+}
+
+Utf8Conversion fromUtf8(std::string_view utf8) {
+  Utf8Conversion result;
+  result.text.reserve(utf8.size());
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const std::size_t start = at;
+    const auto c = decodeUtf8(utf8, at);
+    if (!c) {
+      result.failedAt = start;
+      return result;
+    }
+    if (*c < 0x80) {
+      result.text += static_cast<char>(*c);
+      continue;
+    }
+    // Only the upper half of the code page stands for itself outside ASCII.
+    const auto code = fromUnicode(*c);
+    if (!code || *code < 0x80) {
+      result.failedAt = start;
+      result.missing = *c;
+      return result;
+    }
+    result.text += static_cast<char>(*code);
+  }
+  return result;
+}
+
 }  // namespace console

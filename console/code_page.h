@@ -3,8 +3,10 @@
 // glyph, the control codes included, so a cell never reaches the terminal as a control byte.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -17,6 +19,26 @@ std::optional<std::uint8_t> fromUnicode(char32_t character);
 
 // Appends the UTF-8 form of a Unicode character.
 void appendUtf8(std::string& out, char32_t character);
+
+// Decodes one UTF-8 character at `at`, moving past it; nothing (and `at` unmoved) for a byte
+// sequence that is not the shortest form of a code point.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at);
+
+// A text of the PC character set in UTF-8: codes below 128 as themselves (the control codes
+// too, so that they come back as the same bytes), the upper half as its characters.
+std::string toUtf8(const std::string& text);
+
+// UTF-8 back to the PC character set, the inverse of toUtf8: characters below 128 stand for
+// themselves, every other character for its code of the upper half. On failure the text
+// converted so far and where the conversion stopped: a character the set lacks, or bytes
+// that are not UTF-8.
+struct Utf8Conversion {
+  std::string text;
+  std::size_t failedAt = std::string_view::npos;  // the byte offset of the failure
+  std::optional<char32_t> missing;                // the character the set lacks
+  bool ok() const { return failedAt == std::string_view::npos; }
+};
+Utf8Conversion fromUtf8(std::string_view utf8);
 
 // A printable ASCII character (32 to 126) standing in for `code` where the terminal can show
 // only ASCII.

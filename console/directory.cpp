@@ -43,7 +43,7 @@ std::optional<DiskName> listedName(const std::string& host) {
 
 Directory::Directory(Disk& disk, Screen& screen, TextFile& files) : disk_(disk), screen_(screen), files_(files) {}
 
-void Directory::list(const Text& pattern) {
+std::vector<DiskName> Directory::matching(const Text& pattern) {
   const std::optional<DiskName> wanted = toDiskName(pattern);
   if (!wanted || wanted->isDevice()) raiseError(kBadFileName);
   DiskResult<std::vector<DirEntry>> entries = disk_.list(wanted->actualDrive());
@@ -57,6 +57,11 @@ void Directory::list(const Text& pattern) {
       found.push_back(*name);
     }
   }
+  return found;
+}
+
+void Directory::list(const Text& pattern) {
+  const std::vector<DiskName> found = matching(pattern);
   if (found.empty()) raiseError(kFileNotFound);
 
   for (const DiskName& name : found) {

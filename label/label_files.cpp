@@ -6,10 +6,22 @@ namespace label {
 
 namespace {
 
-constexpr const char* kExtension = ".TGW";
-constexpr int kLabelFile = 1;
+constexpr const char* kExtension = kLabelExtension;
+constexpr int kLabelFile = kLabelFileNumber;
 
 }  // namespace
+
+void writeLabelLines(console::TextFile& files, int number, const LabelRecord& label) {
+  for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
+    files.writeLine(number, *line);
+  }
+}
+
+void readLabelLines(console::TextFile& files, int number, LabelRecord& label) {
+  label.phone.clear();
+  for (Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) *line = files.readLine(number);
+  if (!files.atEnd(number)) label.phone = files.readLine(number);
+}
 
 Place saveQuestion(Program& program) {
   auto& screen = program.console.screen;
@@ -31,10 +43,7 @@ Place saveQuestion(Program& program) {
   program.at(Line::SaveOpen);
   files.openForWriting(kLabelFile, state.fileName + kExtension);
   program.at(Line::SaveWrite);
-  const LabelRecord& label = state.current;
-  for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
-    files.writeLine(kLabelFile, *line);
-  }
+  writeLabelLines(files, kLabelFile, state.current);
   program.at(Line::SaveClose);
   files.closeAll();
   return Place::MainScreen;
@@ -63,11 +72,8 @@ Place openLabelFile(Program& program) {
   state.current.phone.clear();
   program.at(Line::OpenOpen);
   files.openForReading(kLabelFile, state.fileName + kExtension);
-  // One field at a time: a short file keeps the fields read before the failure.
   program.at(Line::OpenRead);
-  LabelRecord& label = state.current;
-  for (Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) *line = files.readLine(kLabelFile);
-  if (!files.atEnd(kLabelFile)) label.phone = files.readLine(kLabelFile);
+  readLabelLines(files, kLabelFile, state.current);
   program.at(Line::OpenClose);
   files.closeAll();
   showLabel(program);

@@ -4,11 +4,7 @@
 
 namespace label {
 
-namespace {
-
-void printLabel(Program& program) {
-  auto& printer = program.console.printer;
-  const LabelRecord& label = program.state.current;
+void printLabel(console::Printer& printer, const LabelRecord& label) {
   for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) {
     printer.printText(*line);
     printer.endLine();
@@ -19,8 +15,6 @@ void printLabel(Program& program) {
     printer.endLine();
   }
 }
-
-}  // namespace
 
 Place printQuestion(Program& program) {
   auto& screen = program.console.screen;
@@ -45,7 +39,7 @@ Place printQuestion(Program& program) {
     screen.printNumber(state.copies);
     screen.endLine();
     program.at(Line::PrintingLabel);
-    printLabel(program);
+    printLabel(program.console.printer, state.current);
     const float next = state.copy + 1.0f;
     if (next == state.copy) break;
     state.copy = next;

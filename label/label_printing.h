@@ -2,7 +2,14 @@
 // Printing the label: how many copies, then six printer lines for each, with the copy being
 // printed shown on the prompt row.
 
+#include "console/printer.h"
+#include "label/label_record.h"
+
 namespace label {
+
+// One printed label: the four address lines, each a printer line of its own, and two empty
+// lines that take the paper to the next label. The phone is never printed.
+void printLabel(console::Printer& printer, const LabelRecord& label);
 
 struct Program;
 enum class Place;

@@ -24,10 +24,14 @@ void drawCodeMenu(Program& program) {
 
 void sendCode(Program& program, const std::vector<std::uint8_t>& code) {
   program.at(Line::CodeMenuSend);
-  for (std::uint8_t byte : code) program.console.printer.printText(Text(1, static_cast<char>(byte)));
+  sendPrinterCode(program.console.printer, code);
 }
 
 }  // namespace
+
+void sendPrinterCode(console::Printer& printer, const std::vector<std::uint8_t>& code) {
+  for (std::uint8_t byte : code) printer.printText(Text(1, static_cast<char>(byte)));
+}
 
 Place printerCodeMenu(Program& program) {
   auto& screen = program.console.screen;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/printer.h"
+
 namespace label {
 
 struct Program;
@@ -38,6 +40,9 @@ inline const std::array<std::vector<std::uint8_t>, 5> kPrinterCodes{{
     {15, 7},      // condensed print
     {27, 64, 7},  // power-on settings
 }};
+
+// Sends one code to the printer, each byte as a text of its own, with no line end.
+void sendPrinterCode(console::Printer& printer, const std::vector<std::uint8_t>& code);
 
 Place printerCodeMenu(Program& program);
 

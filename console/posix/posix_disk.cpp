@@ -108,7 +108,7 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
     std::ignore = ::fchmod(fd, old.st_mode & 07777);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) std::ignore = ::fchown(fd, old.st_uid, old.st_gid);
   }
-  saves_[fd] = Save{temporary, host};
+  saves_[fd] = Save{temporary, host, replacing};
   return {0, fd};
 }
 
@@ -124,6 +124,10 @@ int PosixDisk::writeBlock(Handle file, ConstBlock block) {
 }
 
 int PosixDisk::sync(Handle file) {
+  if (flush_ == Flush::WhenReplacing) {
+    const auto save = saves_.find(file);
+    if (save != saves_.end() && !save->second.replacing) return 0;
+  }
   if (retried([&] { return ::fsync(file); }) == 0) return 0;
   // A file system that cannot flush (EINVAL) has nothing held back to flush.
   return errno == EINVAL ? 0 : errno;

@@ -3,6 +3,7 @@
 // current drive; every other drive is a drive with no disk in it. Every file is reached
 // relative to a descriptor of that directory and by a plain name, never by a path.
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -36,10 +37,18 @@ class PosixDisk final : public Disk {
   // (at most four bytes after a leading dot) can be one of them.
   static constexpr const char* kTemporaryPrefix = ".tagwell-save-";
 
+  // Every save is flushed before it takes the name, so that the old file stays whole
+  // whatever happens. A run that writes many new files (an import) may flush only the saves
+  // that replace a file: a new name has no old file to keep, and the host writes the new
+  // files out in its own time.
+  enum class Flush : std::uint8_t { EverySave, WhenReplacing };
+  void setFlush(Flush flush) { flush_ = flush; }
+
  private:
   struct Save {
     std::string temporary;
     std::string target;
+    bool replacing = false;  // a file of the target's name was there when the save began
   };
 
   // 0 when the drive is this directory; the host error for every other drive.
@@ -51,6 +60,7 @@ class PosixDisk final : public Disk {
   int directoryErr_ = 0;
   std::map<Handle, Save> saves_;
   std::minstd_rand names_;
+  Flush flush_ = Flush::EverySave;
 };
 
 }  // namespace console

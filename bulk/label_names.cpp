@@ -1,0 +1,101 @@
+#include "bulk/label_names.h"
+
+#include <algorithm>
+
+#include "console/code_page.h"
+#include "console/disk.h"
+#include "label/label_files.h"
+
+namespace bulk {
+
+namespace {
+
+using console::DiskName;
+using console::Text;
+
+constexpr std::size_t kNameLength = DiskName::kNameSize;
+constexpr std::size_t kLastVariant = 99'999'999;
+
+Text trimmedNameField(const DiskName& name) {
+  Text typed(name.name.begin(), name.name.end());
+  typed.erase(typed.find_last_not_of(' ') + 1);
+  return typed;
+}
+
+bool isAsciiLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+Text LabelName::fileText() const { return typed + label::kLabelExtension; }
+
+std::optional<LabelName> labelNamed(const Text& typed) {
+  const console::NameConversion conversion = console::convertName(typed + label::kLabelExtension);
+  if (conversion.status != console::NameConversion::Status::Ok) return std::nullopt;
+  const DiskName& disk = conversion.name;
+  if (disk.isDevice() || disk.drive != 0) return std::nullopt;
+  if (Text(disk.extension.begin(), disk.extension.end()) != "TGW") return std::nullopt;
+  LabelName name{disk, trimmedNameField(disk), console::hostName(disk)};
+  // A colon left in the name field would name a drive or a device once typed again; a "/"
+  // would reach into another folder.
+  if (name.typed.empty() || name.typed.find(':') != Text::npos || !console::isPlainHostName(name.host)) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+NamedArgument labelNamedByArgument(std::string_view argument) {
+  const console::Utf8Conversion bytes = console::fromUtf8(argument);
+  if (!bytes.ok()) {
+    return {std::nullopt, "\"" + std::string(argument) + "\" holds a character the PC character set lacks"};
+  }
+  std::optional<LabelName> name = labelNamed(bytes.text);
+  if (!name) {
+    return {std::nullopt, "\"" + std::string(argument) +
+                              "\" is not a label file name (NAME.TGW, at most eight characters before the "
+                              "dot, in the current directory)"};
+  }
+  return {std::move(name), {}};
+}
+
+Text nameFromLine(const Text& line) {
+  Text name;
+  for (const char c : line) {
+    if (name.size() == kNameLength) break;
+    if (isAsciiLetterOrDigit(c)) name += c;
+  }
+  return name.empty() ? Text("LABEL") : name;
+}
+
+NameChooser::NameChooser(std::set<std::string> existing, bool replace)
+    : existing_(std::move(existing)), replace_(replace) {}
+
+bool NameChooser::taken(const std::string& host) const {
+  return given_.count(host) != 0 || (!replace_ && existing_.count(host) != 0);
+}
+
+std::optional<NameChooser::Choice> NameChooser::choose(const LabelName& wanted) {
+  Choice choice{wanted};
+  if (taken(wanted.host)) {
+    choice.variant = true;
+    std::size_t& next = nextNumber_.try_emplace(wanted.typed, 2).first->second;
+    std::optional<LabelName> found;
+    for (; !found && next <= kLastVariant; ++next) {
+      const std::string number = std::to_string(next);
+      const Text stem = wanted.typed.substr(0, kNameLength - number.size());
+      std::optional<LabelName> candidate = labelNamed(stem + number);
+      // A variant never replaces a file, whatever `replace` says.
+      if (candidate && given_.count(candidate->host) == 0 && existing_.count(candidate->host) == 0) {
+        found = std::move(candidate);
+      }
+    }
+    if (!found) return std::nullopt;
+    choice.name = std::move(*found);
+  }
+  choice.replaces = existing_.count(choice.name.host) != 0;
+  given_.insert(choice.name.host);
+  return choice;
+}
+
+}  // namespace bulk

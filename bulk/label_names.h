@@ -1,0 +1,69 @@
+#pragma once
+// Label file names for the commands: a name is turned into a file name by the program's own
+// rules, as if typed at the save question (".TGW" appended, eight bytes and three, letter case
+// kept), and only a label file of the current directory is accepted: no drive, no device, no
+// folder, and the extension TGW.
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "console/disk_name.h"
+#include "console/text.h"
+
+namespace bulk {
+
+struct LabelName {
+  console::DiskName disk;
+  console::Text typed;  // the name field without its trailing blanks: the name as typed
+  std::string host;     // the file in the current directory, "NAME.TGW" in UTF-8
+
+  // The text given to the file operations, which converts back to `disk`.
+  console::Text fileText() const;
+};
+
+// The label file a name stands for, typed as at the save question (so "SMITH" and
+// "SMITH.TGW" name the same file); nothing when it names no label file of this directory.
+std::optional<LabelName> labelNamed(const console::Text& typed);
+
+// A label file named on the command line (UTF-8); an error message when it names none.
+struct NamedArgument {
+  std::optional<LabelName> name;
+  std::string error;
+};
+NamedArgument labelNamedByArgument(std::string_view argument);
+
+// A name made from a label's first line: its ASCII letters and digits, at most eight; "LABEL"
+// when it has none.
+console::Text nameFromLine(const console::Text& line);
+
+// Chooses the file name of each imported label. A name already taken, by a file that was in
+// the directory at the start or by an earlier label of the same run, gets a numbered variant
+// (SMITH, SMITH2, SMITH3 ..., the number replacing the name's last letters where eight would
+// be passed). With `replace`, a file that was there at the start is replaced instead; a name
+// given earlier in the same run is never replaced.
+class NameChooser {
+ public:
+  NameChooser(std::set<std::string> existing, bool replace);
+
+  struct Choice {
+    LabelName name;
+    bool variant = false;   // the name wanted was taken
+    bool replaces = false;  // an existing file of that name is replaced
+  };
+  // Nothing when no free variant is left.
+  std::optional<Choice> choose(const LabelName& wanted);
+
+ private:
+  bool taken(const std::string& host) const;
+
+  std::set<std::string> existing_;
+  std::set<std::string> given_;
+  std::map<console::Text, std::size_t> nextNumber_;  // by name: the next variant to try
+  bool replace_;
+};
+
+}  // namespace bulk

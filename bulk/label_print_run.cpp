@@ -1,0 +1,104 @@
+#include "bulk/label_print_run.h"
+
+#include <ostream>
+
+#include "bulk/label_names.h"
+#include "console/error_trap.h"
+#include "console/printer.h"
+#include "console/run_error.h"
+#include "console/text_file.h"
+#include "label/label_files.h"
+#include "label/label_printing.h"
+#include "label/printer_codes.h"
+
+namespace bulk {
+
+namespace {
+
+constexpr const char* kProgram = "tagwell print: ";
+constexpr const char* kCodeWords[] = {"enhanced", "alternate", "elite", "condensed", "reset"};
+
+std::string describe(const console::RunError& error) {
+  return "error " + std::to_string(error.number) + " " + console::ErrorTrap::errorText(error.number);
+}
+
+std::string copiesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " copy" : " copies"); }
+
+}  // namespace
+
+std::optional<std::size_t> printerCodeNamed(std::string_view text) {
+  static_assert(std::size(kCodeWords) == std::tuple_size_v<decltype(label::kPrinterCodes)>);
+  for (std::size_t i = 0; i < std::size(kCodeWords); ++i) {
+    if (text == kCodeWords[i] || text == std::to_string(i + 1)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::string>& names,
+                                                         console::TextFile& files, std::ostream& err) {
+  std::vector<PrintLabel> labels;
+  bool allRead = true;
+  for (const std::string& argument : names) {
+    const NamedArgument named = labelNamedByArgument(argument);
+    if (!named.name) {
+      err << kProgram << named.error << "\n";
+      allRead = false;
+      continue;
+    }
+    PrintLabel label{named.name->host, {}};
+    try {
+      files.openForReading(label::kLabelFileNumber, named.name->fileText());
+      label::readLabelLines(files, label::kLabelFileNumber, label.label);
+      files.closeAll();
+    } catch (const console::RunError& error) {
+      files.abandonAll();
+      err << kProgram << named.name->host << ": " << describe(error) << "\n";
+      allRead = false;
+      continue;
+    }
+    labels.push_back(std::move(label));
+  }
+  if (!allRead) return std::nullopt;
+  return labels;
+}
+
+int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, console::Printer& printer,
+                std::ostream& err) {
+  std::size_t label = 0;
+  std::size_t copy = 0;
+  bool codesSent = false;
+  try {
+    for (const std::size_t code : run.codes) label::sendPrinterCode(printer, label::kPrinterCodes.at(code));
+    codesSent = true;
+    for (; label < labels.size(); ++label) {
+      for (copy = 0; copy < run.copies; ++copy) label::printLabel(printer, labels[label].label);
+    }
+  } catch (const console::RunError& error) {
+    // What went out before the failure still makes a job of its own.
+    printer.endJob();
+    err << kProgram << run.port << ": " << describe(error);
+    if (!codesSent) {
+      err << " while sending the printer codes";
+    } else {
+      err << " while printing " << labels[label].shown;
+      if (run.copies > 1) err << " (copy " << copy + 1 << " of " << run.copies << ")";
+    }
+    err << "\n" << kProgram;
+    if (label == 0 && copy == 0) {
+      err << "no label was sent in full\n";
+    } else {
+      err << "sent in full:";
+      for (std::size_t i = 0; i < label; ++i) {
+        err << (i ? ", " : " ") << labels[i].shown;
+        if (run.copies > 1) err << " (" << copiesText(run.copies) << ")";
+      }
+      if (copy > 0 && label < labels.size()) err << (label ? ", " : " ") << labels[label].shown << " (" << copiesText(copy) << ")";
+      err << "\n";
+    }
+    return 1;
+  }
+  printer.endJob();
+  return 0;
+}
+
+}  // namespace bulk
