@@ -1,0 +1,100 @@
+#pragma once
+// The commands' logic over a real disk: a fresh temporary directory, the safe save of the
+// program, and the output and error text of each run.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulk/file_layer.h"
+#include "bulk/label_export.h"
+#include "bulk/label_import.h"
+#include "console/posix/posix_disk.h"
+
+namespace bulk_testing {
+
+// A label file as the program saves one: five lines ended by 13, 10, then 26 and filler up
+// to a whole block of 128: zero bytes in the first block, the bytes of the block before in a
+// later one.
+inline std::string labelFile(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  bytes += '\x1a';
+  for (std::size_t at = bytes.size(); at % 128 != 0; ++at) bytes += at < 128 ? '\0' : bytes[at - 128];
+  return bytes;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class BulkTest : public ::testing::Test {
+ protected:
+  BulkTest() {
+    char pattern[] = "/tmp/tagwell-bulk-XXXXXX";
+    directory_ = ::mkdtemp(pattern);
+    renew();
+  }
+  ~BulkTest() override { std::filesystem::remove_all(directory_); }
+
+  // A new disk and layer, as a new run of the program has.
+  void renew() {
+    layer_.reset();
+    disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    disk_->setFlush(console::PosixDisk::Flush::WhenReplacing);
+    layer_ = std::make_unique<bulk::FileLayer>(*disk_);
+  }
+
+  Outcome import(const std::string& csv, const bulk::ImportOptions& options = {}) {
+    renew();
+    std::istringstream in(csv);
+    std::ostringstream out, err;
+    Outcome run;
+    run.status = bulk::importCsv(in, "labels.csv", options, layer_->files, *disk_, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  Outcome exportFiles(const std::vector<std::string>& names = {}) {
+    renew();
+    std::ostringstream out, err;
+    Outcome run;
+    run.status = bulk::exportLabels(names, layer_->files, layer_->directory, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(directory_ + "/" + name, std::ios::binary) << bytes;
+  }
+  // Every file of the directory by name, with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      found[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return found;
+  }
+  void clearDirectory() const {
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) std::filesystem::remove_all(entry.path());
+  }
+
+  std::string directory_;
+  std::unique_ptr<console::PosixDisk> disk_;
+  std::unique_ptr<bulk::FileLayer> layer_;
+};
+
+}  // namespace bulk_testing

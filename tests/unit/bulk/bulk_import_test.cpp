@@ -1,0 +1,252 @@
+// Importing CSV: a table of inputs, each against every file in the directory afterwards, the
+// summary line, the refusals with their row numbers, and the exit status.
+
+#include "tests/unit/bulk/bulk_fixture.h"
+
+namespace bulk_testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using bulk::ImportOptions;
+using bulk::Verbosity;
+
+struct ImportCase {
+  const char* name;
+  std::string csv;
+  ImportOptions options;
+  Files before;  // in the directory before the import
+  Files after;   // every file of the directory afterwards
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ImportOptions replacing() {
+  ImportOptions options;
+  options.replace = true;
+  return options;
+}
+ImportOptions columns(const char* list, bool header = false) {
+  ImportOptions options;
+  options.columns = list;
+  options.header = header;
+  return options;
+}
+ImportOptions speaking(Verbosity verbosity) {
+  ImportOptions options;
+  options.verbosity = verbosity;
+  return options;
+}
+
+const std::string kHeader = "name,line1,line2,line3,line4,phone\n";
+const std::string kRefused = "tagwell import: row ";
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const ImportCase kImportCases[] = {
+    {"QuotingForms",
+     kHeader + "q,\"Smith, John\",\"say \"\"hi\"\"\",\"\",  spaced  ,\"multi, \"\"x\"\"\"\n",
+     {},
+     {},
+     {{"q.TGW", labelFile({"Smith, John", "say \"hi\"", "", "  spaced  ", "multi, \"x\""})}},
+     0,
+     "1 label written, 0 rows refused\n",
+     ""},
+    {"ByteOrderMarkAndCrLf",
+     "\xEF\xBB\xBFname,line1\r\nA,one\r\nB,two\r\n",
+     {},
+     {},
+     {{"A.TGW", labelFile({"one", "", "", "", ""})}, {"B.TGW", labelFile({"two", "", "", "", ""})}},
+     0,
+     "2 labels written, 0 rows refused\n",
+     ""},
+    {"LfAndNoLastLineEndNamesFromLineOne",
+     "line1,line2\nAnn Lee-Smith,1 Elm\nBob,2 Oak",
+     {},
+     {},
+     {{"AnnLeeSm.TGW", labelFile({"Ann Lee-Smith", "1 Elm", "", "", ""})}, {"Bob.TGW", labelFile({"Bob", "2 Oak", "", "", ""})}},
+     0,
+     "2 labels written, 0 rows refused\n",
+     ""},
+    {"OtherColumnNamesAndColumnsNotUsed",
+     "Addressee,Street,City,ZIP,Tel,E-mail\nJo,1 Elm,Town,12345,555,jo@x\n",
+     {},
+     {},
+     {{"Jo.TGW", labelFile({"Jo", "1 Elm", "Town", "12345", "555"})}},
+     0,
+     "1 label written, 0 rows refused\n",
+     "tagwell import: columns not used: E-mail\n"},
+    {"MissingAndExtraFields",
+     "name,line1,line2,line3\nA,a\nB,b,c,d,,\nC,c,d,e,f\n",
+     {},
+     {},
+     {{"A.TGW", labelFile({"a", "", "", "", ""})}, {"B.TGW", labelFile({"b", "c", "d", "", ""})}},
+     1,
+     "2 labels written, 1 row refused (1 with more fields than columns)\n",
+     kRefused + "4 refused: it has 5 fields, the columns are 4\n"},
+    {"EmptyRowsCountInTheRowNumbers",
+     "name,line1\n\nA,a\n,\r\n\"\",\"\"\nN,only a name\nB,\xE2\x82\xAC\n",
+     {},
+     {},
+     {{"A.TGW", labelFile({"a", "", "", "", ""})}, {"N.TGW", labelFile({"only a name", "", "", "", ""})}},
+     1,
+     "2 labels written, 1 row refused (1 with a character outside the PC character set), "
+     "3 empty rows passed over\n",
+     kRefused + "7 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks\n"},
+    {"TextInThePcCharacterSet",
+     "line1,line2,phone\nJos\xC3\xA9,\xC3\x87" "a va \xC2\xBD,\x07\x1b\x7f\n",
+     {},
+     {},
+     {{"Jos.TGW", labelFile({"Jos\x82", "\x80" "a va \xAB", "", "", "\x07\x1b\x7f"})}},
+     0,
+     "1 label written, 0 rows refused\n",
+     ""},
+    {"FieldLengthIsCountedInPcBytes",
+     "name,line1,line2\nE," + repeated("\xC3\xA9", 255) + ",x\nL,ok," + std::string(256, 'a') + "\n",
+     {},
+     {},
+     {{"E.TGW", labelFile({std::string(255, '\x82'), "x", "", "", ""})}},
+     1,
+     "1 label written, 1 row refused (1 with a field over 255 bytes)\n",
+     kRefused + "3 refused: line2 is 256 bytes long; 255 is the most\n"},
+    {"BytesALabelFileCannotHold",
+     kHeader + "a,x\x1ay\nb,\"x\ny\"\nc,\"x\r\"\nd,x\xFFy\ne,,,,,\xE2\x98\x83\nf,ok\n",
+     {},
+     {},
+     {{"f.TGW", labelFile({"ok", "", "", "", ""})}},
+     1,
+     "1 label written, 5 rows refused (1 with text that is not UTF-8, 1 with a character outside the PC "
+     "character set, 2 with a line break in a field, 1 with the byte 26)\n",
+     kRefused + "2 refused: line1 holds the byte 26, which ends a label file\n" + kRefused +
+         "3 refused: line1 holds a line break\n" + kRefused + "4 refused: line1 holds a line break\n" + kRefused +
+         "5 refused: line1 is not UTF-8\n" + kRefused +
+         "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks\n"},
+    {"NamesOutsideTheDirectoryOrNotLabelFiles",
+     kHeader + "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\nok,8\n",
+     {},
+     {},
+     {{"ok.TGW", labelFile({"8", "", "", "", ""})}},
+     1,
+     "1 label written, 7 rows refused (7 with a name that is no label file name)\n",
+     [] {
+       std::string err;
+       const char* names[] = {"a/b", "..", "LPT1:", "C:X", "ABCDEFGHI", "x.txt", "../up"};
+       for (int i = 0; i < 7; ++i) {
+         err += kRefused + std::to_string(i + 2) + " refused: the name \"" + names[i] +
+                "\" is no label file name (at most eight characters, no dot first, no drive, device or folder)\n";
+       }
+       return err;
+     }()},
+    {"TakenNamesGetNumberedVariants",
+     kHeader + "SMITH,a\nSMITH,b\n,Smith\n,Johnathan Smith\n,Johnathan Smith\nSMITH.TGW,c\n",
+     {},
+     {{"SMITH.TGW", "old"}},
+     {{"SMITH.TGW", "old"},
+      {"SMITH2.TGW", labelFile({"a", "", "", "", ""})},
+      {"SMITH3.TGW", labelFile({"b", "", "", "", ""})},
+      {"Smith.TGW", labelFile({"Smith", "", "", "", ""})},
+      {"Johnatha.TGW", labelFile({"Johnathan Smith", "", "", "", ""})},
+      {"Johnath2.TGW", labelFile({"Johnathan Smith", "", "", "", ""})},
+      {"SMITH4.TGW", labelFile({"c", "", "", "", ""})}},
+     0,
+     "6 labels written (4 under a numbered name), 0 rows refused\n",
+     ""},
+    {"ReplaceTakesOnlyFilesThatWereThere",
+     kHeader + "SMITH,a\nSMITH,b\n",
+     replacing(),
+     {{"SMITH.TGW", "old"}, {"SMITH2.TGW", "other"}},
+     {{"SMITH.TGW", labelFile({"a", "", "", "", ""})},
+      {"SMITH2.TGW", "other"},
+      {"SMITH3.TGW", labelFile({"b", "", "", "", ""})}},
+     0,
+     "2 labels written (1 under a numbered name, 1 replacing a file), 0 rows refused\n",
+     ""},
+    {"ColumnsGivenInOrderWithoutHeader",
+     "Ann,skip,555,ANN\nname,,,\n",
+     columns("line1,-,phone,name"),
+     {},
+     {{"ANN.TGW", labelFile({"Ann", "", "", "", "555"})}, {"name.TGW", labelFile({"name", "", "", "", ""})}},
+     0,
+     "2 labels written, 0 rows refused\n",
+     ""},
+    {"ColumnsGivenWithAHeaderPassedOver",
+     "Full name\nAnn\n",
+     columns("line1", true),
+     {},
+     {{"Ann.TGW", labelFile({"Ann", "", "", "", ""})}},
+     0,
+     "1 label written, 0 rows refused\n",
+     ""},
+    {"VerboseNamesEveryFile",
+     kHeader + "A,a\nA,b\nB,\xE2\x82\xAC\n",
+     speaking(Verbosity::Verbose),
+     {},
+     {{"A.TGW", labelFile({"a", "", "", "", ""})}, {"A2.TGW", labelFile({"b", "", "", "", ""})}},
+     1,
+     "row 2: A.TGW\nrow 3: A2.TGW (A.TGW is taken)\n"
+     "2 labels written (1 under a numbered name), 1 row refused (1 with a character outside the PC character set)\n",
+     kRefused + "4 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks\n"},
+    {"QuietKeepsOnlyTheRefusals",
+     "line1,fax\nA,1\n\"\x1a\",2\n",
+     speaking(Verbosity::Quiet),
+     {},
+     {{"A.TGW", labelFile({"A", "", "", "", ""})}},
+     1,
+     "",
+     kRefused + "3 refused: line1 holds the byte 26, which ends a label file\n"},
+    // Nothing is written when the columns or the CSV itself cannot be read.
+    {"EmptyInput", "", {}, {}, {}, 2, "",
+     "tagwell import: there is no header row; name the columns in it, or give them with --columns\n"},
+    {"HeaderNamesNoLabelColumn", "name,fax\nA,1\n", {}, {}, {}, 2, "",
+     "tagwell import: the header row names none of the columns line1, line2, line3, line4, phone (nor their "
+     "other names); give them with --columns\n"},
+    {"HeaderGivesAColumnTwice", "line1,Addressee\na,b\n", {}, {}, {}, 2, "",
+     "tagwell import: the header row gives line1 twice (\"line1\" and \"Addressee\")\n"},
+    {"UnknownColumnInTheList", "a\n", columns("line1,fax"), {}, {}, 2, "",
+     "tagwell import: --columns: \"fax\" is not a column (name, line1, line2, line3, line4, phone, their other "
+     "names, or - for a column not used)\n"},
+    {"QuoteInsideAnUnquotedField", "line1\nA\n5\" disk\nB\n", {}, {}, {}, 2, "",
+     "tagwell import: labels.csv, row 3: a quote out of place, or a quoted field that is never closed; nothing "
+     "was imported\n"},
+    {"QuotedFieldNeverClosed", "line1\nA\n\"open,\nB\n", {}, {}, {}, 2, "",
+     "tagwell import: labels.csv, row 3: a quote out of place, or a quoted field that is never closed; nothing "
+     "was imported\n"},
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportTable : public BulkTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportTable, WritesTheFilesAndSaysWhatItDid) {
+  const ImportCase& c = GetParam();
+  for (const auto& [name, bytes] : c.before) writeFile(name, bytes);
+  const Outcome run = import(c.csv, c.options);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(files(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, ImportTable, ::testing::ValuesIn(kImportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A failed save stops the import where it failed; what was written stays, nothing is half
+// written and no temporary file is left.
+TEST_F(BulkTest, FailedSaveStopsTheImport) {
+  std::filesystem::create_directory(directory_ + "/B.TGW");
+  const Outcome run = import(kHeader + "A,a\nB,b\nC,c\n", replacing());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files; the import stops here\n");
+  EXPECT_EQ(run.out, "1 label written, 0 rows refused; stopped at row 3\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
+}
+
+}  // namespace
+}  // namespace bulk_testing
