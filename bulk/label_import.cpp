@@ -124,7 +124,8 @@ struct Row {
   label::LabelRecord label;
 };
 
-// The row's fields by the layout; nothing for an empty row, or why it is refused.
+// The row's fields by the layout; nothing for a row whose fields are all empty, or why it is
+// refused.
 struct RowResult {
   std::optional<Row> row;
   std::optional<Refused> refused;
@@ -150,12 +151,13 @@ RowResult convertRow(const CsvRow& csv, const ColumnLayout& layout) {
       result.refused = std::move(refused);
       return result;
     }
+    // A row that names a file is a label, even one with five empty lines.
+    empty = false;
     if (column == Column::Name) {
       row.name = std::move(text);
       row.hasName = true;
       continue;
     }
-    empty = false;
     label::LabelRecord& label = row.label;
     Text* fields[] = {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone};
     *fields[static_cast<std::size_t>(column) - 1] = std::move(text);
