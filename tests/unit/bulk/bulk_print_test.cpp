@@ -1,0 +1,129 @@
+// Printing label files from the command line: codes first, each label's copies, the column
+// carried on, and a printer error that stops the run and names what was sent.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulk/label_print_run.h"
+#include "console/printer.h"
+#include "console/printer_port.h"
+
+namespace bulk_testing {
+namespace {
+
+// Keeps every byte; the byte at `failAt` (counted over the run) draws `status` instead.
+class Port final : public console::PrinterPort {
+ public:
+  Port(std::string& sent, std::optional<std::size_t> failAt, std::uint8_t status, int& jobs)
+      : sent_(sent), failAt_(failAt), status_(status), jobs_(jobs) {}
+  void initialise() override {}
+  console::PortResult send(std::span<const std::uint8_t> bytes) override {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (failAt_ && sent_.size() == *failAt_) return {i, status_};
+      sent_ += static_cast<char>(bytes[i]);
+    }
+    return {bytes.size(), 0};
+  }
+  void endJob() override { ++jobs_; }
+
+ private:
+  std::string& sent_;
+  std::optional<std::size_t> failAt_;
+  std::uint8_t status_;
+  int& jobs_;
+};
+
+struct Printed {
+  int status;
+  std::string bytes;
+  std::string err;
+  int jobs = 0;
+};
+
+Printed print(const std::vector<bulk::PrintLabel>& labels, const bulk::PrintRun& run,
+              std::optional<std::size_t> failAt = std::nullopt, std::uint8_t status = 0) {
+  Printed printed{};
+  console::Printer printer{std::make_unique<Port>(printed.bytes, failAt, status, printed.jobs)};
+  printer.setUp();
+  std::ostringstream err;
+  printed.status = bulk::printLabels(labels, run, printer, err);
+  printed.err = err.str();
+  return printed;
+}
+
+const std::vector<bulk::PrintLabel> kTwoLabels{
+    {"WIDE.TGW", {std::string(80, 'w'), "2", "", "4", "phone is never printed"}},
+    {"B.TGW", {"b1", "b2", "b3", "b4", ""}},
+};
+
+TEST(PrintRun, CodesGoFirstThenEachLabelsCopiesAsOneJob) {
+  bulk::PrintRun run;
+  run.codes = {0, 3};  // emphasized, then condensed
+  run.copies = 2;
+  const Printed printed = print(kTwoLabels, run);
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_EQ(printed.err, "");
+  EXPECT_EQ(printed.jobs, 1);
+  // After the codes the column stands at 1, so the 80-byte line does not fit: a line end
+  // comes first, then the line, its automatic line end and its own.
+  const std::string wide = "\r\n" + std::string(80, 'w') + "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\n";
+  const std::string wideAgain = std::string(80, 'w') + "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\n";
+  const std::string b = "b1\r\nb2\r\nb3\r\nb4\r\n\r\n\r\n";
+  EXPECT_EQ(printed.bytes, "\x1b" "E\x07\x0f\x07" + wide + wideAgain + b + b);
+}
+
+TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
+  using namespace console::printer_status;
+  const std::size_t oneWide = 80 + 2 + 2 + 3 + 2 + 3 + 2 + 2;  // one copy of WIDE from column 0
+  struct Case {
+    const char* what;
+    std::size_t copies;
+    bool codes;
+    std::size_t failAt;
+    std::uint8_t status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"in the codes", 1, true, 1, kTimeOut,
+       "tagwell print: LPT1: error 24 Device Timeout while sending the printer codes\n"
+       "tagwell print: no label was sent in full\n"},
+      {"in the first label", 1, false, 5, kIoError,
+       "tagwell print: LPT1: error 25 Device Fault while printing WIDE.TGW\n"
+       "tagwell print: no label was sent in full\n"},
+      {"in the second label", 1, false, oneWide + 3, kIoError | kOutOfPaper,
+       "tagwell print: LPT1: error 27 Out of Paper while printing B.TGW\n"
+       "tagwell print: sent in full: WIDE.TGW\n"},
+      {"in a later copy", 3, false, 3 * oneWide + 20, kIoError,
+       "tagwell print: LPT1: error 25 Device Fault while printing B.TGW (copy 2 of 3)\n"
+       "tagwell print: sent in full: WIDE.TGW (3 copies), B.TGW (1 copy)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bulk::PrintRun run;
+    run.copies = c.copies;
+    if (c.codes) run.codes = {4};
+    const Printed printed = print(kTwoLabels, run, c.failAt, c.status);
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(printed.err, c.err);
+    EXPECT_EQ(printed.bytes.size(), c.failAt);
+    // What went out before the error is still handed on as a job.
+    EXPECT_EQ(printed.jobs, 1);
+  }
+}
+
+TEST(PrintRun, CodesByNumberOrWord) {
+  const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+      {"1", 0}, {"enhanced", 0}, {"2", 1}, {"alternate", 1}, {"3", 2}, {"elite", 2}, {"4", 3},
+      {"condensed", 3}, {"5", 4}, {"reset", 4}, {"0", std::nullopt}, {"6", std::nullopt}, {"Elite", std::nullopt},
+      {"", std::nullopt}, {"1.0", std::nullopt},
+  };
+  for (const auto& [text, code] : cases) EXPECT_EQ(bulk::printerCodeNamed(text), code) << text;
+}
+
+}  // namespace
+}  // namespace bulk_testing
