@@ -1,0 +1,197 @@
+// The commands beside the interactive program, run as the real binary: each one's help and
+// refused arguments, import from standard input, print against the interactive program's own
+// print run, and a printer that is missing.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tagwell_session.h"
+
+namespace e2e {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class BulkCommandsTest : public TagwellTest {
+ protected:
+  // Runs `tagwell ARGUMENTS` in the test's directory, `input` on its standard input, with the
+  // environment the interactive sessions get (the printer is `printer`, or LPT1.PRN there).
+  Outcome run(const std::vector<std::string>& arguments, const std::string& input = "",
+              const StartOptions& options = {}) {
+    int in[2], out[2], err[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    const std::vector<std::string> env = environment(options);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      std::vector<char*> argv{const_cast<char*>(TAGWELL_BINARY)};
+      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      ::execve(TAGWELL_BINARY, argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    // The input is small enough for the pipe; it is written whole before the outputs are read.
+    EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(in[1]);
+    Outcome outcome;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&outcome.out, &outcome.err};
+    for (int open = 2; open > 0;) {
+      if (::poll(fds, 2, 60'000) <= 0) break;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        std::array<char, 4096> buffer;
+        const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
+        if (n > 0) {
+          texts[i]->append(buffer.data(), static_cast<std::size_t>(n));
+        } else {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+  }
+};
+
+TEST_F(BulkCommandsTest, EachCommandHasItsOwnHelp) {
+  for (const char* command : {"import", "export", "print"}) {
+    SCOPED_TRACE(command);
+    const Outcome outcome = run({command, "--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind(std::string("Usage: tagwell ") + command, 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+  // The program's own help names the commands.
+  EXPECT_NE(run({"--help"}).out.find("tagwell import|export|print"), std::string::npos);
+}
+
+TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"import"},
+      {"import", "a.csv", "b.csv"},
+      {"import", "--bogus", "a.csv"},
+      {"import", "--header", "a.csv"},
+      {"export", "--bogus"},
+      {"print"},
+      {"print", "--copies", "0", "A.TGW"},
+      {"print", "--copies", "two", "A.TGW"},
+      {"print", "--code", "9", "A.TGW"},
+      {"print", "--port", "LPT4", "A.TGW"},
+  };
+  for (const auto& arguments : cases) {
+    std::string shown;
+    for (const auto& a : arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("Usage: tagwell " + arguments[0]), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) {
+  const Outcome imported = run({"import", "-"}, "line1,tel\r\nSmith,555\r\nJones,\xE2\x82\xAC\r\n");
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.out, "1 label written, 1 row refused (1 with a character outside the PC character set)\n");
+  EXPECT_EQ(imported.err, "tagwell import: row 3 refused: phone holds \"\xE2\x82\xAC\" (U+20AC), which the PC "
+                          "character set lacks\n");
+  EXPECT_EQ(dir.read("Smith.TGW"), labelFileBytes({"Smith", "", "", "", "555"}));
+
+  const Outcome exported = run({"export"});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.out, "name,line1,line2,line3,line4,phone\r\nSmith,Smith,,,,555\r\n");
+
+  const Outcome unreadable = run({"import", "missing.csv"});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_EQ(unreadable.err, "tagwell import: missing.csv cannot be read\n");
+}
+
+// The same label printed from the program and by `tagwell print` reaches the printer as the
+// same bytes: after a printer code, so the first line starts at column 1 and its 80 bytes no
+// longer fit; two copies.
+TEST_F(BulkCommandsTest, PrintSendsTheBytesOfTheProgramsOwnPrintRun) {
+  seed();
+  PtySession& s = start();
+  ASSERT_TRUE(answer(kMenuPrompt, "P"));
+  const Position choiceAnswer{22, 46};
+  ASSERT_TRUE(s.waitForCursor(choiceAnswer));
+  s.send("1\r");
+  ASSERT_TRUE(s.waitFor([&] { return dir.read("LPT1.PRN").value_or("").size() == 3; }, "the code on the printer"));
+  ASSERT_TRUE(s.waitForCursor(choiceAnswer));
+  s.send("6\r");
+  const Label label{std::string(80, 'W'), "Line two", "", "Line four", "555-1234"};
+  ASSERT_TRUE(typeNewLabel(label));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+  ASSERT_TRUE(answer(kCopiesPrompt, "2"));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  ASSERT_TRUE(answer(kPrintPrompt, "N"));
+  ASSERT_TRUE(answer(kSavePrompt, "Y"));
+  ASSERT_TRUE(s.waitForCursor({10, 23}));
+  s.send("SAME\r");
+  ASSERT_TRUE(answer(kMenuPrompt, "E"));
+  EXPECT_EQ(s.waitExit().text(), "exit 0");
+  const std::string interactive = dir.read("LPT1.PRN").value_or("");
+  ASSERT_EQ(interactive.substr(0, 5), "\x1b" "E\x07\r\n");
+
+  StartOptions options;
+  options.printer = dir.file("COMMAND.PRN");
+  const Outcome printed = run({"print", "--code", "1", "--copies", "2", "SAME.TGW"}, "", options);
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.err, "");
+  EXPECT_EQ(dir.read("COMMAND.PRN"), interactive);
+}
+
+TEST_F(BulkCommandsTest, PrintToAMissingPortOrOfAnUnreadableFile) {
+  dir.write("A.TGW", labelFileBytes({"a", "b", "c", "d", "e"}));
+  StartOptions none;
+  none.printer = "none";
+  const Outcome missingPort = run({"print", "A.TGW"}, "", none);
+  EXPECT_EQ(missingPort.status, 1);
+  EXPECT_EQ(missingPort.err,
+            "tagwell print: LPT1: error 68 Device Unavailable while printing A.TGW\n"
+            "tagwell print: no label was sent in full\n");
+
+  const Outcome missingFile = run({"print", "A.TGW", "NOSUCH.TGW"});
+  EXPECT_EQ(missingFile.status, 2);
+  EXPECT_EQ(missingFile.err, "tagwell print: NOSUCH.TGW: error 53 File not found\ntagwell print: nothing was printed\n");
+  EXPECT_FALSE(dir.read("LPT1.PRN"));
+
+  StartOptions second;
+  second.extraEnvironment = {"TAGWELL_LPT2=" + dir.file("SECOND.PRN")};
+  EXPECT_EQ(run({"print", "--port", "LPT2", "A"}, "", second).status, 0);
+  EXPECT_EQ(dir.read("SECOND.PRN"), "a\r\nb\r\nc\r\nd\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace e2e
