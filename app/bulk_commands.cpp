@@ -145,8 +145,8 @@ int runImport(int argc, char** argv) {
     in = &file;
   }
   console::PosixDisk disk;
-  // The saves of new files are not flushed one by one; a file that is replaced still is.
-  disk.setFlush(console::PosixDisk::Flush::WhenReplacing);
+  // New label files are written in place; a file that is replaced is still saved safely.
+  disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
   bulk::FileLayer layer(disk);
   return bulk::importCsv(*in, source == "-" ? "standard input" : source, import, layer.files, disk, std::cout,
                          std::cerr);

@@ -14,7 +14,6 @@ using console::DiskName;
 using console::Text;
 
 constexpr std::size_t kNameLength = DiskName::kNameSize;
-constexpr std::size_t kLastVariant = 99'999'999;
 
 Text trimmedNameField(const DiskName& name) {
   Text typed(name.name.begin(), name.name.end());
@@ -75,23 +74,35 @@ bool NameChooser::taken(const std::string& host) const {
   return given_.count(host) != 0 || (!replace_ && existing_.count(host) != 0);
 }
 
+std::optional<LabelName> NameChooser::freeVariant(const Text& stem) {
+  // The variants with d digits are the first 8 - d bytes of the name and a number. Names with
+  // the same first bytes share those variants, so the count of the ones already tried is kept
+  // by those bytes and d: every variant below it is taken for good (a variant never replaces
+  // a file, and names given stay given).
+  std::size_t lowest = 2;
+  for (std::size_t digits = 1; digits < kNameLength; ++digits) {
+    const std::size_t end = digits == 1 ? 10 : lowest * 10;
+    const Text prefix = stem.substr(0, kNameLength - digits);
+    std::size_t& next = nextNumber_.try_emplace({prefix, digits}, lowest).first->second;
+    for (; next < end; ++next) {
+      std::optional<LabelName> candidate = labelNamed(prefix + std::to_string(next));
+      if (candidate && given_.count(candidate->host) == 0 && existing_.count(candidate->host) == 0) {
+        ++next;
+        return candidate;
+      }
+    }
+    lowest = end;
+  }
+  return std::nullopt;
+}
+
 std::optional<NameChooser::Choice> NameChooser::choose(const LabelName& wanted) {
   Choice choice{wanted};
   if (taken(wanted.host)) {
+    std::optional<LabelName> variant = freeVariant(wanted.typed);
+    if (!variant) return std::nullopt;
+    choice.name = std::move(*variant);
     choice.variant = true;
-    std::size_t& next = nextNumber_.try_emplace(wanted.typed, 2).first->second;
-    std::optional<LabelName> found;
-    for (; !found && next <= kLastVariant; ++next) {
-      const std::string number = std::to_string(next);
-      const Text stem = wanted.typed.substr(0, kNameLength - number.size());
-      std::optional<LabelName> candidate = labelNamed(stem + number);
-      // A variant never replaces a file, whatever `replace` says.
-      if (candidate && given_.count(candidate->host) == 0 && existing_.count(candidate->host) == 0) {
-        found = std::move(candidate);
-      }
-    }
-    if (!found) return std::nullopt;
-    choice.name = std::move(*found);
   }
   choice.replaces = existing_.count(choice.name.host) != 0;
   given_.insert(choice.name.host);

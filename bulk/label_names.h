@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/disk_name.h"
 #include "console/text.h"
@@ -59,10 +60,13 @@ class NameChooser {
 
  private:
   bool taken(const std::string& host) const;
+  // The first variant of `stem` that is free, which becomes taken.
+  std::optional<LabelName> freeVariant(const console::Text& stem);
 
   std::set<std::string> existing_;
   std::set<std::string> given_;
-  std::map<console::Text, std::size_t> nextNumber_;  // by name: the next variant to try
+  // By the variant's leading bytes and its count of digits: the next number to try.
+  std::map<std::pair<console::Text, std::size_t>, std::size_t> nextNumber_;
   bool replace_;
 };
 

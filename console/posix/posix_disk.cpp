@@ -90,6 +90,17 @@ int PosixDisk::createExclusive(std::string& temporary) {
 DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string& host) {
   if (const int err = reach(drive)) return {err};
   if (!isPlainHostName(host)) return {EINVAL};
+  if (newFiles_ == NewFiles::InPlace) {
+    // Made only where the name is new; a name that is there takes the safe save below.
+    const int fd = retried([&] {
+      return ::openat(directory_, host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    });
+    if (fd >= 0) {
+      saves_[fd] = Save{{}, host};
+      return {0, fd};
+    }
+    if (errno != EEXIST) return {errno};
+  }
   struct stat old {};
   const bool replacing = ::fstatat(directory_, host.c_str(), &old, 0) == 0;
   if (replacing) {
@@ -108,7 +119,7 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
     std::ignore = ::fchmod(fd, old.st_mode & 07777);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) std::ignore = ::fchown(fd, old.st_uid, old.st_gid);
   }
-  saves_[fd] = Save{temporary, host, replacing};
+  saves_[fd] = Save{temporary, host};
   return {0, fd};
 }
 
@@ -124,10 +135,8 @@ int PosixDisk::writeBlock(Handle file, ConstBlock block) {
 }
 
 int PosixDisk::sync(Handle file) {
-  if (flush_ == Flush::WhenReplacing) {
-    const auto save = saves_.find(file);
-    if (save != saves_.end() && !save->second.replacing) return 0;
-  }
+  const auto save = saves_.find(file);
+  if (save != saves_.end() && save->second.temporary.empty()) return 0;  // a new file in place
   if (retried([&] { return ::fsync(file); }) == 0) return 0;
   // A file system that cannot flush (EINVAL) has nothing held back to flush.
   return errno == EINVAL ? 0 : errno;
@@ -136,10 +145,12 @@ int PosixDisk::sync(Handle file) {
 int PosixDisk::renameOver(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return EBADF;
-  if (::renameat(directory_, save->second.temporary.c_str(), directory_, save->second.target.c_str()) != 0) {
+  if (!save->second.temporary.empty() &&
+      ::renameat(directory_, save->second.temporary.c_str(), directory_, save->second.target.c_str()) != 0) {
     return errno;
   }
-  std::ignore = ::close(file);  // the data is flushed and in place; closing cannot lose it
+  // The data is in place (and flushed, for a safe save); closing cannot lose it.
+  std::ignore = ::close(file);
   saves_.erase(save);
   return 0;
 }
@@ -148,8 +159,10 @@ void PosixDisk::removeTemporary(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return;
   std::ignore = ::close(file);
-  // Best effort: a save that failed has already been reported.
-  std::ignore = ::unlinkat(directory_, save->second.temporary.c_str(), 0);
+  // Best effort: a save that failed has already been reported. A new file written in place
+  // goes again, as if never made.
+  const std::string& made = save->second.temporary.empty() ? save->second.target : save->second.temporary;
+  std::ignore = ::unlinkat(directory_, made.c_str(), 0);
   saves_.erase(save);
 }
 

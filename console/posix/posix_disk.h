@@ -37,18 +37,19 @@ class PosixDisk final : public Disk {
   // (at most four bytes after a leading dot) can be one of them.
   static constexpr const char* kTemporaryPrefix = ".tagwell-save-";
 
-  // Every save is flushed before it takes the name, so that the old file stays whole
-  // whatever happens. A run that writes many new files (an import) may flush only the saves
-  // that replace a file: a new name has no old file to keep, and the host writes the new
-  // files out in its own time.
-  enum class Flush : std::uint8_t { EverySave, WhenReplacing };
-  void setFlush(Flush flush) { flush_ = flush; }
+  // Every save goes to a temporary file that is flushed and then takes the name, so that the
+  // old file stays whole whatever happens. A run that writes many new files (an import) may
+  // write a file whose name is new in place instead: it has no old file to keep, it is made
+  // only under a name not yet there, it is not flushed (the host writes it out in its own
+  // time), and a save of it that fails removes it again. A save that replaces a file is
+  // always the safe one.
+  enum class NewFiles : std::uint8_t { Safe, InPlace };
+  void setNewFiles(NewFiles newFiles) { newFiles_ = newFiles; }
 
  private:
   struct Save {
-    std::string temporary;
+    std::string temporary;  // empty for a new file written in place
     std::string target;
-    bool replacing = false;  // a file of the target's name was there when the save began
   };
 
   // 0 when the drive is this directory; the host error for every other drive.
@@ -60,7 +61,7 @@ class PosixDisk final : public Disk {
   int directoryErr_ = 0;
   std::map<Handle, Save> saves_;
   std::minstd_rand names_;
-  Flush flush_ = Flush::EverySave;
+  NewFiles newFiles_ = NewFiles::Safe;
 };
 
 }  // namespace console

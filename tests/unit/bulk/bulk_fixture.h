@@ -51,7 +51,7 @@ class BulkTest : public ::testing::Test {
   void renew() {
     layer_.reset();
     disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
-    disk_->setFlush(console::PosixDisk::Flush::WhenReplacing);
+    disk_->setNewFiles(console::PosixDisk::NewFiles::InPlace);
     layer_ = std::make_unique<bulk::FileLayer>(*disk_);
   }
 

@@ -325,4 +325,26 @@ TEST_F(SmallDiskTest, AWriteProtectedDiskKeepsItsFilesAndStillReads) {
   EXPECT_EQ(host().con.screen.rowText(1), "OLD     .TGW" + Text(68, ' '));
 }
 
+// --- new files written in place, as an import writes them ---
+
+TEST_F(SmallDiskTest, NewFilesInPlaceFailingLeaveNothingAndReplacingStaysSafe) {
+  if (!mounted("size=64k")) return;
+  host().disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
+  writeHostFile(path("OLD.TGW"), labelBytes({"old"}));
+  host().save("NEW.TGW", kLabel);
+  EXPECT_EQ(readHostFile(path("NEW.TGW")), labelBytes(kLabel));
+  fill(0);
+  // A new name that cannot be written is not left behind, half made.
+  host().files.openForWriting(1, "FULL.TGW");
+  for (const Text& line : kLabel) host().files.writeLine(1, line);
+  EXPECT_EQ(errorOf([&] { host().files.closeAll(); }), 61);
+  // A name that is there still goes through the temporary file, and keeps its old file.
+  host().files.openForWriting(1, "OLD.TGW");
+  for (const Text& line : kLabel) host().files.writeLine(1, line);
+  EXPECT_EQ(errorOf([&] { host().files.closeAll(); }), 61);
+  EXPECT_EQ(readHostFile(path("OLD.TGW")), labelBytes({"old"}));
+  EXPECT_EQ(namesIn(path("")), (std::vector<std::string>{"NEW.TGW", "OLD.TGW", "filler"}));
+}
+
+
 }  // namespace
