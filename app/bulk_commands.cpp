@@ -1,7 +1,9 @@
 #include "app/bulk_commands.h"
 
 #include <getopt.h>
+#include <signal.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -80,6 +82,20 @@ constexpr const char* kPrintUsage =
     "Exit status: 0 everything printed, 1 a printer error (the labels sent are named),\n"
     "2 a bad option or a label file that cannot be read (nothing is printed).\n";
 
+// A hang-up, an interrupt or a termination asks a command to stop between two labels, so
+// that no label file is left half written and the summary still tells what was done.
+std::atomic<int> stopSignal{0};
+
+void onStop(int signo) { stopSignal.store(signo); }
+
+std::function<int()> stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
+  return [] { return stopSignal.load(); };
+}
+
 int usageError(const char* command, const char* usage, const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "tagwell %s: %s\n", command, message.c_str());
   std::fputs(usage, stderr);
@@ -144,6 +160,7 @@ int runImport(int argc, char** argv) {
     }
     in = &file;
   }
+  import.stopRequested = stopOnSignals();
   console::PosixDisk disk;
   // New label files are written in place; a file that is replaced is still saved safely.
   disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
@@ -224,6 +241,7 @@ int runPrint(int argc, char** argv) {
   }
   console::Printer printer{std::move(ports.ports[port])};
   printer.setUp();
+  run.stopRequested = stopOnSignals();
   return bulk::printLabels(*labels, run, printer, std::cerr);
 }
 

@@ -359,8 +359,14 @@ int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, co
     err << kProgram << "row " << csv.number << " refused: " << refused.message << "\n";
   };
 
+  int signal = 0;
   for (std::size_t r = first; r < rows.size(); ++r) {
     const CsvRow& csv = rows[r];
+    if (options.stopRequested && (signal = options.stopRequested()) != 0) {
+      err << kProgram << "stopped by a signal before row " << csv.number << "; the rows from there on are not imported\n";
+      summary.stoppedAt = csv.number;
+      break;
+    }
     RowResult converted = convertRow(csv, *layout.layout);
     if (converted.refused) {
       refuse(csv, *converted.refused);
@@ -405,6 +411,7 @@ int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, co
     }
   }
   if (options.verbosity != Verbosity::Quiet) out << summary.line() << "\n";
+  if (signal != 0) return 128 + signal;
   return summary.refusedRows() == 0 && summary.stoppedAt == 0 ? kAllImported : kSomeRefused;
 }
 

@@ -5,6 +5,7 @@
 // with its row number and the reason; names come from the name column or from line 1.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ struct ImportOptions {
   bool header = false;                 // with `columns`: the first row is a header, passed over
   bool replace = false;
   Verbosity verbosity = Verbosity::Normal;
+  // Asked before each row: the signal that asks the import to stop there, or 0 to go on.
+  std::function<int()> stopRequested;
 };
 
 // The exit statuses: every row imported, some refused, nothing done.
@@ -57,7 +60,8 @@ inline constexpr int kSomeRefused = 1;
 inline constexpr int kNothingDone = 2;
 
 // Imports the CSV rows into the current directory of `files` and `disk`. Refused rows go to
-// `err`, the summary line to `out`; returns the exit status.
+// `err`, the summary line to `out`; returns the exit status (128 and the signal's number when
+// a signal stopped it between two rows).
 int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, console::TextFile& files,
                console::Disk& disk, std::ostream& out, std::ostream& err);
 

@@ -71,7 +71,18 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     for (const std::size_t code : run.codes) label::sendPrinterCode(printer, label::kPrinterCodes.at(code));
     codesSent = true;
     for (; label < labels.size(); ++label) {
-      for (copy = 0; copy < run.copies; ++copy) label::printLabel(printer, labels[label].label);
+      for (copy = 0; copy < run.copies; ++copy) {
+        if (run.stopRequested) {
+          if (const int signal = run.stopRequested()) {
+            printer.endJob();
+            err << kProgram << "stopped by a signal before " << labels[label].shown;
+            if (run.copies > 1) err << " (copy " << copy + 1 << " of " << run.copies << ")";
+            err << "\n";
+            return 128 + signal;
+          }
+        }
+        label::printLabel(printer, labels[label].label);
+      }
     }
   } catch (const console::RunError& error) {
     // What went out before the failure still makes a job of its own.

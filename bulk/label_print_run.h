@@ -4,6 +4,7 @@
 // the next), with printer codes of the code menu sent first, as one print job.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -37,11 +38,13 @@ struct PrintRun {
   std::vector<std::size_t> codes;  // indexes of the code menu's codes, in the order to send
   std::size_t copies = 1;          // of each label, one label's copies one after another
   std::string port = "LPT1";       // for messages
+  // Asked before each label: the signal that asks the printing to stop there, or 0.
+  std::function<int()> stopRequested;
 };
 
 // Sends the codes, then each label's copies, then ends the print job. A printer error stops
 // the run: the error and the labels sent in full go to `err`, and the result is 1; 0 when
-// everything was sent.
+// everything was sent. A signal between two labels stops it too, with 128 and its number.
 int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, console::Printer& printer,
                 std::ostream& err);
 

@@ -250,5 +250,17 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
   EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
 }
 
+// A signal stops the import between two rows: the labels before it are written whole.
+TEST_F(BulkTest, SignalStopsTheImportBetweenTwoRows) {
+  int asked = 0;
+  ImportOptions options;
+  options.stopRequested = [&] { return ++asked == 3 ? 2 : 0; };
+  const Outcome run = import(kHeader + "A,a\nB,b\nC,c\nD,d\n", options);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.err, "tagwell import: stopped by a signal before row 4; the rows from there on are not imported\n");
+  EXPECT_EQ(run.out, "2 labels written, 0 rows refused; stopped at row 4\n");
+  EXPECT_EQ(files(), (Files{{"A.TGW", labelFile({"a", "", "", "", ""})}, {"B.TGW", labelFile({"b", "", "", "", ""})}}));
+}
+
 }  // namespace
 }  // namespace bulk_testing

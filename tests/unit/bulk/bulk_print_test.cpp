@@ -116,6 +116,19 @@ TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
   }
 }
 
+TEST(PrintRun, SignalStopsBetweenTwoLabels) {
+  bulk::PrintRun run;
+  run.copies = 2;
+  int asked = 0;
+  run.stopRequested = [&] { return ++asked == 4 ? 15 : 0; };
+  const Printed printed = print(kTwoLabels, run);
+  EXPECT_EQ(printed.status, 143);
+  EXPECT_EQ(printed.err, "tagwell print: stopped by a signal before B.TGW (copy 2 of 2)\n");
+  EXPECT_EQ(printed.bytes, std::string(80, 'w') + "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\n" + std::string(80, 'w') +
+                               "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\nb1\r\nb2\r\nb3\r\nb4\r\n\r\n\r\n");
+  EXPECT_EQ(printed.jobs, 1);
+}
+
 TEST(PrintRun, CodesByNumberOrWord) {
   const std::pair<const char*, std::optional<std::size_t>> cases[] = {
       {"1", 0}, {"enhanced", 0}, {"2", 1}, {"alternate", 1}, {"3", 2}, {"elite", 2}, {"4", 3},
