@@ -15,6 +15,7 @@
 #include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
+#include "bulk/label_names.h"
 #include "bulk/label_print_run.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
@@ -155,7 +156,7 @@ int runImport(int argc, char** argv) {
   if (source != "-") {
     file.open(source, std::ios::binary);
     if (!file) {
-      std::fprintf(stderr, "tagwell import: %s cannot be read\n", source.c_str());
+      std::fprintf(stderr, "tagwell import: %s cannot be read\n", bulk::shown(source).c_str());
       return bulk::kNothingDone;
     }
     in = &file;
@@ -165,7 +166,7 @@ int runImport(int argc, char** argv) {
   // New label files are written in place; a file that is replaced is still saved safely.
   disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
   bulk::FileLayer layer(disk);
-  return bulk::importCsv(*in, source == "-" ? "standard input" : source, import, layer.files, disk, std::cout,
+  return bulk::importCsv(*in, source == "-" ? "standard input" : bulk::shown(source), import, layer.files, disk, std::cout,
                          std::cerr);
 }
 

@@ -99,10 +99,15 @@ std::optional<Refused> convertField(std::string_view utf8, Column column, Text& 
   const console::Utf8Conversion converted = console::fromUtf8(utf8);
   if (!converted.ok()) {
     if (!converted.missing) return Refused{Refusal::NotUtf8, name + " is not UTF-8"};
-    std::string shown;
-    console::appendUtf8(shown, *converted.missing);
-    return Refused{Refusal::OutsideCodePage, name + " holds \"" + shown + "\" (" + codePoint(*converted.missing) +
-                                                 "), which the PC character set lacks"};
+    // The character itself only where it shows as one.
+    std::string character;
+    if (*converted.missing >= 0xA0) {
+      console::appendUtf8(character, *converted.missing);
+      character = shown(character) + " (" + codePoint(*converted.missing) + ")";
+    } else {
+      character = codePoint(*converted.missing);
+    }
+    return Refused{Refusal::OutsideCodePage, name + " holds " + character + ", which the PC character set lacks"};
   }
   const Text& text = converted.text;
   // Each of these would end the line, or the whole label, before its end.
@@ -267,8 +272,8 @@ LayoutResult checkedLayout(ColumnLayout layout, const std::vector<std::string>& 
     if (column == Column::Unused) continue;
     int& first = at[static_cast<std::size_t>(column)];
     if (first >= 0) {
-      return {std::nullopt, std::string(where) + " gives " + columnName(column) + " twice (\"" +
-                                given[static_cast<std::size_t>(first)] + "\" and \"" + given[i] + "\")"};
+      return {std::nullopt, std::string(where) + " gives " + columnName(column) + " twice (" +
+                                shown(given[static_cast<std::size_t>(first)]) + " and " + shown(given[i]) + ")"};
     }
     first = static_cast<int>(i);
     anyLabelColumn = anyLabelColumn || column != Column::Name;
@@ -290,7 +295,7 @@ LayoutResult layoutFromHeader(const CsvRow& header) {
     const std::string text = trimmedBlanks(field);
     const std::optional<Column> column = columnNamed(text);
     layout.columns.push_back(column.value_or(Column::Unused));
-    if (!column) layout.unused.push_back(text.empty() ? "(column " + std::to_string(given.size() + 1) + ")" : text);
+    if (!column) layout.unused.push_back(text.empty() ? "(column " + std::to_string(given.size() + 1) + ")" : shown(text));
     given.push_back(text);
   }
   return checkedLayout(std::move(layout), given, "the header row");
@@ -307,8 +312,8 @@ LayoutResult layoutFromList(std::string_view list) {
     } else if (const std::optional<Column> column = columnNamed(entry)) {
       layout.columns.push_back(*column);
     } else {
-      return {std::nullopt, "--columns: \"" + entry +
-                                "\" is not a column (name, line1, line2, line3, line4, phone, their other names, "
+      return {std::nullopt, "--columns: " + shown(entry) +
+                                " is not a column (name, line1, line2, line3, line4, phone, their other names, "
                                 "or - for a column not used)"};
     }
     given.push_back(entry);
@@ -379,8 +384,8 @@ int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, co
     const Row& row = *converted.row;
     std::optional<LabelName> wanted = labelNamed(row.hasName ? row.name : nameFromLine(row.label.line1));
     if (!wanted) {
-      refuse(csv, {Refusal::BadName, "the name \"" + console::toUtf8(row.name) +
-                                         "\" is no label file name (at most eight characters, no dot first, "
+      refuse(csv, {Refusal::BadName, "the name " + shown(console::toUtf8(row.name)) +
+                                         " is no label file name (at most eight characters, no dot first, "
                                          "no drive, device or folder)"});
       continue;
     }

@@ -65,7 +65,7 @@ inline constexpr int kNothingDone = 2;
 int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, console::TextFile& files,
                console::Disk& disk, std::ostream& out, std::ostream& err);
 
-// Reads the CSV (`source` names it in messages) and imports it.
+// Reads the CSV (`source` names it in messages, as it is to be shown) and imports it.
 int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::TextFile& files,
               console::Disk& disk, std::ostream& out, std::ostream& err);
 

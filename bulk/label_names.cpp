@@ -1,6 +1,7 @@
 #include "bulk/label_names.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/code_page.h"
 #include "console/disk.h"
@@ -27,6 +28,28 @@ bool isAsciiLetterOrDigit(char c) {
 
 }  // namespace
 
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  char escape[8];
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const std::optional<char32_t> c = console::decodeUtf8(text, at);
+    if (!c) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[at++]));
+      out += escape;
+    } else if (*c < 0x20 || *c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(*c));
+      out += escape;
+    } else if (*c >= 0x80 && *c < 0xA0) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(*c));
+      out += escape;
+    } else {
+      out.append(text.substr(start, at - start));
+    }
+  }
+  return out + "\"";
+}
+
 Text LabelName::fileText() const { return typed + label::kLabelExtension; }
 
 std::optional<LabelName> labelNamed(const Text& typed) {
@@ -47,12 +70,12 @@ std::optional<LabelName> labelNamed(const Text& typed) {
 NamedArgument labelNamedByArgument(std::string_view argument) {
   const console::Utf8Conversion bytes = console::fromUtf8(argument);
   if (!bytes.ok()) {
-    return {std::nullopt, "\"" + std::string(argument) + "\" holds a character the PC character set lacks"};
+    return {std::nullopt, shown(argument) + " holds a character the PC character set lacks"};
   }
   std::optional<LabelName> name = labelNamed(bytes.text);
   if (!name) {
-    return {std::nullopt, "\"" + std::string(argument) +
-                              "\" is not a label file name (NAME.TGW, at most eight characters before the "
+    return {std::nullopt, shown(argument) +
+                              " is not a label file name (NAME.TGW, at most eight characters before the "
                               "dot, in the current directory)"};
   }
   return {std::move(name), {}};

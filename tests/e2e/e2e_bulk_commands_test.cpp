@@ -133,7 +133,7 @@ TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) 
 
   const Outcome unreadable = run({"import", "missing.csv"});
   EXPECT_EQ(unreadable.status, 2);
-  EXPECT_EQ(unreadable.err, "tagwell import: missing.csv cannot be read\n");
+  EXPECT_EQ(unreadable.err, "tagwell import: \"missing.csv\" cannot be read\n");
 }
 
 // The same label printed from the program and by `tagwell print` reaches the printer as the

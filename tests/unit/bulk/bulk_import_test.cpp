@@ -79,7 +79,7 @@ const ImportCase kImportCases[] = {
      {{"Jo.TGW", labelFile({"Jo", "1 Elm", "Town", "12345", "555"})}},
      0,
      "1 label written, 0 rows refused\n",
-     "tagwell import: columns not used: E-mail\n"},
+     "tagwell import: columns not used: \"E-mail\"\n"},
     {"MissingAndExtraFields",
      "name,line1,line2,line3\nA,a\nB,b,c,d,,\nC,c,d,e,f\n",
      {},
@@ -214,6 +214,18 @@ const ImportCase kImportCases[] = {
     {"QuoteInsideAnUnquotedField", "line1\nA\n5\" disk\nB\n", {}, {}, {}, 2, "",
      "tagwell import: labels.csv, row 3: a quote out of place, or a quoted field that is never closed; nothing "
      "was imported\n"},
+    {"OutsideTextIsShownWithoutItsControls",
+     "name,line1,\x1b[2J\n\x1b]0;x\x07,a,\nB,\xC2\x9B,\n",
+     {},
+     {},
+     {},
+     1,
+     "0 labels written, 2 rows refused (1 with a character outside the PC character set, 1 with a name that is "
+     "no label file name)\n",
+     "tagwell import: columns not used: \"\\x1B[2J\"\n" + kRefused +
+         "2 refused: the name \"\\x1B]0;x\\x07\" is no label file name (at most eight characters, no dot first, "
+         "no drive, device or folder)\n" +
+         kRefused + "3 refused: line1 holds U+009B, which the PC character set lacks\n"},
     {"QuotedFieldNeverClosed", "line1\nA\n\"open,\nB\n", {}, {}, {}, 2, "",
      "tagwell import: labels.csv, row 3: a quote out of place, or a quoted field that is never closed; nothing "
      "was imported\n"},
