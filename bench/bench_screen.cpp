@@ -8,6 +8,7 @@
 
 #include "console/clock.h"
 #include "console/display.h"
+#include "console/speaker.h"
 #include "console/screen.h"
 
 namespace {

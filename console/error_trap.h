@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/display.h"
+#include "console/break_control.h"
 #include "console/run_error.h"
 #include "console/screen.h"
 
@@ -55,8 +55,6 @@ class ErrorTrap final : public BreakControl {
   std::atomic<bool>& breakFlag() { return breakPending_; }
   bool takeBreak() override { return breakPending_.exchange(false); }
   [[noreturn]] void endByBreak() override;
-
-  static const char* errorText(std::uint16_t number);
 
  private:
   [[noreturn]] void reportAndStop(RunError error);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/display.h"
+#include "console/break_control.h"
 #include "console/key.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -24,7 +24,7 @@ struct ParsedNumber {
 };
 ParsedNumber parseNumber(const Text& line);
 
-// Rounds halves away from zero; raises 6 outside -32768 to 32767.
+// Rounds halves away from zero; raises Overflow outside -32768 to 32767.
 std::int16_t roundToInteger(float x);
 
 // A cell of the screen, 1-based.

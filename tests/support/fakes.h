@@ -13,6 +13,7 @@
 
 #include "console/clock.h"
 #include "console/display.h"
+#include "console/speaker.h"
 #include "console/key.h"
 #include "console/screen.h"
 
