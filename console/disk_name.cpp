@@ -161,7 +161,7 @@ std::optional<DiskName> toDiskName(const Text& text) {
     case NameConversion::Status::Ok:
       return conversion.name;
     case NameConversion::Status::BadFileName:
-      raiseError(64);
+      raiseError(errors::kBadFileName);
     case NameConversion::Status::Malformed:
       break;
   }

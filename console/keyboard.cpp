@@ -237,7 +237,7 @@ ParsedNumber parseNumber(const Text& line) {
 std::int16_t roundToInteger(float x) {
   // std::round takes halves away from zero; the float converts to double exactly.
   const double r = std::round(static_cast<double>(x));
-  if (!(r >= -32768.0 && r <= 32767.0)) raiseError(6);
+  if (!(r >= -32768.0 && r <= 32767.0)) raiseError(errors::kOverflow);
   return static_cast<std::int16_t>(r);
 }
 

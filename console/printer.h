@@ -16,7 +16,7 @@ class Printer {
  public:
   static constexpr int kWidth = 80;
 
-  // A printer without a port is one the machine does not have: output raises 68.
+  // A printer without a port is one the machine does not have: output raises Device Unavailable.
   explicit Printer(std::unique_ptr<PrinterPort> port);
 
   // Set-up at the layer's start: the initialise signal, no byte sent.

@@ -50,7 +50,7 @@ void Screen::hideKeyLine() {
 
 void Screen::moveCursor(int row, int column) {
   const int lastRow = keyLine_ ? kScrollRows : kRows;
-  if (row < 1 || row > lastRow || column < 1 || column > kColumns) raiseError(5);
+  if (row < 1 || row > lastRow || column < 1 || column > kColumns) raiseError(errors::kIllegalFunctionCall);
   row_ = row;
   column_ = column;
 }
