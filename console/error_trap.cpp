@@ -82,7 +82,6 @@ void ErrorTrap::stop(int status) {
       // Writing out a file failed at the very end: say so rather than end as if it had worked.
       screen_.printText(errorText(error.number));
       screen_.endLine();
-      screen_.sync();
     }
   }
   if (hooks_.handBack) hooks_.handBack();

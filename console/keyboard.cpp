@@ -268,7 +268,6 @@ void Keyboard::warningSound() {
 }
 
 std::uint8_t Keyboard::readKeyByte() {
-  screen_.sync();
   const Key key = waitForKey();
   if (!key.isCharacter()) return 0;
   if (key.code == kCtrlC) breaks_.endByBreak();
@@ -318,7 +317,6 @@ Text Keyboard::editLine() {
 
 Key Keyboard::nextKey() {
   screen_.setCursorVisible(true, line_.insertMode ? CursorForm::HalfBlock : CursorForm::Underline);
-  screen_.sync();
   const Key key = waitForKey();
   screen_.setCursorVisible(false);
   return key;

@@ -32,7 +32,8 @@ class Printer {
   // raises an error.
   void endJob();
 
-  // Called before a send that may block, so the screen shows what led to it.
+  // Called before a send that may block, so that what came from outside meanwhile (a resize,
+  // a stop) is acted on first.
   void setBeforeBlocking(std::function<void()> hook) { beforeBlocking_ = std::move(hook); }
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // The whole label program over stand-ins: scripted keys, a fake clock, a printer port that
-// records its bytes, and a real disk in a fresh temporary directory.
+// records its bytes, and a real disk in a fresh temporary directory; wired as the entry wires
+// the program, with the screen shown before every wait.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "console/keyboard.h"
 #include "console/printer.h"
 #include "console/screen.h"
+#include "console/screen_before_waits.h"
 #include "console/text_file.h"
 #include "label/label_program.h"
 #include "tests/support/fakes.h"
@@ -91,7 +93,8 @@ class LabelProgramTest : public ::testing::Test {
   explicit LabelProgramTest(const std::function<std::unique_ptr<console::PrinterPort>(const std::string& directory)>& makePort) {
     char pattern[] = "/tmp/tagwell-label-XXXXXX";
     directory_ = mkdtemp(pattern);
-    disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    hostDisk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    disk_ = std::make_unique<console::DiskShowingScreen>(screen_, *hostDisk_);
     std::unique_ptr<console::PrinterPort> port;
     if (makePort) {
       port = makePort(directory_);
@@ -100,7 +103,7 @@ class LabelProgramTest : public ::testing::Test {
       port_ = recording.get();
       port = std::move(recording);
     }
-    printer_ = std::make_unique<console::Printer>(std::move(port));
+    printer_ = std::make_unique<console::Printer>(console::showingScreen(screen_, std::move(port)));
     files_ = std::make_unique<console::TextFile>(*disk_, screen_, keyboard_,
                                                  std::array<console::Printer*, 3>{printer_.get(), nullptr, nullptr});
     directoryListing_ = std::make_unique<console::Directory>(*disk_, screen_, *files_);
@@ -111,7 +114,7 @@ class LabelProgramTest : public ::testing::Test {
 
   // Runs the program from its start until it ends or the keys run out.
   Ending run() {
-    label::Program program{label::Console{screen_, keyboard_, *printer_, *files_, *directoryListing_, trap_, clock_}, {}};
+    label::Program program{label::Console{screen_, keyboard_, *printer_, *files_, *directoryListing_, trap_, pauses_}, {}};
     program_ = &program;
     try {
       trap_.startLayer();
@@ -153,11 +156,14 @@ class LabelProgramTest : public ::testing::Test {
   testing_support::RecordingSpeaker speaker_{clock_};
   console::Screen screen_{clock_, speaker_};
   testing_support::ScriptedKeys keys_;
+  console::KeysShowingScreen shownKeys_{screen_, keys_};
+  console::ClockShowingScreen pauses_{screen_, clock_};
   console::ErrorTrap trap_{screen_};
-  console::Keyboard keyboard_{screen_, keys_, trap_};
+  console::Keyboard keyboard_{screen_, shownKeys_, trap_};
   HistoryDisplay display_;
   std::string directory_;
-  std::unique_ptr<console::PosixDisk> disk_;
+  std::unique_ptr<console::PosixDisk> hostDisk_;
+  std::unique_ptr<console::DiskShowingScreen> disk_;
   RecordingPort* port_ = nullptr;
   std::unique_ptr<console::Printer> printer_;
   std::unique_ptr<console::TextFile> files_;
