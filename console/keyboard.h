@@ -14,19 +14,6 @@
 
 namespace console {
 
-// The answer taken from a line by parseText, or nothing when the line is refused.
-std::optional<Text> parseText(const Text& line);
-
-struct ParsedNumber {
-  enum class Status { Ok, Refused, Overflow };
-  Status status = Status::Ok;
-  float value = 0.0f;
-};
-ParsedNumber parseNumber(const Text& line);
-
-// Rounds halves away from zero; raises Overflow outside -32768 to 32767.
-std::int16_t roundToInteger(float x);
-
 // A cell of the screen, 1-based.
 struct ScreenPos {
   int row = 1;

@@ -1,5 +1,6 @@
 #include "label/label_record.h"
 
+#include "console/answer_parsing.h"
 #include "label/label_program.h"
 
 namespace label {
