@@ -9,6 +9,7 @@
 #include "console/clock.h"
 #include "console/display.h"
 #include "console/speaker.h"
+#include "console/number_text.h"
 #include "console/screen.h"
 
 namespace {

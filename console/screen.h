@@ -94,8 +94,4 @@ class Screen {
   Clock::TimePoint lastPresent_{};
 };
 
-// The list format of a number, without the space printed after it: " 2.5", "-3", " 1E+07".
-Text numberText(float value);
-Text numberText(std::int16_t value);
-
 }  // namespace console
