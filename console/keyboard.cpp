@@ -150,7 +150,7 @@ Keyboard::Action Keyboard::actionFor(std::uint8_t code) {
   static constexpr Row kActions[] = {
       {8, &Keyboard::backspace},     {127, &Keyboard::deleteChar},   {29, &Keyboard::left},
       {28, &Keyboard::right},        {14, &Keyboard::toEnd},         {5, &Keyboard::eraseToEnd},
-      {27, &Keyboard::escape},       {18, &Keyboard::toggleInsert},  {3, &Keyboard::breakOff},
+      {27, &Keyboard::escape},       {18, &Keyboard::toggleInsert},  {3, &Keyboard::endProgram},
       {9, &Keyboard::tab},           {2, &Keyboard::warningSound},   {6, &Keyboard::warningSound},
       {10, &Keyboard::warningSound}, {11, &Keyboard::warningSound},  {12, &Keyboard::warningSound},
       {30, &Keyboard::warningSound}, {31, &Keyboard::warningSound},
@@ -225,7 +225,7 @@ void Keyboard::escape() {
 
 void Keyboard::toggleInsert() { line_.insertMode = !line_.insertMode; }
 
-void Keyboard::breakOff() {
+void Keyboard::endProgram() {
   line_.insertMode = false;
   breaks_.endByBreak();
 }

@@ -69,7 +69,7 @@ class Keyboard {
   void eraseToEnd();
   void escape();
   void toggleInsert();
-  void breakOff();
+  void endProgram();  // Ctrl-C while editing: the program ends as after a Break
   void tab();
   void typeChar(std::uint8_t c);
   void insertChar(std::uint8_t c);
