@@ -35,13 +35,12 @@ void ErrorTrap::take(RunError error) {
   runOffEnd(line_);
 }
 
-void ErrorTrap::resumeAt(int place) {
+void ErrorTrap::endHandling() {
   if (!handling_) {
     // Taken like any other error: the caller's flow hands it to take().
     raiseError(errors::kResumeWithoutError);
   }
   handling_ = false;
-  throw Resume{place};
 }
 
 void ErrorTrap::endProgram() { stop(0); }

@@ -42,7 +42,12 @@ class ErrorTrap final : public BreakControl {
   std::uint16_t errorLine() const { return lastErrorLine_; }
   bool handling() const { return handling_; }
 
-  [[noreturn]] void resumeAt(int place);
+  // Ends the handling and continues the flow at `place`; the flow catches Resume<Place>.
+  template <class Place>
+  [[noreturn]] void resumeAt(Place place) {
+    endHandling();
+    throw Resume<Place>{place};
+  }
   [[noreturn]] void endProgram();
   [[noreturn]] void runOffEnd(std::uint16_t lastLine);
   // An outside request to end (a terminal hang-up or a termination signal): the stop, with
@@ -57,6 +62,8 @@ class ErrorTrap final : public BreakControl {
   [[noreturn]] void endByBreak() override;
 
  private:
+  // Raises "RESUME without error" when no error is being handled.
+  void endHandling();
   [[noreturn]] void reportAndStop(RunError error);
   [[noreturn]] void stop(int status);
 

@@ -17,9 +17,11 @@ struct RunError {
 
 [[noreturn]] inline void raiseError(std::uint16_t number) { throw RunError{number, 0}; }
 
-// Thrown by ErrorTrap::resumeAt: the flow continues at `place` (a place of the label program).
+// Thrown by ErrorTrap::resumeAt: the flow continues at `place`, one of the flow's own places
+// (the label program's Place).
+template <class Place>
 struct Resume {
-  int place = 0;
+  Place place;
 };
 
 // Thrown once the program's stop has been carried out; the entry returns `status`.

@@ -35,7 +35,7 @@ void errorRecovery(Program& program) {
   // stays as it was).
   program.at(Line::RecoveryResume);
   program.console.files.abandonAll();
-  trap.resumeAt(static_cast<int>(Place::MainMenu));
+  trap.resumeAt(Place::MainMenu);
 }
 
 }  // namespace label

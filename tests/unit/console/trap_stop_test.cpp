@@ -101,7 +101,7 @@ TEST_F(TrapStop, StartLayerGivesBlankScreenThenSetsUpPrinters) {
 
 TEST_F(TrapStop, StartLayerForgetsHandlerErrorAndBreak) {
   trap.installHandler([&] { trap.resumeAt(0); });
-  EXPECT_THROW(trap.take(RunError{53, 0}), console::Resume);
+  EXPECT_THROW(trap.take(RunError{53, 0}), console::Resume<int>);
   trap.breakKey();
 
   trap.startLayer();
@@ -174,7 +174,7 @@ TEST_F(TrapStop, PendingBreakLeavesEverythingButTheBellAlone) {
   screen.putChar(9);
   screen.echoChar(7);
   screen.endLine();
-  EXPECT_THROW(trap.take(RunError{27, 0}), console::Resume);
+  EXPECT_THROW(trap.take(RunError{27, 0}), console::Resume<int>);
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(trap.takeBreak()) << "the Break still waits for a question or a bell";
 }
