@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "console/screen_before_waits.h"
 #include "tests/support/fakes.h"
+#include "tests/support/recording_port.h"
 
 namespace {
 
@@ -56,18 +57,6 @@ class WatchedKeys final : public console::KeySource {
 
  private:
   Witness& w_;
-};
-
-class WatchedPort final : public console::PrinterPort {
- public:
-  WatchedPort(Witness& witness, bool blocks) : w_(witness), blocks_(blocks) {}
-  void initialise() override {}
-  console::PortResult send(std::span<const std::uint8_t> bytes) override { return w_.seen(), console::PortResult{bytes.size(), 0}; }
-  bool mayBlock() const override { return blocks_; }
-
- private:
-  Witness& w_;
-  bool blocks_;
 };
 
 class ScreenBeforeWaitsTest : public ::testing::Test {
@@ -176,11 +165,15 @@ TEST_F(ScreenBeforeWaitsTest, OnlyAPortThatMayBlockShowsTheScreenBeforeItsBytes)
     SCOPED_TRACE(blocks ? "may block" : "appends to a file");
     witness.rowsSeen.clear();
     screen.start();
-    const auto port = console::showingScreen(screen, std::make_unique<WatchedPort>(witness, blocks));
+    auto* recording = new testing_support::RecordingPort;
+    recording->blocking = blocks;
+    recording->onByte = [&](std::uint8_t) { witness.seen(); };
+    const auto port = console::showingScreen(screen, std::unique_ptr<console::PrinterPort>(recording));
     writeRowOne();
     EXPECT_EQ(port->mayBlock(), blocks);
     EXPECT_EQ(port->send(bytes).accepted, 2u);
-    ASSERT_EQ(witness.rowsSeen.size(), 1u);
+    EXPECT_EQ(recording->text(), "AB");
+    ASSERT_EQ(witness.rowsSeen.size(), 2u);
     EXPECT_EQ(witness.rowsSeen[0] == row(kWritten), blocks);
   }
 }

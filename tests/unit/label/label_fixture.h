@@ -23,31 +23,12 @@
 #include "console/text_file.h"
 #include "label/label_program.h"
 #include "tests/support/fakes.h"
+#include "tests/support/recording_port.h"
+#include "tests/support/temporary_folder.h"
 
 namespace label_testing {
 
-// Records every byte; the status of the byte at a chosen index can be set.
-class RecordingPort final : public console::PrinterPort {
- public:
-  void initialise() override { ++initialised; }
-  console::PortResult send(std::span<const std::uint8_t> bytes) override {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (onByte) onByte(bytes[i]);
-      if (failAt && sentCount == *failAt) return {i, failStatus};
-      this->bytes.push_back(bytes[i]);
-      ++sentCount;
-    }
-    return {bytes.size(), 0};
-  }
-  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
-
-  std::vector<std::uint8_t> bytes;
-  std::size_t sentCount = 0;
-  std::optional<std::size_t> failAt;
-  std::uint8_t failStatus = 0;
-  std::function<void(std::uint8_t)> onByte;
-  int initialised = 0;
-};
+using testing_support::RecordingPort;
 
 // A display that keeps every picture it was shown, for states that pass (row 23 during the
 // pause of the error recovery).
@@ -91,8 +72,6 @@ class LabelProgramTest : public ::testing::Test {
   LabelProgramTest() : LabelProgramTest(nullptr) {}
   // With a printer port of the test's own; the recording port otherwise.
   explicit LabelProgramTest(const std::function<std::unique_ptr<console::PrinterPort>(const std::string& directory)>& makePort) {
-    char pattern[] = "/tmp/tagwell-label-XXXXXX";
-    directory_ = mkdtemp(pattern);
     hostDisk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
     disk_ = std::make_unique<console::DiskShowingScreen>(screen_, *hostDisk_);
     std::unique_ptr<console::PrinterPort> port;
@@ -110,7 +89,6 @@ class LabelProgramTest : public ::testing::Test {
     screen_.setDisplay(&display_);
     trap_.connect({[this] { printer_->setUp(); }, [this] { files_->closeAll(); }, nullptr});
   }
-  ~LabelProgramTest() override { std::filesystem::remove_all(directory_); }
 
   // Runs the program from its start until it ends or the keys run out.
   Ending run() {
@@ -161,7 +139,8 @@ class LabelProgramTest : public ::testing::Test {
   console::ErrorTrap trap_{screen_};
   console::Keyboard keyboard_{screen_, shownKeys_, trap_};
   HistoryDisplay display_;
-  std::string directory_;
+  const testing_support::TemporaryFolder folder_{"tagwell-label"};
+  const std::string directory_ = folder_.path().string();
   std::unique_ptr<console::PosixDisk> hostDisk_;
   std::unique_ptr<console::DiskShowingScreen> disk_;
   RecordingPort* port_ = nullptr;
