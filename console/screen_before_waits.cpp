@@ -28,11 +28,6 @@ DiskResult<std::size_t> DiskShowingScreen::readBlock(Handle file, Block block) {
   return disk_.readBlock(file, block);
 }
 
-void DiskShowingScreen::closeReading(Handle file) {
-  screen_.sync();
-  disk_.closeReading(file);
-}
-
 DiskResult<Disk::Handle> DiskShowingScreen::createTemporary(int drive, const std::string& host) {
   screen_.sync();
   return disk_.createTemporary(drive, host);
@@ -51,11 +46,6 @@ int DiskShowingScreen::sync(Handle file) {
 int DiskShowingScreen::renameOver(Handle file) {
   screen_.sync();
   return disk_.renameOver(file);
-}
-
-void DiskShowingScreen::removeTemporary(Handle file) {
-  screen_.sync();
-  disk_.removeTemporary(file);
 }
 
 DiskResult<FileKind> DiskShowingScreen::inspect(int drive, const std::string& host) {

@@ -39,19 +39,21 @@ class ClockShowingScreen final : public Clock {
   Clock& clock_;
 };
 
-// Every operation of the disk may wait on the host's file system.
+// Every operation of the disk that reads, writes or looks up a file may wait on the host's
+// file system. Giving a file up (closing what was read, dropping a save) is passed through as
+// it is: it is what an error or the end cleans up with, and shows nothing new.
 class DiskShowingScreen final : public Disk {
  public:
   DiskShowingScreen(Screen& screen, Disk& disk) : screen_(screen), disk_(disk) {}
 
   DiskResult<Handle> openForReading(int drive, const std::string& host) override;
   DiskResult<std::size_t> readBlock(Handle file, Block block) override;
-  void closeReading(Handle file) override;
+  void closeReading(Handle file) override { disk_.closeReading(file); }
   DiskResult<Handle> createTemporary(int drive, const std::string& host) override;
   int writeBlock(Handle file, ConstBlock block) override;
   int sync(Handle file) override;
   int renameOver(Handle file) override;
-  void removeTemporary(Handle file) override;
+  void removeTemporary(Handle file) override { disk_.removeTemporary(file); }
   DiskResult<FileKind> inspect(int drive, const std::string& host) override;
   int remove(int drive, const std::string& host) override;
   DiskResult<std::vector<DirEntry>> list(int drive) override;

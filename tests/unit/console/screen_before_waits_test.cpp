@@ -84,6 +84,7 @@ class ScreenBeforeWaitsTest : public ::testing::Test {
 struct DiskCase {
   const char* name;
   std::function<void(Disk&)> call;
+  bool shows = true;  // giving a file up shows nothing
 };
 
 class DiskShowsScreen : public ScreenBeforeWaitsTest, public ::testing::WithParamInterface<DiskCase> {};
@@ -91,10 +92,11 @@ class DiskShowsScreen : public ScreenBeforeWaitsTest, public ::testing::WithPara
 TEST_P(DiskShowsScreen, BeforeTheOperationReachesTheDisk) {
   WatchedDisk host{witness};
   console::DiskShowingScreen disk{screen, host};
+  const std::string before = display.lastRows[0];
   writeRowOne();
-  ASSERT_NE(display.lastRows[0], row(kWritten)) << "the stand-in must not show it by itself";
+  ASSERT_NE(before, row(kWritten)) << "the stand-in must not show it by itself";
   GetParam().call(disk);
-  EXPECT_EQ(witness.rowsSeen, std::vector<std::string>{row(kWritten)});
+  EXPECT_EQ(witness.rowsSeen, std::vector<std::string>{GetParam().shows ? row(kWritten) : before});
 }
 
 std::array<std::uint8_t, console::kBlockSize> gBlock{};
@@ -103,12 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
     EveryOperation, DiskShowsScreen,
     ::testing::Values(DiskCase{"OpenForReading", [](Disk& d) { std::ignore = d.openForReading(0, "A"); }},
                       DiskCase{"ReadBlock", [](Disk& d) { std::ignore = d.readBlock(3, gBlock); }},
-                      DiskCase{"CloseReading", [](Disk& d) { d.closeReading(3); }},
+                      DiskCase{"CloseReading", [](Disk& d) { d.closeReading(3); }, false},
                       DiskCase{"CreateTemporary", [](Disk& d) { std::ignore = d.createTemporary(0, "A"); }},
                       DiskCase{"WriteBlock", [](Disk& d) { std::ignore = d.writeBlock(4, gBlock); }},
                       DiskCase{"Sync", [](Disk& d) { std::ignore = d.sync(4); }},
                       DiskCase{"RenameOver", [](Disk& d) { std::ignore = d.renameOver(4); }},
-                      DiskCase{"RemoveTemporary", [](Disk& d) { d.removeTemporary(4); }},
+                      DiskCase{"RemoveTemporary", [](Disk& d) { d.removeTemporary(4); }, false},
                       DiskCase{"Inspect", [](Disk& d) { std::ignore = d.inspect(0, "A"); }},
                       DiskCase{"Remove", [](Disk& d) { std::ignore = d.remove(0, "A"); }},
                       DiskCase{"List", [](Disk& d) { std::ignore = d.list(0); }}),
