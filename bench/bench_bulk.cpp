@@ -2,11 +2,11 @@
 // exporting 10,000 label files as CSV.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,16 +15,11 @@
 #include "bulk/label_import.h"
 #include "console/posix/posix_disk.h"
 #include "label/label_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path freshDirectory() {
-  std::string dir = (fs::temp_directory_path() / "tagwell-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) std::abort();
-  return dir;
-}
 
 // A spreadsheet's export: a header, then addresses that differ from row to row, some of
 // them quoted, every row named after its first line.
@@ -43,10 +38,10 @@ void BM_Import(benchmark::State& state) {
   const std::string csv = addressRows(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path dir = freshDirectory();
+    auto folder = std::make_unique<testing_support::TemporaryFolder>("tagwell-bench");
     state.ResumeTiming();
     {
-      console::PosixDisk disk(dir.c_str());
+      console::PosixDisk disk(folder->path().c_str());
       disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
       bulk::FileLayer layer(disk);
       std::istringstream in(csv);
@@ -54,7 +49,7 @@ void BM_Import(benchmark::State& state) {
       if (bulk::importCsv(in, "bench", {}, layer.files, disk, out, err) != 0) std::abort();
     }
     state.PauseTiming();
-    fs::remove_all(dir);
+    folder.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -62,7 +57,8 @@ void BM_Import(benchmark::State& state) {
 BENCHMARK(BM_Import)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Export(benchmark::State& state) {
-  const fs::path dir = freshDirectory();
+  const testing_support::TemporaryFolder folder("tagwell-bench");
+  const fs::path& dir = folder.path();
   {
     console::PosixDisk disk(dir.c_str());
     disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
@@ -81,7 +77,6 @@ void BM_Export(benchmark::State& state) {
     if (bulk::exportLabels({}, layer.files, layer.directory, out, err) != 0) std::abort();
     benchmark::DoNotOptimize(out.str().size());
   }
-  fs::remove_all(dir);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Export)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();

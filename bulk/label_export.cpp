@@ -7,7 +7,7 @@
 #include "bulk/label_names.h"
 #include "console/code_page.h"
 #include "console/directory.h"
-#include "console/error_trap.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 #include "console/text_file.h"
 #include "label/label_files.h"
@@ -43,7 +43,7 @@ int exportLabels(const std::vector<std::string>& names, console::TextFile& files
       }
     } catch (const console::RunError& error) {
       err << kProgram << "the current directory cannot be read: error " << error.number << " "
-          << console::ErrorTrap::errorText(error.number) << "\n";
+          << console::errorText(error.number) << "\n";
       return 1;
     }
   }
@@ -66,7 +66,7 @@ int exportLabels(const std::vector<std::string>& names, console::TextFile& files
       files.closeAll();
     } catch (const console::RunError& error) {
       files.abandonAll();
-      err << kProgram << name.host << ": error " << error.number << " " << console::ErrorTrap::errorText(error.number)
+      err << kProgram << name.host << ": error " << error.number << " " << console::errorText(error.number)
           << "; left out\n";
       status = 1;
       continue;

@@ -8,7 +8,7 @@
 #include "bulk/label_names.h"
 #include "console/code_page.h"
 #include "console/disk.h"
-#include "console/error_trap.h"
+#include "console/error_numbers.h"
 #include "console/run_error.h"
 #include "console/text_file.h"
 #include "label/label_files.h"
@@ -181,7 +181,7 @@ std::set<std::string> namesInDirectory(console::Disk& disk) {
 }
 
 std::string errorDescription(const console::RunError& error) {
-  return "error " + std::to_string(error.number) + " " + console::ErrorTrap::errorText(error.number);
+  return "error " + std::to_string(error.number) + " " + console::errorText(error.number);
 }
 
 std::string plural(std::size_t count, const char* one, const char* many) {

@@ -32,20 +32,23 @@ std::string shown(std::string_view text) {
   std::string out = "\"";
   char escape[8];
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    const std::optional<char32_t> c = console::decodeUtf8(text, at);
-    if (!c) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[at++]));
+    const console::DecodedUtf8 c = console::decodeUtf8(text.substr(at));
+    if (c.status != console::DecodedUtf8::Status::Complete) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[at]));
       out += escape;
-    } else if (*c < 0x20 || *c == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(*c));
+      ++at;
+      continue;
+    }
+    if (c.character < 0x20 || c.character == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c.character));
       out += escape;
-    } else if (*c >= 0x80 && *c < 0xA0) {
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(*c));
+    } else if (c.character >= 0x80 && c.character < 0xA0) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c.character));
       out += escape;
     } else {
-      out.append(text.substr(start, at - start));
+      out.append(text.substr(at, c.length));
     }
+    at += c.length;
   }
   return out + "\"";
 }

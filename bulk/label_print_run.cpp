@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "bulk/label_names.h"
-#include "console/error_trap.h"
+#include "console/error_numbers.h"
 #include "console/printer.h"
 #include "console/run_error.h"
 #include "console/text_file.h"
@@ -19,7 +19,7 @@ constexpr const char* kProgram = "tagwell print: ";
 constexpr const char* kCodeWords[] = {"enhanced", "alternate", "elite", "condensed", "reset"};
 
 std::string describe(const console::RunError& error) {
-  return "error " + std::to_string(error.number) + " " + console::ErrorTrap::errorText(error.number);
+  return "error " + std::to_string(error.number) + " " + console::errorText(error.number);
 }
 
 std::string copiesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " copy" : " copies"); }

@@ -120,35 +120,41 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::optional<char32_t> decodeUtf8(std::string_view s, std::size_t& at) {
-  const auto lead = static_cast<std::uint8_t>(s[at]);
+DecodedUtf8 decodeUtf8(std::string_view bytes) {
+  using Status = DecodedUtf8::Status;
+  const auto inRange = [](unsigned char c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return DecodedUtf8{Status::Complete, 1, lead};
   std::size_t length = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead < 0xE0) {
+  // The second byte's range leaves out the overlong forms, the surrogates and what lies past
+  // U+10FFFF.
+  unsigned secondLo = 0x80;
+  unsigned secondHi = 0xBF;
+  char32_t value = 0;
+  if (inRange(lead, 0xC2, 0xDF)) {
     length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
+    value = lead & 0x1F;
+  } else if (inRange(lead, 0xE0, 0xEF)) {
     length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
+    value = lead & 0x0F;
+    if (lead == 0xE0) secondLo = 0xA0;
+    if (lead == 0xED) secondHi = 0x9F;
+  } else if (inRange(lead, 0xF0, 0xF4)) {
     length = 4;
-    c = lead & 0x07;
+    value = lead & 0x07;
+    if (lead == 0xF0) secondLo = 0x90;
+    if (lead == 0xF4) secondHi = 0x8F;
   } else {
-    return std::nullopt;
+    return DecodedUtf8{Status::Invalid, 1, 0};
   }
-  if (s.size() - at < length) return std::nullopt;
   for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(s[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
+    if (i >= bytes.size()) return DecodedUtf8{Status::Incomplete, bytes.size(), 0};
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const bool ok = i == 1 ? inRange(c, secondLo, secondHi) : inRange(c, 0x80, 0xBF);
+    if (!ok) return DecodedUtf8{Status::Invalid, i, 0};
+    value = (value << 6) | (c & 0x3F);
   }
-  const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < shortest[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
-  at += length;
-  return c;
+  return DecodedUtf8{Status::Complete, length, value};
 }
 
 std::string toUtf8(const std::string& text) {
@@ -168,26 +174,27 @@ std::string toUtf8(const std::string& text) {
 Utf8Conversion fromUtf8(std::string_view utf8) {
   Utf8Conversion result;
   result.text.reserve(utf8.size());
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const std::size_t start = at;
-    const auto c = decodeUtf8(utf8, at);
-    if (!c) {
-      result.failedAt = start;
+  for (std::size_t at = 0; at < utf8.size();) {
+    // Only the shortest form of a code point, whole, is a character.
+    const DecodedUtf8 c = decodeUtf8(utf8.substr(at));
+    if (c.status != DecodedUtf8::Status::Complete) {
+      result.failedAt = at;
       return result;
     }
-    if (*c < 0x80) {
-      result.text += static_cast<char>(*c);
+    if (c.character < 0x80) {
+      result.text += static_cast<char>(c.character);
+      at += c.length;
       continue;
     }
     // Only the upper half of the code page stands for itself outside ASCII.
-    const auto code = fromUnicode(*c);
+    const auto code = fromUnicode(c.character);
     if (!code || *code < 0x80) {
-      result.failedAt = start;
-      result.missing = *c;
+      result.failedAt = at;
+      result.missing = c.character;
       return result;
     }
     result.text += static_cast<char>(*code);
+    at += c.length;
   }
   return result;
 }

@@ -1,5 +1,7 @@
 #include "console/disk_name.h"
 
+#include <utility>
+
 #include "console/code_page.h"
 #include "console/run_error.h"
 
@@ -128,7 +130,7 @@ std::optional<DiskName> toDiskName(const Text& text) {
     case NameConversion::Status::Ok:
       return conversion.name;
     case NameConversion::Status::BadFileName:
-      raiseError(64);
+      raiseError(errors::kBadFileName);
     case NameConversion::Status::Malformed:
       break;
   }
@@ -148,9 +150,9 @@ std::string hostName(const DiskName& name) {
 }
 
 std::optional<Text> bytesOfHostName(std::string_view host) {
-  const Utf8Conversion conversion = fromUtf8(host);
-  if (!conversion.ok()) return std::nullopt;
-  return conversion.text;
+  Utf8Conversion bytes = fromUtf8(host);
+  if (!bytes.ok()) return std::nullopt;
+  return std::move(bytes.text);
 }
 
 }  // namespace console

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
 #include "console/posix/posix_disk.h"
+#include "tests/support/temporary_folder.h"
 
 namespace bulk_testing {
 
@@ -40,12 +40,7 @@ struct Outcome {
 
 class BulkTest : public ::testing::Test {
  protected:
-  BulkTest() {
-    char pattern[] = "/tmp/tagwell-bulk-XXXXXX";
-    directory_ = ::mkdtemp(pattern);
-    renew();
-  }
-  ~BulkTest() override { std::filesystem::remove_all(directory_); }
+  BulkTest() { renew(); }
 
   // A new disk and layer, as a new run of the program has.
   void renew() {
@@ -92,7 +87,8 @@ class BulkTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(directory_)) std::filesystem::remove_all(entry.path());
   }
 
-  std::string directory_;
+  testing_support::TemporaryFolder folder_{"tagwell-bulk"};
+  std::string directory_ = folder_.path().string();
   std::unique_ptr<console::PosixDisk> disk_;
   std::unique_ptr<bulk::FileLayer> layer_;
 };

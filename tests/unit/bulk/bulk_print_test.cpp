@@ -12,31 +12,10 @@
 #include "bulk/label_print_run.h"
 #include "console/printer.h"
 #include "console/printer_port.h"
+#include "tests/support/recording_port.h"
 
 namespace bulk_testing {
 namespace {
-
-// Keeps every byte; the byte at `failAt` (counted over the run) draws `status` instead.
-class Port final : public console::PrinterPort {
- public:
-  Port(std::string& sent, std::optional<std::size_t> failAt, std::uint8_t status, int& jobs)
-      : sent_(sent), failAt_(failAt), status_(status), jobs_(jobs) {}
-  void initialise() override {}
-  console::PortResult send(std::span<const std::uint8_t> bytes) override {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (failAt_ && sent_.size() == *failAt_) return {i, status_};
-      sent_ += static_cast<char>(bytes[i]);
-    }
-    return {bytes.size(), 0};
-  }
-  void endJob() override { ++jobs_; }
-
- private:
-  std::string& sent_;
-  std::optional<std::size_t> failAt_;
-  std::uint8_t status_;
-  int& jobs_;
-};
 
 struct Printed {
   int status;
@@ -47,12 +26,17 @@ struct Printed {
 
 Printed print(const std::vector<bulk::PrintLabel>& labels, const bulk::PrintRun& run,
               std::optional<std::size_t> failAt = std::nullopt, std::uint8_t status = 0) {
-  Printed printed{};
-  console::Printer printer{std::make_unique<Port>(printed.bytes, failAt, status, printed.jobs)};
+  auto port = std::make_unique<testing_support::RecordingPort>();
+  testing_support::RecordingPort& recording = *port;
+  if (failAt) recording.failAt(*failAt, status);
+  console::Printer printer{std::move(port)};
   printer.setUp();
   std::ostringstream err;
+  Printed printed{};
   printed.status = bulk::printLabels(labels, run, printer, err);
+  printed.bytes = recording.text();
   printed.err = err.str();
+  printed.jobs = recording.jobsEnded;
   return printed;
 }
 
