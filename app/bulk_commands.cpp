@@ -84,17 +84,24 @@ constexpr const char* kPrintUsage =
     "2 a bad option or a label file that cannot be read (nothing is printed).\n";
 
 // A hang-up, an interrupt or a termination asks a command to stop between two labels, so
-// that no label file is left half written and the summary still tells what was done.
+// that no label file is left half written and the summary still tells what was done. The
+// signals are taken over at the first label: until then (while the input is read) they end
+// the command as they would any program, before anything was written.
 std::atomic<int> stopSignal{0};
 
 void onStop(int signo) { stopSignal.store(signo); }
 
 std::function<int()> stopOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = onStop;
-  sigemptyset(&action.sa_mask);
-  for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
-  return [] { return stopSignal.load(); };
+  return [taken = false]() mutable {
+    if (!taken) {
+      taken = true;
+      struct sigaction action {};
+      action.sa_handler = onStop;
+      sigemptyset(&action.sa_mask);
+      for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
+    }
+    return stopSignal.load();
+  };
 }
 
 int usageError(const char* command, const char* usage, const std::string& message) {
