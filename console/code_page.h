@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -14,6 +15,18 @@ char32_t toUnicode(std::uint8_t code);
 // The code of a typed character, or nothing when code page 437 has no such character.
 // The control pictures of codes 1 to 31 and 127 are not typeable: they give nothing.
 std::optional<std::uint8_t> fromUnicode(char32_t character);
+
+// One character read from the start of some bytes.
+struct CharacterStep {
+  enum class Status { Complete, Incomplete, Invalid };
+  Status status = Status::Invalid;
+  std::size_t length = 1;  // bytes taken (for Invalid: the bytes that belong to the bad character)
+  char32_t character = 0;
+};
+
+// One UTF-8 character from the start of `bytes` (not empty). Overlong forms, surrogates and
+// values past U+10FFFF are invalid.
+CharacterStep decodeUtf8(std::string_view bytes);
 
 // Appends the UTF-8 form of a Unicode character.
 void appendUtf8(std::string& out, char32_t character);
