@@ -32,11 +32,12 @@ constexpr const char* kHelp =
     "  socket://HOST[:PORT]   a network printer taking raw bytes (port 9100)\n"
     "  cups:QUEUE             raw jobs to a CUPS queue; cups: alone for the default\n"
     "TAGWELL_LPT_TIMEOUT      the printer time-out in seconds (10 by default)\n"
-    "CUPS_SERVER              the CUPS server of cups: ports (or ~/.cups/client.conf)\n"
+    "CUPS_SERVER              the CUPS server for cups: (else ~/.cups/client.conf)\n"
     "ESCDELAY                 milliseconds an Escape waits for the rest of a key\n"
     "                         (100 by default)\n"
     "\n"
-    "Exit status: 0 at the end of a run, 1 when it cannot start, 2 for a bad option.\n"
+    "Exit status: 0 when ended from its menus, 1 when it cannot start, 2 for a bad\n"
+    "option.\n"
     "The screens, the label files and every error number are described in\n"
     "tagwell(1): run 'man tagwell'.\n";
 
