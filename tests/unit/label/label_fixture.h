@@ -38,6 +38,12 @@ class RecordingPort final : public console::PrinterPort {
     return {bytes.size(), 0};
   }
   std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+  void nameJobs(const std::string& title) override { titles.push_back({title, bytes.size()}); }
+
+  struct Title {
+    std::string text;
+    std::size_t bytesBefore;  // how many bytes had gone out when it was named
+  };
 
   std::vector<std::uint8_t> bytes;
   std::size_t sentCount = 0;
@@ -45,6 +51,7 @@ class RecordingPort final : public console::PrinterPort {
   std::uint8_t failStatus = 0;
   std::function<void(std::uint8_t)> onByte;
   int initialised = 0;
+  std::vector<Title> titles;
 };
 
 // A display that keeps every picture it was shown, for states that pass (row 23 during the
