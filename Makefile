@@ -66,7 +66,7 @@ package: deps-package
 # The package as Debian would judge it, and the manual pages as mandoc reads them.
 package-check: package
 	lintian --pedantic --fail-on error,warning $(BUILD)/package/*.deb
-	mandoc -Tlint -W warning doc/*.1
+	@report=$$(mandoc -Tlint doc/*.1 2>&1); if [ -n "$$report" ]; then echo "$$report"; exit 1; fi
 
 deps-package:
 	@tools/need-packages $(PACKAGE_PACKAGES)
