@@ -21,6 +21,8 @@ struct FloatCase {
   const char* text;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* out) { *out << c.text; }
+
 // The examples of the list format, then the edges of the number range and eighth digits of
 // exactly 5, which round away from zero (the C library's printf would round them to even).
 const FloatCase kFloatCases[] = {
@@ -71,6 +73,8 @@ struct IntegerCase {
   const char* text;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out) { *out << c.value; }
+
 class IntegerListFormat : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerListFormat, SixteenBitInteger) { EXPECT_EQ(numberText(GetParam().value), GetParam().text); }
@@ -94,6 +98,8 @@ struct ItemCase {
   Text item;  // the list format and the space after it
   Place end;
 };
+
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }
 
 const ItemCase kItemCases[] = {
     {"IntegerFitsInLastFourColumns", {3, 77}, "", true, 53, {3, 77}, " 53 ", {4, 1}},

@@ -61,6 +61,8 @@ struct BadCupsSetting {
   const char* told;
 };
 
+void PrintTo(const BadCupsSetting& c, std::ostream* out) { *out << testing::PrintToString(c.value); }
+
 class BadCupsSettingTest : public testing::TestWithParam<BadCupsSetting> {};
 
 TEST_P(BadCupsSettingTest, RefusesToStartWithAMessageNamingTheVariable) {

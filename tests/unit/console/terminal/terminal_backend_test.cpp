@@ -150,6 +150,8 @@ struct RefusalCase {
   const char* message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class BackendRefusalTest : public BackendTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(BackendRefusalTest, OpenRefusesAndLeavesTheTerminalAlone) {
@@ -395,6 +397,8 @@ struct SuspendCase {
   const char* name;
   bool stopIgnored;
 };
+
+void PrintTo(const SuspendCase& c, std::ostream* out) { *out << c.name; }
 
 class SuspendKeyTest : public BackendTest, public ::testing::WithParamInterface<SuspendCase> {};
 
