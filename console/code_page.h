@@ -2,6 +2,7 @@
 // The PC character set (code page 437) as a terminal shows it: every code 0 to 255 has a
 // glyph, the control codes included, so a cell never reaches the terminal as a control byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,20 +17,22 @@ char32_t toUnicode(std::uint8_t code);
 // The control pictures of codes 1 to 31 and 127 are not typeable: they give nothing.
 std::optional<std::uint8_t> fromUnicode(char32_t character);
 
-// One character read from the start of some bytes.
-struct CharacterStep {
+// Appends the UTF-8 form of a Unicode character.
+void appendUtf8(std::string& out, char32_t character);
+
+// One UTF-8 character read from the start of some bytes.
+struct DecodedUtf8 {
   enum class Status { Complete, Incomplete, Invalid };
   Status status = Status::Invalid;
-  std::size_t length = 1;  // bytes taken (for Invalid: the bytes that belong to the bad character)
+  // The bytes taken: the character's (Complete), all there were (Incomplete: they end inside
+  // a character that more bytes may still complete), or those of the bad character (Invalid).
+  std::size_t length = 1;
   char32_t character = 0;
 };
 
-// One UTF-8 character from the start of `bytes` (not empty). Overlong forms, surrogates and
-// values past U+10FFFF are invalid.
-CharacterStep decodeUtf8(std::string_view bytes);
-
-// Appends the UTF-8 form of a Unicode character.
-void appendUtf8(std::string& out, char32_t character);
+// Decodes the character at the start of `bytes`, which are not empty. Overlong forms,
+// surrogates and values past U+10FFFF are invalid.
+DecodedUtf8 decodeUtf8(std::string_view bytes);
 
 // A printable ASCII character (32 to 126) standing in for `code` where the terminal can show
 // only ASCII.

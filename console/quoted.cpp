@@ -27,8 +27,8 @@ void appendEscaped(std::string& out, std::string_view text, bool quoting) {
     } else if (byte < 128) {
       out += static_cast<char>(byte);
       ++at;
-    } else if (const CharacterStep step = decodeUtf8(text.substr(at));
-               step.status == CharacterStep::Status::Complete && step.character >= 0xA0) {
+    } else if (const DecodedUtf8 step = decodeUtf8(text.substr(at));
+               step.status == DecodedUtf8::Status::Complete && step.character >= 0xA0) {
       out.append(text.substr(at, step.length));
       at += step.length;
     } else {

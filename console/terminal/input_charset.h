@@ -14,6 +14,10 @@
 
 namespace console {
 
+// One character read from the start of some bytes, in whichever set they are: the same form
+// as a UTF-8 character's.
+using CharacterStep = DecodedUtf8;
+
 class InputCharset {
  public:
   virtual ~InputCharset() = default;
