@@ -424,7 +424,8 @@ TEST_P(SuspendKeyTest, StopsAsAJobOnlyWhereJobControlIs) {
   if (child == 0) {
     ::setpgid(0, 0);
     ::alarm(30);  // a back end that never hands the key on fails the test instead of hanging it
-    if (GetParam().stopIgnored) ::signal(SIGTSTP, SIG_IGN);
+    // As a shell sets it for a job, whatever the test program was started with.
+    ::signal(SIGTSTP, GetParam().stopIgnored ? SIG_IGN : SIG_DFL);
     auto o = options();
     o.onTerminate = nullptr;
     TerminalBackend backend(o);
