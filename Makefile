@@ -11,7 +11,7 @@ RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
 PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
-                 bash locales $(PACKAGE_PACKAGES)
+                 libreadline-dev strace bash locales $(PACKAGE_PACKAGES)
 
 .PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench install package \
         package-check clean

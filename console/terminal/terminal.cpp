@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "console/quoted.h"
 
@@ -27,9 +28,32 @@ int pollTimeout(std::optional<KeyDecoder::Duration> due) {
 
 }  // namespace
 
+bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  // The C library takes the first of these that is set and not empty.
+  const char* name = nullptr;
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  // language[_territory][.codeset][@modifier]: only the codeset tells.
+  std::string_view codeset = name;
+  const std::size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  const auto named = [&](std::string_view want) {
+    return codeset.size() == want.size() && strncasecmp(codeset.data(), want.data(), want.size()) == 0;
+  };
+  return named("UTF-8") || named("utf8");
+}
+
+// Read from the locale's name rather than by loading the locale: that would cost every start
+// a few files and a third of a megabyte of tables the program never uses.
 bool environmentUsesUtf8() {
-  const std::string codeset = environmentCodeset();
-  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+  return localeUsesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 std::optional<std::chrono::milliseconds> escapeDelayFrom(const char* value) {
@@ -82,8 +106,11 @@ void TerminalBackend::open() {
                              std::to_string(columns_) + " by " + std::to_string(rows_) + ")");
   }
   if (::tcgetattr(options_.inFd, &saved_) != 0) throw std::runtime_error("cannot read the terminal's modes");
-  decoder_ = std::make_unique<KeyDecoder>(caps_->keys, escapeWait,
-                                          options_.input ? options_.input : inputCharsetFor(environmentCodeset()));
+  // A locale named as UTF-8 needs nothing loaded; any other is loaded once, to learn the
+  // character set its keys arrive in.
+  std::shared_ptr<const InputCharset> input = options_.input;
+  if (!input) input = inputCharsetFor(environmentUsesUtf8() ? std::string("UTF-8") : environmentCodeset());
+  decoder_ = std::make_unique<KeyDecoder>(caps_->keys, escapeWait, std::move(input));
   signals_.install(options_.breakFlag != nullptr ? *options_.breakFlag : ownBreakFlag_);
   try {
     enterRawMode();
