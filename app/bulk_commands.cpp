@@ -19,6 +19,7 @@
 #include "bulk/label_print_run.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
+#include "console/quoted.h"
 #include "console/printer.h"
 
 namespace app {
@@ -27,61 +28,60 @@ namespace {
 
 constexpr int kBadUsage = 2;
 
+// At most 79 columns a line, as the program's own help.
 constexpr const char* kImportUsage =
-    "Usage: tagwell import [OPTIONS] FILE.csv   (FILE - reads standard input)\n"
+    "Usage: tagwell import [OPTION]... FILE.csv   (FILE - reads standard input)\n"
+    "Write one label file (.TGW) per row of a CSV file into the current directory,\n"
+    "as the program saves a label.\n"
     "\n"
-    "Writes one label file (.TGW) per row of a CSV file into the current directory, as the\n"
-    "program saves a label. The first row names the columns: name (the file name), line1,\n"
-    "line2, line3, line4 and phone; also file or filename for name; addressee, fullname or\n"
-    "recipient for line1; address or street for line2; city or town for line3; zip, zipcode,\n"
-    "postcode or postalcode for line4; tel, telephone or phonenumber for phone. Other columns\n"
-    "are not used. Without a name, the file is named after the letters and digits of line 1.\n"
-    "A name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
+    "The first row names the columns: name (the file name), line1 to line4, phone;\n"
+    "or file, filename for name; addressee, fullname, recipient for line1; address,\n"
+    "street for line2; city, town for line3; zip, zipcode, postcode, postalcode for\n"
+    "line4; tel, telephone, phonenumber for phone. Other columns are not used.\n"
+    "Without a name, a file is named after the letters and digits of line 1; a name\n"
+    "already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
+    "A row is refused, and why is said, when a field holds a character the PC\n"
+    "character set lacks, a line break or the byte 26, or is over 255 bytes.\n"
     "\n"
-    "A row is refused, and said why, when a field holds a character the PC character set\n"
-    "lacks, a line break or the byte 26, or is longer than 255 bytes.\n"
+    "      --columns LIST  the columns in order, separated by commas (- for one not\n"
+    "                      used); the file then has no header row\n"
+    "      --header        with --columns: the first row is a header, passed over\n"
+    "      --replace       replace a label file that is there instead of numbering\n"
+    "  -q, --quiet         no summary; only refused rows are reported\n"
+    "  -v, --verbose       also name each label file written\n"
+    "  -h, --help          show this help and exit\n"
     "\n"
-    "Options:\n"
-    "  --columns LIST  the columns in order, separated by commas (- for one not used); the\n"
-    "                  file then has no header row\n"
-    "  --header        with --columns: the first row is a header, passed over\n"
-    "  --replace       replace a label file that is already there instead of numbering\n"
-    "  -q, --quiet     no summary; only refused rows are reported\n"
-    "  -v, --verbose   also name each label file written\n"
-    "  -h, --help      this help\n"
-    "\n"
-    "Exit status: 0 every row imported, 1 some rows refused, 2 a bad option or an unreadable\n"
-    "file.\n";
+    "Exit status: 0 every row imported, 1 some rows refused, 2 a bad option or an\n"
+    "unreadable file.\n";
 
 constexpr const char* kExportUsage =
-    "Usage: tagwell export [FILE.TGW ...]\n"
+    "Usage: tagwell export [FILE.TGW]...\n"
+    "Write label files as CSV on standard output, in UTF-8: the header\n"
+    "name,line1,line2,line3,line4,phone and one row per label file; every label\n"
+    "file of the current directory, in listing order, when none is named.\n"
+    "'tagwell import' of the output gives back the same label files.\n"
     "\n"
-    "Writes label files as CSV on standard output, in UTF-8: the header\n"
-    "name,line1,line2,line3,line4,phone and one row per label file; every label file of the\n"
-    "current directory, in listing order, when none is named. `tagwell import` of the output\n"
-    "gives back the same label files.\n"
+    "  -h, --help  show this help and exit\n"
     "\n"
-    "Options:\n"
-    "  -h, --help  this help\n"
-    "\n"
-    "Exit status: 0 every file exported, 1 a file could not be read (it is left out), 2 a bad\n"
-    "option.\n";
+    "Exit status: 0 every file exported, 1 a file could not be read (it is left\n"
+    "out), 2 a bad option.\n";
 
 constexpr const char* kPrintUsage =
-    "Usage: tagwell print [--copies N] [--code C]... [--port LPT1|LPT2|LPT3] FILE.TGW ...\n"
+    "Usage: tagwell print [OPTION]... FILE.TGW...\n"
+    "Print label files as the program's print run does, as one print job, to the\n"
+    "printer port TAGWELL_LPT1 (or TAGWELL_LPT2, TAGWELL_LPT3) names; see\n"
+    "'tagwell --help'.\n"
     "\n"
-    "Prints label files as the program's print run does, one print job in all, to the printer\n"
-    "port that TAGWELL_LPT1 (or TAGWELL_LPT2, TAGWELL_LPT3) names; see tagwell --help.\n"
-    "\n"
-    "Options:\n"
     "  -n, --copies N  copies of each label (1 by default)\n"
-    "  -c, --code C    send a printer code first: 1 or enhanced, 2 or alternate, 3 or elite,\n"
-    "                  4 or condensed, 5 or reset; may be given more than once, sent in order\n"
+    "  -c, --code C    send a printer code first: 1 or enhanced, 2 or alternate,\n"
+    "                  3 or elite, 4 or condensed, 5 or reset; codes given more\n"
+    "                  than once are sent in their order\n"
     "  -p, --port P    LPT1 (the default), LPT2 or LPT3\n"
-    "  -h, --help      this help\n"
+    "  -h, --help      show this help and exit\n"
     "\n"
-    "Exit status: 0 everything printed, 1 a printer error (the labels sent are named),\n"
-    "2 a bad option or a label file that cannot be read (nothing is printed).\n";
+    "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
+    "named), 2 a bad option or a label file that cannot be read (nothing is\n"
+    "printed).\n";
 
 // A hang-up, an interrupt or a termination asks a command to stop between two labels, so
 // that no label file is left half written and the summary still tells what was done. The
@@ -104,10 +104,18 @@ std::function<int()> stopOnSignals() {
   };
 }
 
-int usageError(const char* command, const char* usage, const std::string& message) {
-  if (!message.empty()) std::fprintf(stderr, "tagwell %s: %s\n", command, message.c_str());
-  std::fputs(usage, stderr);
+// A refused command line, in one line on standard error, as the program refuses its own.
+int refuse(const char* command, const std::string& problem) {
+  std::fprintf(stderr, "tagwell %s: %s\nTry 'tagwell %s --help' for more information.\n", command, problem.c_str(),
+               command);
   return kBadUsage;
+}
+
+// What getopt_long did not take: an option it does not know (`c` is '?') or one whose
+// argument is missing (':').
+int refuseOption(const char* command, int c, char** argv) {
+  const std::string element = console::quoted(argv[optind - 1]);
+  return refuse(command, c == ':' ? "option " + element + " needs an argument" : "unrecognized option " + element);
 }
 
 // The largest count of copies: the interactive program's single-precision count stops
@@ -130,7 +138,7 @@ int runImport(int argc, char** argv) {
       {nullptr, 0, nullptr, 0},
   };
   bulk::ImportOptions import;
-  for (int c; (c = getopt_long(argc, argv, "qvh", options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, ":qvh", options, nullptr)) != -1;) {
     switch (c) {
       case kColumns:
         import.columns = optarg;
@@ -151,11 +159,11 @@ int runImport(int argc, char** argv) {
         std::fputs(kImportUsage, stdout);
         return 0;
       default:
-        return usageError("import", kImportUsage, "");
+        return refuseOption("import", c, argv);
     }
   }
-  if (optind + 1 != argc) return usageError("import", kImportUsage, "name one CSV file, or - for standard input");
-  if (import.header && !import.columns) return usageError("import", kImportUsage, "--header goes with --columns");
+  if (optind + 1 != argc) return refuse("import", "name one CSV file, or - for standard input");
+  if (import.header && !import.columns) return refuse("import", "--header goes with --columns");
 
   const std::string source = argv[optind];
   std::ifstream file;
@@ -163,7 +171,7 @@ int runImport(int argc, char** argv) {
   if (source != "-") {
     file.open(source, std::ios::binary);
     if (!file) {
-      std::fprintf(stderr, "tagwell import: %s cannot be read\n", bulk::shown(source).c_str());
+      std::fprintf(stderr, "tagwell import: %s cannot be read\n", console::quoted(source).c_str());
       return bulk::kNothingDone;
     }
     in = &file;
@@ -173,14 +181,14 @@ int runImport(int argc, char** argv) {
   // New label files are written in place; a file that is replaced is still saved safely.
   disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
   bulk::FileLayer layer(disk);
-  return bulk::importCsv(*in, source == "-" ? "standard input" : bulk::shown(source), import, layer.files, disk, std::cout,
+  return bulk::importCsv(*in, source == "-" ? "standard input" : console::quoted(source), import, layer.files, disk, std::cout,
                          std::cerr);
 }
 
 int runExport(int argc, char** argv) {
   const option options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
-    if (c != 'h') return usageError("export", kExportUsage, "");
+  for (int c; (c = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
+    if (c != 'h') return refuseOption("export", c, argv);
     std::fputs(kExportUsage, stdout);
     return 0;
   }
@@ -198,26 +206,26 @@ int runPrint(int argc, char** argv) {
   };
   bulk::PrintRun run;
   std::size_t port = 0;
-  for (int c; (c = getopt_long(argc, argv, "n:c:p:h", options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, ":n:c:p:h", options, nullptr)) != -1;) {
     switch (c) {
       case 'n': {
         const std::optional<std::size_t> copies = wholeNumber(optarg);
         if (!copies || *copies < 1 || *copies > kMostCopies) {
-          return usageError("print", kPrintUsage, "--copies takes a whole number from 1 to 16777216");
+          return refuse("print", "--copies takes a whole number from 1 to 16777216, not " + console::quoted(optarg));
         }
         run.copies = *copies;
         break;
       }
       case 'c': {
         const std::optional<std::size_t> code = bulk::printerCodeNamed(optarg);
-        if (!code) return usageError("print", kPrintUsage, "--code takes 1 to 5 or the word of a code");
+        if (!code) return refuse("print", "--code takes 1 to 5 or the word of a code, not " + console::quoted(optarg));
         run.codes.push_back(*code);
         break;
       }
       case 'p': {
         const std::string_view name = optarg;
         if (name != "LPT1" && name != "LPT2" && name != "LPT3") {
-          return usageError("print", kPrintUsage, "--port takes LPT1, LPT2 or LPT3");
+          return refuse("print", "--port takes LPT1, LPT2 or LPT3, not " + console::quoted(optarg));
         }
         port = static_cast<std::size_t>(name[3] - '1');
         run.port = name;
@@ -227,10 +235,10 @@ int runPrint(int argc, char** argv) {
         std::fputs(kPrintUsage, stdout);
         return 0;
       default:
-        return usageError("print", kPrintUsage, "");
+        return refuseOption("print", c, argv);
     }
   }
-  if (optind == argc) return usageError("print", kPrintUsage, "name at least one label file");
+  if (optind == argc) return refuse("print", "name at least one label file");
 
   console::PosixDisk disk;
   bulk::FileLayer layer(disk);
@@ -244,7 +252,7 @@ int runPrint(int argc, char** argv) {
   try {
     ports = console::openPrinterPorts(console::processEnvironment());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tagwell print: %s\n", error.what());
+    std::fprintf(stderr, "tagwell print: %s\n", console::escapedControls(error.what()).c_str());
     return 1;
   }
   console::Printer printer{std::move(ports.ports[port])};

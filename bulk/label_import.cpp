@@ -7,6 +7,7 @@
 
 #include "bulk/label_names.h"
 #include "console/code_page.h"
+#include "console/quoted.h"
 #include "console/disk.h"
 #include "console/error_numbers.h"
 #include "console/run_error.h"
@@ -103,7 +104,7 @@ std::optional<Refused> convertField(std::string_view utf8, Column column, Text& 
     std::string character;
     if (*converted.missing >= 0xA0) {
       console::appendUtf8(character, *converted.missing);
-      character = shown(character) + " (" + codePoint(*converted.missing) + ")";
+      character = console::quoted(character) + " (" + codePoint(*converted.missing) + ")";
     } else {
       character = codePoint(*converted.missing);
     }
@@ -273,7 +274,7 @@ LayoutResult checkedLayout(ColumnLayout layout, const std::vector<std::string>& 
     int& first = at[static_cast<std::size_t>(column)];
     if (first >= 0) {
       return {std::nullopt, std::string(where) + " gives " + columnName(column) + " twice (" +
-                                shown(given[static_cast<std::size_t>(first)]) + " and " + shown(given[i]) + ")"};
+                                console::quoted(given[static_cast<std::size_t>(first)]) + " and " + console::quoted(given[i]) + ")"};
     }
     first = static_cast<int>(i);
     anyLabelColumn = anyLabelColumn || column != Column::Name;
@@ -295,7 +296,7 @@ LayoutResult layoutFromHeader(const CsvRow& header) {
     const std::string text = trimmedBlanks(field);
     const std::optional<Column> column = columnNamed(text);
     layout.columns.push_back(column.value_or(Column::Unused));
-    if (!column) layout.unused.push_back(text.empty() ? "(column " + std::to_string(given.size() + 1) + ")" : shown(text));
+    if (!column) layout.unused.push_back(text.empty() ? "(column " + std::to_string(given.size() + 1) + ")" : console::quoted(text));
     given.push_back(text);
   }
   return checkedLayout(std::move(layout), given, "the header row");
@@ -312,7 +313,7 @@ LayoutResult layoutFromList(std::string_view list) {
     } else if (const std::optional<Column> column = columnNamed(entry)) {
       layout.columns.push_back(*column);
     } else {
-      return {std::nullopt, "--columns: " + shown(entry) +
+      return {std::nullopt, "--columns: " + console::quoted(entry) +
                                 " is not a column (name, line1, line2, line3, line4, phone, their other names, "
                                 "or - for a column not used)"};
     }
@@ -384,7 +385,7 @@ int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, co
     const Row& row = *converted.row;
     std::optional<LabelName> wanted = labelNamed(row.hasName ? row.name : nameFromLine(row.label.line1));
     if (!wanted) {
-      refuse(csv, {Refusal::BadName, "the name " + shown(console::toUtf8(row.name)) +
+      refuse(csv, {Refusal::BadName, "the name " + console::quoted(console::toUtf8(row.name)) +
                                          " is no label file name (at most eight characters, no dot first, "
                                          "no drive, device or folder)"});
       continue;

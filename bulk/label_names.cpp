@@ -1,9 +1,9 @@
 #include "bulk/label_names.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "console/code_page.h"
+#include "console/quoted.h"
 #include "console/disk.h"
 #include "label/label_files.h"
 
@@ -28,31 +28,6 @@ bool isAsciiLetterOrDigit(char c) {
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-  std::string out = "\"";
-  char escape[8];
-  for (std::size_t at = 0; at < text.size();) {
-    const console::DecodedUtf8 c = console::decodeUtf8(text.substr(at));
-    if (c.status != console::DecodedUtf8::Status::Complete) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[at]));
-      out += escape;
-      ++at;
-      continue;
-    }
-    if (c.character < 0x20 || c.character == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c.character));
-      out += escape;
-    } else if (c.character >= 0x80 && c.character < 0xA0) {
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c.character));
-      out += escape;
-    } else {
-      out.append(text.substr(at, c.length));
-    }
-    at += c.length;
-  }
-  return out + "\"";
-}
-
 Text LabelName::fileText() const { return typed + label::kLabelExtension; }
 
 std::optional<LabelName> labelNamed(const Text& typed) {
@@ -73,11 +48,11 @@ std::optional<LabelName> labelNamed(const Text& typed) {
 NamedArgument labelNamedByArgument(std::string_view argument) {
   const console::Utf8Conversion bytes = console::fromUtf8(argument);
   if (!bytes.ok()) {
-    return {std::nullopt, shown(argument) + " holds a character the PC character set lacks"};
+    return {std::nullopt, console::quoted(argument) + " holds a character the PC character set lacks"};
   }
   std::optional<LabelName> name = labelNamed(bytes.text);
   if (!name) {
-    return {std::nullopt, shown(argument) +
+    return {std::nullopt, console::quoted(argument) +
                               " is not a label file name (NAME.TGW, at most eight characters before the "
                               "dot, in the current directory)"};
   }

@@ -17,11 +17,6 @@
 
 namespace bulk {
 
-// Outside text (a file name, a field, a header) as a message shows it, in quotes: control
-// characters and bytes that are not UTF-8 are written out as \xNN (\u00NN for the controls
-// 128 to 159), so that no message can drive the terminal it is shown on.
-std::string shown(std::string_view text);
-
 struct LabelName {
   console::DiskName disk;
   console::Text typed;  // the name field without its trailing blanks: the name as typed

@@ -24,6 +24,15 @@ std::string describe(const console::RunError& error) {
 
 std::string copiesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " copy" : " copies"); }
 
+// The job's title: a single label's as the program titles its print run; the count of
+// labels for more.
+console::Text jobTitle(const std::vector<PrintLabel>& labels, std::size_t copies) {
+  if (labels.size() == 1) return label::printJobTitle(labels.front().label.line1, static_cast<float>(copies));
+  console::Text title = std::to_string(labels.size()) + " labels";
+  if (copies > 1) title += " (" + copiesText(copies) + " each)";
+  return title;
+}
+
 }  // namespace
 
 std::optional<std::size_t> printerCodeNamed(std::string_view text) {
@@ -67,6 +76,7 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
   std::size_t label = 0;
   std::size_t copy = 0;
   bool codesSent = false;
+  printer.nameJobs(jobTitle(labels, run.copies));
   try {
     for (const std::size_t code : run.codes) label::sendPrinterCode(printer, label::kPrinterCodes.at(code));
     codesSent = true;

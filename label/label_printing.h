@@ -3,6 +3,7 @@
 // printed shown on the prompt row.
 
 #include "console/printer.h"
+#include "console/text.h"
 #include "label/label_record.h"
 
 namespace label {
@@ -15,5 +16,9 @@ struct Program;
 enum class Place;
 
 Place printQuestion(Program& program);
+
+// The print job's title for a run of copies: the label's first line (or "label" when it is
+// empty) and the number of labels the count prints.
+console::Text printJobTitle(const console::Text& firstLine, float copies);
 
 }  // namespace label

@@ -114,7 +114,11 @@ TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(outcome.err.find("Usage: tagwell " + arguments[0]), std::string::npos) << outcome.err;
+    // One line that says what is wrong, then where to look.
+    const std::string tryHelp = "Try 'tagwell " + arguments[0] + " --help' for more information.\n";
+    EXPECT_EQ(outcome.err.rfind("tagwell " + arguments[0] + ": ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - tryHelp.size() - 1) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - tryHelp.size()), tryHelp) << outcome.err;
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }

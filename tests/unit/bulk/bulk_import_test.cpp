@@ -222,8 +222,8 @@ const ImportCase kImportCases[] = {
      1,
      "0 labels written, 2 rows refused (1 with a character outside the PC character set, 1 with a name that is "
      "no label file name)\n",
-     "tagwell import: columns not used: \"\\x1B[2J\"\n" + kRefused +
-         "2 refused: the name \"\\x1B]0;x\\x07\" is no label file name (at most eight characters, no dot first, "
+     "tagwell import: columns not used: \"\\x1b[2J\"\n" + kRefused +
+         "2 refused: the name \"\\x1b]0;x\\x07\" is no label file name (at most eight characters, no dot first, "
          "no drive, device or folder)\n" +
          kRefused + "3 refused: line1 holds U+009B, which the PC character set lacks\n"},
     {"QuotedFieldNeverClosed", "line1\nA\n\"open,\nB\n", {}, {}, {}, 2, "",

@@ -22,6 +22,7 @@ struct Printed {
   std::string bytes;
   std::string err;
   int jobs = 0;
+  std::vector<std::string> titles;
 };
 
 Printed print(const std::vector<bulk::PrintLabel>& labels, const bulk::PrintRun& run,
@@ -37,6 +38,7 @@ Printed print(const std::vector<bulk::PrintLabel>& labels, const bulk::PrintRun&
   printed.bytes = recording.text();
   printed.err = err.str();
   printed.jobs = recording.jobsEnded;
+  for (const auto& title : recording.titles) printed.titles.push_back(title.text);
   return printed;
 }
 
@@ -59,6 +61,9 @@ TEST(PrintRun, CodesGoFirstThenEachLabelsCopiesAsOneJob) {
   const std::string wideAgain = std::string(80, 'w') + "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\n";
   const std::string b = "b1\r\nb2\r\nb3\r\nb4\r\n\r\n\r\n";
   EXPECT_EQ(printed.bytes, "\x1b" "E\x07\x0f\x07" + wide + wideAgain + b + b);
+  EXPECT_EQ(printed.titles, std::vector<std::string>{"2 labels (2 copies each)"});
+  // One label's job is titled as the program titles its print run.
+  EXPECT_EQ(print({kTwoLabels[1]}, bulk::PrintRun{}).titles, std::vector<std::string>{"b1 (1 copy)"});
 }
 
 TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
