@@ -96,7 +96,7 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
       return ::openat(directory_, host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     });
     if (fd >= 0) {
-      saves_[fd] = Save{{}, host};
+      saves_[fd] = Save{{}, host, true};
       return {0, fd};
     }
     if (errno != EEXIST) return {errno};
@@ -136,7 +136,7 @@ int PosixDisk::writeBlock(Handle file, ConstBlock block) {
 
 int PosixDisk::sync(Handle file) {
   const auto save = saves_.find(file);
-  if (save != saves_.end() && save->second.temporary.empty()) return 0;  // a new file in place
+  if (save != saves_.end() && save->second.inPlace) return 0;
   if (retried([&] { return ::fsync(file); }) == 0) return 0;
   // A file system that cannot flush (EINVAL) has nothing held back to flush.
   return errno == EINVAL ? 0 : errno;
@@ -145,7 +145,7 @@ int PosixDisk::sync(Handle file) {
 int PosixDisk::renameOver(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return EBADF;
-  if (!save->second.temporary.empty() &&
+  if (!save->second.inPlace &&
       ::renameat(directory_, save->second.temporary.c_str(), directory_, save->second.target.c_str()) != 0) {
     return errno;
   }
@@ -161,7 +161,7 @@ void PosixDisk::removeTemporary(Handle file) {
   std::ignore = ::close(file);
   // Best effort: a save that failed has already been reported. A new file written in place
   // goes again, as if never made.
-  const std::string& made = save->second.temporary.empty() ? save->second.target : save->second.temporary;
+  const std::string& made = save->second.inPlace ? save->second.target : save->second.temporary;
   std::ignore = ::unlinkat(directory_, made.c_str(), 0);
   saves_.erase(save);
 }

@@ -48,8 +48,9 @@ class PosixDisk final : public Disk {
 
  private:
   struct Save {
-    std::string temporary;  // empty for a new file written in place
+    std::string temporary;
     std::string target;
+    bool inPlace = false;  // a new file written under its own name, with no temporary file
   };
 
   // 0 when the drive is this directory; the host error for every other drive.
