@@ -186,9 +186,28 @@ struct TextFile::Impl {
       } else if (c != 0) {
         line += static_cast<char>(c);
       }
-      if (line.size() == kLongestLine) break;
+      if (line.size() == kLongestLine) {
+        if (!afterLineFeed) takeLineEndAfterFullLine(file);
+        break;
+      }
     }
     return line;
+  }
+
+  // A line that reached the longest length is ended by a 13 right after it (with a 10 after
+  // that), as a shorter line would be: a field of the longest length is saved as its bytes
+  // and a line end, and that line end must not read as an empty line of its own. Any other
+  // byte is left for the next line.
+  void takeLineEndAfterFullLine(OpenFile& file) {
+    if (file.isDevice()) return;  // a keyboard would have to wait for one more key
+    const std::optional<std::uint8_t> next = take(file);
+    if (!next) return;
+    if (*next != kReturn) {
+      --file.taken;
+      return;
+    }
+    const std::optional<std::uint8_t> after = take(file);
+    if (after && *after != kLineFeed) --file.taken;
   }
 
   // --- writing ---

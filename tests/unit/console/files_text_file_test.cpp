@@ -100,9 +100,7 @@ TEST_F(TextFileTest, LinesWrittenReadBackUnchanged) {
   save("BACK.TGW", lines);
   files.openForReading(1, "BACK.TGW");
   for (const Text& line : lines) EXPECT_EQ(files.readLine(1), line);
-  // A line of the longest length ends before its line end, which then reads as a line.
-  EXPECT_FALSE(files.atEnd(1));
-  EXPECT_EQ(files.readLine(1), "");
+  // A line of the longest length takes its own line end: nothing is left after it.
   EXPECT_TRUE(files.atEnd(1));
 }
 
@@ -151,8 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReadCase{"a 300-byte line reads as 255 and then 45 bytes", Text(300, 'A') + "\r\n" + k26,
                  {Read{Text(255, 'A')}, Read{Text(45, 'A')}, AtEnd{true}, PastEnd{}}},
-        ReadCase{"a 255-byte line then its line end reads as an empty line", Text(255, 'B') + "\r\n" + k26,
-                 {Read{Text(255, 'B')}, AtEnd{false}, Read{""}, AtEnd{true}, PastEnd{}}},
+        ReadCase{"a 255-byte line takes the line end right after it", Text(255, 'B') + "\r\n" + k26,
+                 {Read{Text(255, 'B')}, AtEnd{true}, PastEnd{}}},
+        ReadCase{"a 255-byte line then 13 alone: the next byte starts the next line",
+                 Text(255, 'B') + "\rC\r\n" + k26, {Read{Text(255, 'B')}, Read{"C"}, AtEnd{true}}},
+        ReadCase{"a 255-byte line takes one line end; a second one is an empty line",
+                 Text(255, 'B') + "\r\n\r\nC\r\n" + k26, {Read{Text(255, 'B')}, Read{""}, Read{"C"}, AtEnd{true}}},
+        ReadCase{"a 255-byte line then a 10 alone: the 10 starts the next line", Text(255, 'B') + "\nC\r\n" + k26,
+                 {Read{Text(255, 'B')}, Read{"\nC"}, AtEnd{true}}},
+        ReadCase{"a 255-byte line then a zero: the 13 after it is the next line's end",
+                 Text(255, 'B') + Text("\0\r\nC\r\n", 6) + k26, {Read{Text(255, 'B')}, Read{""}, Read{"C"}}},
+        ReadCase{"a 255-byte line whose line end is split across two blocks", "\r\n" + Text(124, 'x') + "\r\n" +
+                 Text(255, 'B') + "\r" + Text(1, '\n') + "C\r\n" + k26,
+                 {Read{""}, Read{Text(124, 'x')}, Read{Text(255, 'B')}, Read{"C"}, AtEnd{true}}},
         ReadCase{"a whole block ending with a line end and no 26", "X\r\n" + Text(123, 'Y') + "\r\n",
                  {Read{"X"}, Read{Text(123, 'Y')}, AtEnd{true}, PastEnd{}}},
         ReadCase{"a short block reads as if filled with zeros", "X\r\n",
