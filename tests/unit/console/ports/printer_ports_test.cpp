@@ -197,6 +197,55 @@ TEST(FilePrinterPort, WithNoSettingTheFirstPortPrintsToAFileInTheCurrentDirector
   EXPECT_EQ(contentsOf(dir / "LPT1.PRN"), "JOHN SMITH\r\n");
 }
 
+// A symbolic link planted in the current folder as LPT1.PRN, owned by another user where the
+// test may make one so (as a shared folder would hold it). The default printer file refuses
+// it at the first byte, also when the link replaces the file between two printings; a file
+// the user names in the setting may be a link.
+struct PlantedLinkCase {
+  const char* name;
+  bool named;          // TAGWELL_LPT1 names the link; otherwise the default file is used
+  bool afterPrinting;  // the link replaces LPT1.PRN after a first printing went to it
+  std::uint16_t error;
+  const char* victim;  // what the link's target holds afterwards
+};
+
+void PrintTo(const PlantedLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLinkTest : public testing::TestWithParam<PlantedLinkCase> {};
+
+TEST_P(PlantedLinkTest, TheDefaultFileIsNeverALink) {
+  const PlantedLinkCase& c = GetParam();
+  TempDir dir;
+  fs::create_directory(dir / "outside");
+  std::ofstream(dir / "outside" / "victim.txt", std::ios::binary) << "MINE\n";
+  fs::create_directory(dir / "labels");
+  const fs::path link = dir / "labels" / "LPT1.PRN";
+  const auto plant = [&] {
+    fs::remove(link);
+    fs::create_symlink("../outside/victim.txt", link);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    }
+  };
+  if (!c.afterPrinting) plant();
+  CurrentDirectory inside(dir / "labels");
+  Printer printer = lpt1Printer(c.named ? Variables{{"TAGWELL_LPT1", link.string()}} : Variables{});
+  if (c.afterPrinting) {
+    printer.printText("FIRST");
+    plant();
+  }
+  EXPECT_EQ(errorOf([&] { printer.printText("PLANTED"); }), c.error);
+  EXPECT_EQ(contentsOf(dir / "outside" / "victim.txt"), c.victim);
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLinkTest,
+    testing::Values(PlantedLinkCase{"DefaultFileRefusesALink", false, false, 25, "MINE\n"},
+                    PlantedLinkCase{"DefaultFileRefusesALinkPutInItsPlace", false, true, 25, "MINE\n"},
+                    PlantedLinkCase{"ANamedFileMayBeALink", true, false, 0, "MINE\nPLANTED"}),
+    [](const testing::TestParamInfo<PlantedLinkCase>& info) { return std::string(info.param.name); });
+
 TEST(FilePrinterPort, AppendsTheBytesExactlyAsSent) {
   TempDir dir;
   const fs::path file = dir / "out.prn";
