@@ -145,3 +145,40 @@ TEST_F(LabelFileTest, KilledWhileSavingOverALabelLeavesTheOldOneIntact) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> temporaryFilesIn(const TempDirectory& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : dir.names()) {
+    if (name.rfind(".tagwell-save-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// A save killed at its flush, in a directory that already holds the temporary file of a save
+// killed earlier (as a file system without unnamed files leaves one): once the next run has
+// started, no temporary file is left, and the killed save's label is not half in place.
+TEST_F(LabelFileTest, KilledSavesLeaveNoTemporaryFileAfterTheNextStart) {
+  dir.write(".tagwell-save-0badf00d", labelFileBytes({"killed", "earlier", "", "", ""}));
+  StartOptions killing;
+  killing.extraEnvironment = {std::string("LD_PRELOAD=") + KILL_AT_FSYNC};
+  PtySession& first = start(killing);
+  ASSERT_TRUE(atMainMenu());
+  ASSERT_TRUE(typeNewLabel(kSampleLabel));
+  ASSERT_TRUE(save("NEW"));
+  first.step("killed at the flush of the save");
+  EXPECT_EQ(first.waitExit().text(), "signal 9");
+  EXPECT_FALSE(dir.read("NEW.TGW").has_value()) << "the killed save never took its name";
+
+  PtySession& second = start();
+  second.step("the next start has removed every temporary file");
+  ASSERT_TRUE(atQuestion(kMenuPrompt));
+  EXPECT_EQ(temporaryFilesIn(dir), std::vector<std::string>{});
+  second.send("E\r");
+  EXPECT_EQ(second.waitExit().text(), "exit 0");
+}
+
+}  // namespace
+}  // namespace e2e
