@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "console/wait_watch.h"
+
 namespace console {
 
 namespace printer_status {
@@ -34,6 +36,13 @@ class PrinterPort {
   // that what was sent since the last end becomes one job for a port that prints in jobs.
   // Nothing for a port that takes bytes as a stream.
   virtual void endJob() {}
+
+  // What the port's waits watch besides the printer, so that a request to end from outside
+  // is answered at once; none: they wait on the printer alone.
+  void setWaitWatch(WaitWatch* watch) { watch_ = watch; }
+
+ protected:
+  WaitWatch* watch_ = nullptr;
 };
 
 }  // namespace console

@@ -15,6 +15,9 @@ namespace console {
 namespace {
 
 constexpr const char* kJobTitle = "TAGWELL";
+// How often libcups asks whether to go on waiting while nothing happens: a request to end
+// is taken within this.
+constexpr double kWaitSliceSeconds = 0.05;
 
 // libcups writes to its sockets without MSG_NOSIGNAL: a server that has gone must give an
 // error, not end the program with SIGPIPE and leave the terminal as it was set for the
@@ -98,17 +101,36 @@ struct CupsPrinterPort::Job {
 CupsPrinterPort::CupsPrinterPort(std::string queue, std::chrono::milliseconds timeout)
     : queue_(std::move(queue)), timeout_(timeout) {}
 
-CupsPrinterPort::~CupsPrinterPort() { endJob(); }
+CupsPrinterPort::~CupsPrinterPort() {
+  // Nothing may end the program from here.
+  watch_ = nullptr;
+  endJob();
+}
+
+void CupsPrinterPort::startWaiting() { waitsEnd_ = std::chrono::steady_clock::now() + timeout_; }
+
+int CupsPrinterPort::goOnWaiting(http_t* /*http*/, void* port) {
+  const auto* self = static_cast<const CupsPrinterPort*>(port);
+  if (self->watch_ != nullptr && *self->watch_->endFlag() != 0) return 0;
+  return std::chrono::steady_clock::now() < self->waitsEnd_ ? 1 : 0;
+}
+
+void CupsPrinterPort::answerAnEnd() {
+  if (watch_ != nullptr && *watch_->endFlag() != 0) watch_->answer();
+}
 
 bool CupsPrinterPort::openJob() {
   const SigpipeHeld held;
   const int msec = static_cast<int>(std::clamp<long long>(timeout_.count(), 1, INT_MAX));
   // Connecting first tells a server that cannot be reached within the time-out from the
-  // rest, and gives every later request of the job the same time-out.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr);
+  // rest, and gives every later request of the job the same time-out. The connecting gives
+  // up at once when the end flag is set, which the signal handler does.
+  int* const cancel = watch_ != nullptr ? watch_->endFlag() : nullptr;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, cancel);
   if (http == nullptr) return false;
   auto job = std::make_unique<Job>(http);
-  httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, nullptr, nullptr);
+  startWaiting();
+  httpSetTimeout(http, kWaitSliceSeconds, goOnWaiting, this);
 
   if (queue_.empty()) {
     const std::optional<std::string> name = defaultQueue(http);
@@ -141,7 +163,11 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
     closeFailed_ = false;
     return {0, printer_status::kIoError};
   }
-  if (!job_ && !openJob()) return {0, printer_status::kTimeOut};
+  if (!job_ && !openJob()) {
+    answerAnEnd();
+    return {0, printer_status::kTimeOut};
+  }
+  startWaiting();
   const SigpipeHeld held;
   // Flushed at once, so that the bytes reach the queue as they are sent and a server that
   // has gone shows at the operation that met it.
@@ -151,6 +177,7 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
     // The server has broken the job off: what it had of it is not printed, so no byte of
     // this send counts as taken.
     dropJob();
+    answerAnEnd();
     return {0, printer_status::kIoError};
   }
   return {bytes.size(), 0};
@@ -158,6 +185,7 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
 
 void CupsPrinterPort::endJob() {
   if (!job_) return;
+  startWaiting();
   {
     const SigpipeHeld held;
     // What cupsFinishDocument does, but with the answer looked at: it reports success when
@@ -168,6 +196,7 @@ void CupsPrinterPort::endJob() {
     ippDelete(response);
   }
   dropJob();
+  answerAnEnd();
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <tuple>
@@ -76,7 +77,15 @@ DiskResult<Disk::Handle> PosixDisk::openForReading(int drive, const std::string&
   return {0, fd};
 }
 
+// A hole of a sparse file holds only zero bytes, which the reading skips, and a hole can be
+// huge (a file made with truncate): rather than read it, one block of zeros stands for the
+// whole hole and the reading goes on where the data goes on. One block of zeros reads the
+// same as any number of them.
 DiskResult<std::size_t> PosixDisk::readBlock(Handle file, Block block) {
+  if (skipHole(file)) {
+    std::fill(block.begin(), block.end(), std::uint8_t{0});
+    return {0, block.size()};
+  }
   std::size_t got = 0;
   while (got < block.size()) {
     const ssize_t n = retried([&] { return ::read(file, block.data() + got, block.size() - got); });
@@ -85,6 +94,26 @@ DiskResult<std::size_t> PosixDisk::readBlock(Handle file, Block block) {
     got += static_cast<std::size_t>(n);
   }
   return {0, got};
+}
+
+bool PosixDisk::skipHole(Handle file) {
+  const off_t at = ::lseek(file, 0, SEEK_CUR);
+  if (at < 0) return false;
+  off_t data = ::lseek(file, at, SEEK_DATA);
+  if (data < 0) {
+    // ENXIO: no data from here on. Anything else: the file system cannot tell, so the bytes
+    // are read as they are.
+    if (errno != ENXIO) return false;
+    data = ::lseek(file, 0, SEEK_END);
+    if (data < 0) return false;
+  }
+  // The data goes on at a block boundary, so that the blocks keep their places in the file.
+  const off_t next = data / static_cast<off_t>(kBlockSize) * static_cast<off_t>(kBlockSize);
+  if (next < at + static_cast<off_t>(kBlockSize)) {
+    std::ignore = ::lseek(file, at, SEEK_SET);
+    return false;
+  }
+  return ::lseek(file, next, SEEK_SET) == next;
 }
 
 void PosixDisk::closeReading(Handle file) { std::ignore = ::close(file); }

@@ -49,6 +49,8 @@ class PosixDisk final : public Disk {
     std::string target;
   };
 
+  // Whether the file is at a hole at least a block long; then it has been moved past it.
+  static bool skipHole(Handle file);
   // 0 when the drive is this directory; the host error for every other drive.
   int reach(int drive) const;
   // A fresh temporary name; it stays hidden and no typed name can be it.

@@ -32,6 +32,9 @@ struct Received {
   std::atomic<bool> stop{false};
   std::atomic<bool> resume{false};
   std::atomic<int> terminate{0};
+  // Written only by the handler and by takeTerminate; an int, as libcups watches one. An
+  // aligned int is written in one step.
+  int endFlag = 0;
   struct sigaction previous[kSignalCount];
   struct sigaction previousFatal[kFatalCount];
   struct sigaction previousFileSize;
@@ -65,6 +68,7 @@ extern "C" void onSignal(int signo) {
       break;
     default:
       received.terminate.store(signo);
+      received.endFlag = 1;
       break;
   }
   if (const int fd = received.wakeFd.load(); fd >= 0) {
@@ -99,6 +103,7 @@ void SignalWatch::install(std::atomic<bool>& breakFlag) {
   received.stop.store(false);
   received.resume.store(false);
   received.terminate.store(0);
+  received.endFlag = 0;
   received.breakFlag.store(&breakFlag);
   received.wakeFd.store(wakeWrite_);
 
@@ -151,7 +156,12 @@ bool SignalWatch::takeInterrupt() { return received.interrupt.exchange(false); }
 bool SignalWatch::takeResize() { return received.resize.exchange(false); }
 bool SignalWatch::takeStop() { return received.stop.exchange(false); }
 bool SignalWatch::takeContinue() { return received.resume.exchange(false); }
-int SignalWatch::takeTerminate() { return received.terminate.exchange(0); }
+int SignalWatch::takeTerminate() {
+  received.endFlag = 0;
+  return received.terminate.exchange(0);
+}
+
+int* SignalWatch::endFlag() { return &received.endFlag; }
 
 void SignalWatch::setToneFd(int fd) { received.toneFd.store(fd); }
 

@@ -40,6 +40,9 @@ class SignalWatch {
   bool takeContinue();
   // The number of a SIGTERM or SIGHUP that came, or 0.
   int takeTerminate();
+  // Not 0 from the moment a SIGTERM or SIGHUP comes until takeTerminate takes it: set by the
+  // handler itself, for a library call that watches an int to give up its wait.
+  static int* endFlag();
 
   // A Linux console whose tone a Break cuts off at once (-1 for none).
   void setToneFd(int fd);
