@@ -18,6 +18,9 @@ class WaitWatch {
   // a library's call, which cannot answer there but can watch this and give up; the caller
   // answers as soon as the library has returned.
   virtual int* endFlag() = 0;
+  // A connection to be shut down the moment a request to end comes (-1: none), for a wait
+  // inside a library's call that looks at no flag: the shut-down connection ends that wait.
+  virtual void cutOnEnd(int socket) = 0;
 };
 
 }  // namespace console

@@ -84,6 +84,25 @@ bool printsNow(http_t* http, const std::string& queue) {
   return prints;
 }
 
+// While it lives, the job's connection is shut down the moment a request to end comes: some
+// waits inside libcups (the one for the server's "100 Continue") look at nothing else.
+class CutOnEnd {
+ public:
+  CutOnEnd(WaitWatch* watch, http_t* http) : watch_(watch) {
+    if (watch_ != nullptr) watch_->cutOnEnd(httpGetFd(http));
+  }
+  ~CutOnEnd() {
+    if (watch_ != nullptr) watch_->cutOnEnd(-1);
+  }
+  CutOnEnd(const CutOnEnd&) = delete;
+  CutOnEnd& operator=(const CutOnEnd&) = delete;
+  // Whether the request came before the connection could be cut.
+  bool endAlreadyRequested() const { return watch_ != nullptr && *watch_->endFlag() != 0; }
+
+ private:
+  WaitWatch* watch_;
+};
+
 }  // namespace
 
 // An open job: its own connection, over which the one document of the job is being sent.
@@ -131,6 +150,8 @@ bool CupsPrinterPort::openJob() {
   auto job = std::make_unique<Job>(http);
   startWaiting();
   httpSetTimeout(http, kWaitSliceSeconds, goOnWaiting, this);
+  const CutOnEnd cut(watch_, http);
+  if (cut.endAlreadyRequested()) return false;
 
   if (queue_.empty()) {
     const std::optional<std::string> name = defaultQueue(http);
@@ -169,6 +190,7 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
   }
   startWaiting();
   const SigpipeHeld held;
+  const CutOnEnd cut(watch_, job_->http);
   // Flushed at once, so that the bytes reach the queue as they are sent and a server that
   // has gone shows at the operation that met it.
   const http_status_t status =
@@ -188,6 +210,7 @@ void CupsPrinterPort::endJob() {
   startWaiting();
   {
     const SigpipeHeld held;
+    const CutOnEnd cut(watch_, job_->http);
     // What cupsFinishDocument does, but with the answer looked at: it reports success when
     // the server has gone without one.
     const std::string resource = "/printers/" + job_->queue;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ struct Received {
   // Written only by the handler and by takeTerminate; an int, as libcups watches one. An
   // aligned int is written in one step.
   int endFlag = 0;
+  std::atomic<int> cutOnEnd{-1};
   struct sigaction previous[kSignalCount];
   struct sigaction previousFatal[kFatalCount];
   struct sigaction previousFileSize;
@@ -69,6 +71,7 @@ extern "C" void onSignal(int signo) {
     default:
       received.terminate.store(signo);
       received.endFlag = 1;
+      if (const int socket = received.cutOnEnd.load(); socket >= 0) std::ignore = ::shutdown(socket, SHUT_RDWR);
       break;
   }
   if (const int fd = received.wakeFd.load(); fd >= 0) {
@@ -162,6 +165,8 @@ int SignalWatch::takeTerminate() {
 }
 
 int* SignalWatch::endFlag() { return &received.endFlag; }
+
+void SignalWatch::cutOnEnd(int socket) { received.cutOnEnd.store(socket); }
 
 void SignalWatch::setToneFd(int fd) { received.toneFd.store(fd); }
 

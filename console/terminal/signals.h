@@ -43,6 +43,8 @@ class SignalWatch {
   // Not 0 from the moment a SIGTERM or SIGHUP comes until takeTerminate takes it: set by the
   // handler itself, for a library call that watches an int to give up its wait.
   static int* endFlag();
+  // A socket the handler of a SIGTERM or SIGHUP shuts down (-1: none); see WaitWatch.
+  static void cutOnEnd(int socket);
 
   // A Linux console whose tone a Break cuts off at once (-1 for none).
   void setToneFd(int fd);

@@ -72,6 +72,7 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
   int wakeFd() const override { return open_ ? signals_.wakeFd() : -1; }
   void answer() override { pollSignals(); }
   int* endFlag() override { return SignalWatch::endFlag(); }
+  void cutOnEnd(int socket) override { SignalWatch::cutOnEnd(socket); }
 
   // Whether a Ctrl-C has been typed, for work that reads no keys for a long time (a huge
   // file): what the terminal has sent is read without waiting and kept for the next keys.

@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -489,6 +490,62 @@ TEST_P(SocketPeerEndTest, AConnectionEndedByThePrinterIsADeviceFaultAndIsMadeAga
   const int second = listener.accept();
   EXPECT_EQ(Listener::read(second, 1), "C");
   EXPECT_EQ(printer.printerColumn(), column + 1);
+}
+
+// ---- A request to end from outside during a wait ----
+
+// A network printer that takes no more bytes, or whose connection is not being taken, keeps
+// the program waiting up to the time-out, here a minute. A request to end from outside that
+// comes meanwhile is answered in the middle of the wait, at once.
+enum class Waiting { ForBytesToBeTaken, ForTheConnection };
+
+class SocketStopTest : public testing::TestWithParam<Waiting> {};
+
+TEST_P(SocketStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
+  Listener neverReads(true, 4096);
+  printer_testing::FullListener full;
+  const std::string setting =
+      GetParam() == Waiting::ForBytesToBeTaken ? neverReads.setting() : "socket://" + full.address();
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", setting}, {"TAGWELL_LPT_TIMEOUT", "60"}});
+  printer_testing::OutsideStop stop;
+  printer.setWaitWatch(&stop);
+  stop.requestAfter(std::chrono::milliseconds(300));
+  const console::Text line(70, 'x');
+  bool ended = false;
+  std::uint16_t error = 0;
+  // The socket buffers take a few megabytes before the wait starts.
+  for (int i = 0; i < 2'000'000 && !ended && error == 0; ++i) {
+    try {
+      error = errorOf([&] {
+        printer.printText(line);
+        printer.endLine();
+      });
+    } catch (const printer_testing::Ended&) {
+      ended = true;
+    }
+  }
+  ASSERT_TRUE(ended) << "error " << error;
+  EXPECT_EQ(stop.answers(), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(stop.answeredAfter()).count() / 1000.0;
+  RecordProperty("answered_after_ms", std::to_string(ms));
+  std::printf("answered %.3f ms after the request\n", ms);
+  EXPECT_LT(ms, 1000) << "answered, but long after the request";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SocketStopTest, testing::Values(Waiting::ForBytesToBeTaken, Waiting::ForTheConnection),
+                         [](const testing::TestParamInfo<Waiting>& info) {
+                           return info.param == Waiting::ForBytesToBeTaken ? "BytesNotTaken" : "ConnectionNotTaken";
+                         });
+
+// Without a watch, or with nothing from outside, the wait is the printer's alone: its
+// time-out still ends it.
+TEST(SocketPrinterPort, AWatchWithNothingComingLeavesTheTimeOut) {
+  printer_testing::FullListener full;
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", "socket://" + full.address()}, {"TAGWELL_LPT_TIMEOUT", "0.5"}});
+  printer_testing::OutsideStop stop;
+  printer.setWaitWatch(&stop);
+  EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 24);
+  EXPECT_EQ(stop.answers(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SocketPeerEndTest, testing::Values(PeerEnd::kClose, PeerEnd::kReset),
