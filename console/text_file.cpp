@@ -24,7 +24,7 @@ constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kEndOfData = 26;
 // How many blocks a read goes through between two looks of the long-read watch: a look costs
 // a system call or two, a block a copy of 128 bytes.
-constexpr std::uint32_t kBlocksBetweenLooks = 64;
+constexpr std::uint32_t kBlocksBetweenLooks = 16;
 
 
 enum class Direction : std::uint8_t { Reading, Writing };

@@ -222,6 +222,37 @@ TEST_F(TextFileTest, BinaryBytesReadByTheRules) {
   EXPECT_TRUE(files.atEnd(1));
 }
 
+// A read that goes on through many blocks without making a line (a megabyte of zero bytes)
+// lets the long-read watch look every so often, and what the watch does (end the program)
+// ends the read there; a label's read of a block or two never calls it.
+TEST_F(TextFileTest, ALongReadLetsTheWatchEndItAndAShortOneNeverCallsIt) {
+  struct Stopped {};
+  int looks = 0;
+  bool stopAtTheNextLook = false;
+  files.setLongReadWatch([&] {
+    ++looks;
+    if (stopAtTheNextLook) throw Stopped{};
+  });
+  disk.add("LABEL.TGW", "1\r\n2\r\n3\r\n4\r\n5\r\n" + Text(300, 'x') + "\r\n\x1a");
+  files.openForReading(1, "LABEL.TGW");
+  for (int i = 0; i < 6; ++i) files.readLine(1);
+  files.closeAll();
+  EXPECT_EQ(looks, 0);
+
+  disk.add("ZEROS.TGW", Bytes(1 << 20, 0));
+  files.openForReading(1, "ZEROS.TGW");
+  EXPECT_EQ(files.readLine(1), "") << "left alone, the read goes on to the end";
+  const int looksInAMegabyte = looks;
+  EXPECT_GE(looksInAMegabyte, 64) << "a look at least every 16 KB";
+  files.closeAll();
+
+  looks = 0;
+  stopAtTheNextLook = true;
+  files.openForReading(1, "ZEROS.TGW");
+  EXPECT_THROW(files.readLine(1), Stopped);
+  EXPECT_EQ(looks, 1);
+}
+
 // --- failures ---
 
 TEST_F(TextFileTest, OpeningRefusesBadNamesAndNumbers) {

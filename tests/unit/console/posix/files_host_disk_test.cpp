@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -388,6 +390,78 @@ TEST_F(HostDiskTest, AnyBytesOfAnyLengthReadWithoutHarm) {
   EXPECT_GT(lines, 123456 / 255);
   EXPECT_EQ(errorOf([&] { host.files.readLine(1); }), 62);
 }
+
+// --- sparse files ---
+
+// A sparse file: data at some places, holes of zero bytes between them that take no room on
+// the disk and can be huge.
+struct SparseCase {
+  const char* name;
+  std::vector<std::pair<off_t, std::string>> data;  // where each piece of data starts
+  off_t size;
+  std::vector<Text> lines;  // then the reading is past the end
+};
+
+void PrintTo(const SparseCase& c, std::ostream* out) { *out << c.name; }
+
+class SparseFileTest : public HostDiskTest, public testing::WithParamInterface<SparseCase> {};
+
+constexpr off_t kGigabyte = off_t{1} << 30;
+constexpr off_t kMegabyte = off_t{1} << 20;
+
+// A hole is never read: it costs a block, however long it is, and it reads as the zero bytes
+// it holds (skipped, and ending what a 10 before them started).
+TEST_P(SparseFileTest, AHoleIsSkippedAndReadsAsItsZeroBytes) {
+  const SparseCase& c = GetParam();
+  const fs::path path = cwd.path() / "X.TGW";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  for (const auto& [at, bytes] : c.data) {
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+  }
+  ASSERT_EQ(::ftruncate(fd, c.size), 0);
+  ::close(fd);
+
+  const console::DiskResult<int> opened = host.disk.openForReading(console::kCurrentDrive, "X.TGW");
+  ASSERT_TRUE(opened.ok());
+  std::array<std::uint8_t, console::kBlockSize> block{};
+  int blocks = 0;
+  // Reading every block would take a gigabyte of reads. Skipping the holes, each piece of
+  // data costs the blocks of the file system's unit of room it lies in (at most 64 KB, 512
+  // blocks, on the usual file systems), and each hole one block.
+  while (blocks < 10'000 && host.disk.readBlock(opened.value, block).value > 0) ++blocks;
+  host.disk.closeReading(opened.value);
+  EXPECT_LE(blocks, 513 * static_cast<int>(c.data.size()) + 1);
+
+  host.files.openForReading(1, "X.TGW");
+  for (const Text& line : c.lines) EXPECT_EQ(host.files.readLine(1), line);
+  EXPECT_EQ(errorOf([&] { host.files.readLine(1); }), 62);
+  host.files.closeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SparseFileTest,
+    testing::Values(SparseCase{"a gigabyte of hole alone", {}, kGigabyte, {""}},
+                    SparseCase{"lines, a hole, lines",
+                               {{0, "A\r\n"}, {kMegabyte, "B\r\nC\r\n\x1a"}},
+                               kMegabyte + 8,
+                               {"A", "B", "C"}},
+                    SparseCase{"a hole right after a 10 ends what it started",
+                               {{0, "A\n"}, {kMegabyte, "\rB\r\n\x1a"}},
+                               kMegabyte + 5,
+                               {"A\n", "B"}},
+                    SparseCase{"a line, then a hole to the end of a gigabyte", {{0, "A\r\n"}}, kGigabyte, {"A", ""}},
+                    SparseCase{"a hole inside a block is read as it is",
+                               {{0, "A"}, {100, "B\r\n\x1a"}},
+                               104,
+                               {"AB"}}),
+    [](const testing::TestParamInfo<SparseCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
 
 // --- full and write-protected disks ---
 
