@@ -39,7 +39,7 @@ class PrinterPort {
 
   // What the port's waits watch besides the printer, so that a request to end from outside
   // is answered at once; none: they wait on the printer alone.
-  void setWaitWatch(WaitWatch* watch) { watch_ = watch; }
+  virtual void setWaitWatch(WaitWatch* watch) { watch_ = watch; }
 
  protected:
   WaitWatch* watch_ = nullptr;
