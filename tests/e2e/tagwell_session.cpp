@@ -13,8 +13,10 @@ std::string labelFileBytes(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> TagwellTest::environment(const StartOptions& options) const {
-  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TERM=xterm-256color", "LANG=C.UTF-8",
-                               "TAGWELL_LPT1=" + (options.printer.empty() ? printerFile() : options.printer)};
+  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TERM=xterm-256color", "LANG=C.UTF-8"};
+  if (!options.printerUnset) {
+    env.push_back("TAGWELL_LPT1=" + (options.printer.empty() ? printerFile() : options.printer));
+  }
   env.insert(env.end(), options.extraEnvironment.begin(), options.extraEnvironment.end());
   return env;
 }
