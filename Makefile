@@ -8,7 +8,8 @@ CMAKE_ARGS ?=
 
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
-                 clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client
+                 clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
+                 libreadline-dev strace
 
 .PHONY: run test build deps-run deps-test unit-sanitized fuzz-smoke bench install package clean
 

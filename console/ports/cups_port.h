@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "console/ports/cups_library.h"
 #include "console/printer_port.h"
 
 typedef struct _http_s http_t;
@@ -17,7 +18,7 @@ class CupsPrinterPort final : public PrinterPort {
  public:
   // Nothing is connected yet: a job is opened at the first byte after a job end. An empty
   // queue name stands for the default destination.
-  CupsPrinterPort(std::string queue, std::chrono::milliseconds timeout);
+  CupsPrinterPort(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout);
   // A job still open is closed, so that its bytes are printed.
   ~CupsPrinterPort() override;
   CupsPrinterPort(const CupsPrinterPort&) = delete;
@@ -47,6 +48,7 @@ class CupsPrinterPort final : public PrinterPort {
   // A request to end that made libcups give up is answered once libcups has returned.
   void answerAnEnd();
 
+  const CupsLibrary& cups_;
   std::string queue_;
   std::chrono::milliseconds timeout_;
   std::unique_ptr<Job> job_;

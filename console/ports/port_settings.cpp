@@ -121,7 +121,7 @@ std::unique_ptr<PrinterPort> networkPort(const std::string& variable, const std:
 // cups:QUEUE, or cups: alone for the default destination. Whether the queue is there is
 // found out at the first byte, like every other failure to reach the printer.
 std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
   const std::string queue = value.substr(kCupsPrefix.size());
   if (queue.starts_with("//")) {
     refuse(variable, quoted(value) + " names a server; write cups:QUEUE (CUPS_SERVER chooses the server)");
@@ -133,7 +133,14 @@ std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::st
       refuse(variable, quoted(value) + " is not a CUPS queue name (no spaces, control bytes or / \\ ? ' \" #)");
     }
   }
-  return std::make_unique<CupsPrinterPort>(queue, timeout);
+  // Only a CUPS setting loads libcups; a machine without it can still print everywhere else.
+  std::string why;
+  const CupsLibrary* cups = loadCups(why);
+  if (cups == nullptr) {
+    refuse(variable, quoted(value) + " needs libcups, and " + why +
+                         "; install the package libcups2, or give a file, a device, socket://HOST[:PORT] or none");
+  }
+  return std::make_unique<CupsPrinterPort>(*cups, queue, timeout);
 }
 
 // Whether a device is the terminal the program itself runs in: printing there would write
@@ -181,7 +188,7 @@ std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::st
 }
 
 std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
   const std::string variable = "TAGWELL_LPT" + std::to_string(number);
   const std::optional<std::string> value = environment(variable);
   // With no setting the first port prints into a file beside the label files, where a user
@@ -194,7 +201,7 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
   }
   if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
   if (*value == "none") return nullptr;
-  if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout);
+  if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout, loadCups);
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
     refuse(variable, quoted(*value) + " has an unknown scheme " + quoted(*scheme + "://") + "; " + kWhatToGive);
@@ -212,10 +219,10 @@ Environment processEnvironment() {
   };
 }
 
-PrinterSetup openPrinterPorts(const Environment& environment) {
+PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& loadCups) {
   const std::chrono::milliseconds timeout = readTimeout(environment);
   PrinterSetup setup;
-  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout);
+  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout, loadCups);
   return setup;
 }
 
