@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "console/wait_watch.h"
 
@@ -36,6 +37,9 @@ class PrinterPort {
   // that what was sent since the last end becomes one job for a port that prints in jobs.
   // Nothing for a port that takes bytes as a stream.
   virtual void endJob() {}
+  // What the print jobs opened from now on print, in the PC character set, for a port whose
+  // jobs have titles (a spooler's queue listing shows them). Nothing for the others.
+  virtual void nameJobs(const std::string& /*title*/) {}
 
   // What the port's waits watch besides the printer, so that a request to end from outside
   // is answered at once; none: they wait on the printer alone.

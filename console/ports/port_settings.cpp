@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console/ports/cups_port.h"
+#include "console/quoted.h"
 #include "console/ports/device_port.h"
 #include "console/ports/file_port.h"
 #include "console/ports/socket_port.h"
@@ -30,24 +31,6 @@ constexpr std::string_view kCupsPrefix = "cups:";
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;
 constexpr const char* kNotInQueueNames = "/\\?'\"#";
-
-// The value as it may be shown in a message: control bytes written as \xNN, so that a setting
-// holding escape sequences cannot upset the terminal.
-std::string quoted(const std::string& value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 [[noreturn]] void refuse(const std::string& variable, const std::string& problem) {
   throw std::runtime_error(variable + ": " + problem);

@@ -47,7 +47,7 @@ std::vector<Key> decode(const std::vector<std::string_view>& reads) {
     check(decoder.heldBack() < KeyDecoder::kLongestSequence);
     for (const Key& key : keysOf(decoder)) keys.push_back(key);
   }
-  decoder.idle(KeyDecoder::kEscapeWait);
+  decoder.idle(decoder.escapeWait());
   check(decoder.heldBack() == 0 && !decoder.decisionDue());
   for (const Key& key : keysOf(decoder)) keys.push_back(key);
   return keys;
