@@ -14,7 +14,14 @@ namespace console {
 
 class PosixDisk final : public Disk {
  public:
-  explicit PosixDisk(const char* directory = ".");
+  // How a save's temporary file is made. Unnamed: a file with no name in the directory
+  // (O_TMPFILE), given its name only when it is complete, so that a save killed at any
+  // moment leaves nothing behind; where the file system has no unnamed files, a named one.
+  // Named: always a named file (what a file system without unnamed files gets).
+  enum class Temporaries : bool { UnnamedWherePossible, Named };
+
+  // Removes the temporary files of saves that were killed (see removeAbandoned).
+  explicit PosixDisk(const char* directory = ".", Temporaries temporaries = Temporaries::UnnamedWherePossible);
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -40,24 +47,39 @@ class PosixDisk final : public Disk {
   // Every save goes to a temporary file that is flushed and then takes the name, so that the
   // old file stays whole whatever happens. A run that writes many new files (an import) may
   // write a file whose name is new in place instead: it has no old file to keep, it is made
-  // only under a name not yet there, it is not flushed (the host writes it out in its own
-  // time), and a save of it that fails removes it again. A save that replaces a file is
+  // only under a name not yet there, neither it nor the directory is flushed (the host writes
+  // them out in its own time), and a save of it that fails removes it again. A save that replaces a file is
   // always the safe one.
   enum class NewFiles : std::uint8_t { Safe, InPlace };
   void setNewFiles(NewFiles newFiles) { newFiles_ = newFiles; }
 
  private:
   struct Save {
-    std::string temporary;
+    std::string temporary;  // empty while the file has no name
     std::string target;
     bool inPlace = false;  // a new file written under its own name, with no temporary file
   };
 
+  // Whether the file is at a hole at least a block long; then it has been moved past it.
+  static bool skipHole(Handle file);
   // 0 when the drive is this directory; the host error for every other drive.
   int reach(int drive) const;
-  // A new file of a fresh temporary name: its descriptor, or minus the host error.
+  // A fresh temporary name; it stays hidden and no typed name can be it.
+  std::string temporaryName();
+  // A new file of a fresh temporary name, locked: its descriptor, or minus the host error.
   int createExclusive(std::string& temporary);
+  // A new unnamed file, locked: its descriptor, minus the host error, or 0 where the file
+  // system has no unnamed files.
+  int createUnnamed();
+  // Gives an unnamed file a fresh temporary name; 0 or the host error.
+  int linkUnnamed(int fd, std::string& temporary);
+  // A temporary file is locked (flock) for as long as its save runs, so one that nobody holds
+  // is left from a save that was killed, while one that is held belongs to a save going on,
+  // here or in another copy of the program working in the same directory. The abandoned ones
+  // are removed.
+  void removeAbandoned();
 
+  Temporaries temporaries_;
   int directory_ = -1;
   int directoryErr_ = 0;
   std::map<Handle, Save> saves_;

@@ -79,10 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   const int status = bulk::importCsv(in, "export", {}, layer.files, imported, out, err);
   bool lineBreak = false;
-  bool fullLength = false;
   for (const std::string* field : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
     lineBreak = lineBreak || field->find_first_of("\r\n") != std::string::npos;
-    fullLength = fullLength || field->size() == 255;
   }
   if (lineBreak) {
     check(status == bulk::kSomeRefused && imported.files.empty());
@@ -90,7 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(status == bulk::kAllImported);
   check(imported.files.size() == 1 && imported.files["IN.TGW"] == saved.files["IN.TGW"]);
-  // A line of 255 bytes leaves its line end to be read as a line of its own.
-  if (!fullLength) check(exportAll(imported).csv == exported.csv);
+  check(exportAll(imported).csv == exported.csv);
   return 0;
 }

@@ -73,9 +73,9 @@ std::map<std::string, label::LabelRecord> roundTripLabels() {
   labels["QUOTES"] = {"\"", "\"\"", "a,\"b\",c", "\"quoted\"", ""};
   labels["SPACES"] = {" ", "  lead", "trail  ", "", " , "};
   labels["EMPTY"] = {"", "", "", "", ""};
-  // The longest line that reads back whole as the reader stands.
-  labels["LONG"] = {std::string(254, 'x'), std::string(254, '\xdb'), std::string(100, 'y'), std::string(254, ','),
-                    std::string(254, '"')};
+  // Lines of the longest length, each right before its line end.
+  labels["LONG"] = {std::string(255, 'x'), std::string(255, '\xdb'), std::string(100, 'y'), std::string(255, ','),
+                    std::string(255, '"')};
   labels["\x80" "a va"] = {"Ça", "", "", "", ""};
   labels["a b"] = {"name with a blank", "", "", "", ""};
   return labels;
