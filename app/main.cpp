@@ -36,6 +36,11 @@ constexpr const char* kUsage =
     "      PATH             a file (bytes are appended) or a printer device such as /dev/usb/lp0\n"
     "      socket://HOST[:PORT]  a network printer taking raw bytes (port 9100 by default)\n"
     "      cups:QUEUE       raw jobs to a CUPS queue (cups: alone for the default destination)\n"
+    "      pdf:PATH         the labels drawn as label stock, kept in the PDF file PATH\n"
+    "      cups-pdf:QUEUE   the labels drawn as PDF jobs to any CUPS queue (cups-pdf: the default)\n"
+    "  TAGWELL_STOCK, TAGWELL_STOCK_OFFSET, TAGWELL_STOCK_START, TAGWELL_PRINTER_MODEL\n"
+    "      the label stock, calibration offset, first label and printer model of pdf: and\n"
+    "      cups-pdf: ports (see tagwell-render(1))\n"
     "  TAGWELL_LPT_TIMEOUT  the printer time-out in seconds (10 by default)\n";
 
 // The machine's clock, with long waits cut into short ones so that a resize, a stop from

@@ -8,14 +8,19 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "console/ports/cups_port.h"
 #include "console/ports/device_port.h"
+#include "console/ports/cups_pdf_job.h"
 #include "console/ports/file_port.h"
+#include "console/ports/pdf_port.h"
+#include "console/ports/render_helper.h"
 #include "console/ports/socket_port.h"
+#include "console/render_protocol.h"
 
 namespace console {
 
@@ -25,8 +30,22 @@ constexpr const char* kTimeoutVariable = "TAGWELL_LPT_TIMEOUT";
 constexpr const char* kDefaultLpt1File = "LPT1.PRN";
 constexpr const char* kDefaultNetworkPort = "9100";
 constexpr double kLongestTimeoutSeconds = 86'400;
-constexpr const char* kWhatToGive = "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups: or none";
+constexpr const char* kWhatToGive =
+    "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups:, pdf:PATH, cups-pdf:QUEUE, cups-pdf: or none";
 constexpr std::string_view kCupsPrefix = "cups:";
+constexpr std::string_view kPdfPrefix = "pdf:";
+constexpr std::string_view kCupsPdfPrefix = "cups-pdf:";
+constexpr const char* kRenderVariable = "TAGWELL_RENDER";
+// The emulated printer's settings, shared by every pdf: and cups-pdf: port, each with the
+// helper's option it is passed as.
+struct EmulatorVariable {
+  const char* variable;
+  const char* option;
+};
+constexpr EmulatorVariable kEmulatorVariables[] = {{"TAGWELL_STOCK", "--stock"},
+                                                   {"TAGWELL_STOCK_OFFSET", "--offset"},
+                                                   {"TAGWELL_STOCK_START", "--start"},
+                                                   {"TAGWELL_PRINTER_MODEL", "--model"}};
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;
 constexpr const char* kNotInQueueNames = "/\\?'\"#";
@@ -120,9 +139,8 @@ std::unique_ptr<PrinterPort> networkPort(const std::string& variable, const std:
 
 // cups:QUEUE, or cups: alone for the default destination. Whether the queue is there is
 // found out at the first byte, like every other failure to reach the printer.
-std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
-                                      std::chrono::milliseconds timeout) {
-  const std::string queue = value.substr(kCupsPrefix.size());
+std::string queueOf(const std::string& variable, const std::string& value, std::size_t prefix) {
+  const std::string queue = value.substr(prefix);
   if (queue.starts_with("//")) {
     refuse(variable, quoted(value) + " names a server; write cups:QUEUE (CUPS_SERVER chooses the server)");
   }
@@ -133,7 +151,12 @@ std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::st
       refuse(variable, quoted(value) + " is not a CUPS queue name (no spaces, control bytes or / \\ ? ' \" #)");
     }
   }
-  return std::make_unique<CupsPrinterPort>(queue, timeout);
+  return queue;
+}
+
+std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
+                                      std::chrono::milliseconds timeout) {
+  return std::make_unique<CupsPrinterPort>(queueOf(variable, value, kCupsPrefix.size()), timeout);
 }
 
 // Whether a device is the terminal the program itself runs in: printing there would write
@@ -180,6 +203,70 @@ std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::st
   return std::make_unique<FilePrinterPort>(path);
 }
 
+// A message of the helper as it may be shown: control bytes written as \xNN.
+std::string printable(const std::string& message) {
+  const std::string q = quoted(message);
+  return q.substr(1, q.size() - 2);
+}
+
+// The emulated printer's settings as the helper's options, read once; an empty one is refused.
+std::vector<std::string> emulatorOptions(const Environment& environment) {
+  std::vector<std::string> options;
+  for (const EmulatorVariable& e : kEmulatorVariables) {
+    const std::optional<std::string> value = environment(e.variable);
+    if (!value) continue;
+    if (value->empty()) refuse(e.variable, "is set but empty");
+    options.push_back(std::string(e.option) + "=" + *value);
+  }
+  return options;
+}
+
+// pdf:PATH and cups-pdf:QUEUE: the drawing helper is started now, so that it checks the
+// emulated printer's settings before the program takes the terminal.
+std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
+                                          const Environment& environment, std::chrono::milliseconds timeout) {
+  const bool toCups = value.starts_with(kCupsPdfPrefix);
+  std::vector<std::string> arguments = emulatorOptions(environment);
+  std::unique_ptr<DocumentOutlet> outlet;
+  if (toCups) {
+    outlet = std::make_unique<CupsPdfOutlet>(queueOf(variable, value, kCupsPdfPrefix.size()), timeout);
+    arguments.push_back(render_protocol::kServeJobs);
+  } else {
+    const std::string path = value.substr(kPdfPrefix.size());
+    if (path.empty()) refuse(variable, quoted(value) + " names no file; write pdf:PATH");
+    if (path.back() == '/') refuse(variable, quoted(path) + " names a directory; write pdf:PATH");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      refuse(variable, quoted(path) + " is not a regular file; write pdf:PATH");
+    }
+    // The file is replaced, never written in place: its folder must take a new file.
+    if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+      refuse(variable, quoted(path) + " cannot be made: " + std::strerror(errno));
+    }
+    arguments.push_back(render_protocol::kServeFile);
+    arguments.push_back("--output=" + path);
+  }
+  const std::optional<std::string> setHelper = environment(kRenderVariable);
+  const std::string helper = findRenderHelper(setHelper);
+  if (helper.empty() && setHelper && !setHelper->empty()) {
+    refuse(kRenderVariable, quoted(*setHelper) + " is not a program that can be run");
+  }
+  if (helper.empty()) {
+    refuse(variable, std::string("needs tagwell-render beside this program, or ") + kRenderVariable + " naming it");
+  }
+  try {
+    return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout),
+                                            std::move(outlet));
+  } catch (const HelperRefusal& refusal) {
+    for (const EmulatorVariable& e : kEmulatorVariables) {
+      if (refusal.option == e.option) refuse(e.variable, printable(refusal.what()));
+    }
+    refuse(variable, printable(refusal.what()));
+  } catch (const std::runtime_error& error) {
+    refuse(variable, printable(error.what()));
+  }
+}
+
 std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment,
                                       std::chrono::milliseconds timeout) {
   const std::string variable = "TAGWELL_LPT" + std::to_string(number);
@@ -191,6 +278,9 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
   if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
   if (*value == "none") return nullptr;
   if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout);
+  if (value->starts_with(kPdfPrefix) || value->starts_with(kCupsPdfPrefix)) {
+    return renderedPort(variable, *value, environment, timeout);
+  }
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
     refuse(variable, quoted(*value) + " has an unknown scheme " + quoted(*scheme + "://") + "; " + kWhatToGive);

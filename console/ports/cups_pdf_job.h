@@ -1,0 +1,31 @@
+#pragma once
+// Printing drawn labels through CUPS: each document goes to an ordinary queue (a laser, an
+// inkjet, IPP Everywhere, a thermal label printer) as an application/pdf job whose media is
+// the stock's page size. Every libcups call of the cups-pdf: port is in this file.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "console/ports/pdf_port.h"
+
+namespace console {
+
+class CupsPdfOutlet final : public DocumentOutlet {
+ public:
+  // An empty queue name stands for the default destination. Nothing is connected yet.
+  CupsPdfOutlet(std::string queue, std::chrono::milliseconds timeout);
+
+  // Whether the queue is there, enabled and accepting jobs (a server that cannot be reached
+  // takes none).
+  bool takesJobs() override;
+  // A queue or server that cannot be reached is a time-out, a job that CUPS breaks off or
+  // refuses an I/O error.
+  std::uint8_t print(const RenderedDocument& document) override;
+
+ private:
+  std::string queue_;
+  std::chrono::milliseconds timeout_;
+};
+
+}  // namespace console
