@@ -1,5 +1,6 @@
 #include "emulator/interpreter.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "console/code_page.h"
@@ -39,6 +40,25 @@ std::size_t wordAt(const std::vector<std::uint8_t>& p, std::size_t at) {
   return p[at] + 256 * static_cast<std::size_t>(p[at + 1]);
 }
 
+// Sequences of a header that counts the data after it (graphics, extended commands,
+// downloaded characters): the header's length; none for the rest.
+std::size_t countedHeader(std::uint8_t command) {
+  switch (command) {
+    case 'K':
+    case 'L':
+    case 'Y':
+    case 'Z':
+      return 2;
+    case '*':
+    case '^':
+    case '(':
+    case '&':
+      return 3;
+    default:
+      return SIZE_MAX;
+  }
+}
+
 }  // namespace
 
 Interpreter::Interpreter(PrinterModel model) : model_(model) {}
@@ -74,8 +94,8 @@ void Interpreter::feed(std::span<const std::uint8_t> bytes) {
         parameters_.push_back(b);
         if (const std::size_t total = parameterCount(command_); total <= parameters_.size()) {
           state_ = State::kText;
-        } else if (total > parameters_.size() + 1) {
-          // A known bulk of data follows: skipped without keeping it.
+        } else if (parameters_.size() >= countedHeader(command_)) {
+          // The header has given the length of the data that follows: skipped unkept.
           parametersLeft_ = total - parameters_.size();
         }
         break;
