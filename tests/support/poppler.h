@@ -114,3 +114,37 @@ inline std::vector<Font> fonts(const std::string& path) {
 }
 
 }  // namespace poppler
+
+namespace poppler {
+
+// A word as pdftotext -bbox places it, in points from the page's top left.
+struct Word {
+  int page = 0;  // from 0
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+
+inline std::vector<Word> words(const std::string& path) {
+  const CommandRun r = run("pdftotext -bbox " + shellQuoted(path) + " -");
+  std::vector<Word> found;
+  int page = -1;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    const std::size_t at = line.find("<word ");
+    if (at == std::string::npos) continue;
+    Word w;
+    w.page = page;
+    if (std::sscanf(line.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.xMin, &w.yMin,
+                    &w.xMax, &w.yMax) != 4) {
+      continue;
+    }
+    const std::size_t open = line.find('>', at);
+    const std::size_t close = line.find("</word>", open);
+    w.text = line.substr(open + 1, close - open - 1);
+    found.push_back(w);
+  }
+  return found;
+}
+
+}  // namespace poppler
