@@ -226,11 +226,11 @@ std::vector<std::string> emulatorOptions(const Environment& environment) {
 std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
                                           const Environment& environment, std::chrono::milliseconds timeout) {
   const bool toCups = value.starts_with(kCupsPdfPrefix);
-  std::vector<std::string> arguments = emulatorOptions(environment);
+  // The mode comes first, so that the helper answers every refusal as a port's helper.
+  std::vector<std::string> arguments{toCups ? render_protocol::kServeJobs : render_protocol::kServeFile};
   std::unique_ptr<DocumentOutlet> outlet;
   if (toCups) {
     outlet = std::make_unique<CupsPdfOutlet>(queueOf(variable, value, kCupsPdfPrefix.size()), timeout);
-    arguments.push_back(render_protocol::kServeJobs);
   } else {
     const std::string path = value.substr(kPdfPrefix.size());
     if (path.empty()) refuse(variable, quoted(value) + " names no file; write pdf:PATH");
@@ -243,9 +243,9 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
     if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
       refuse(variable, quoted(path) + " cannot be made: " + std::strerror(errno));
     }
-    arguments.push_back(render_protocol::kServeFile);
     arguments.push_back("--output=" + path);
   }
+  for (std::string& option : emulatorOptions(environment)) arguments.push_back(std::move(option));
   const std::optional<std::string> setHelper = environment(kRenderVariable);
   const std::string helper = findRenderHelper(setHelper);
   if (helper.empty() && setHelper && !setHelper->empty()) {
