@@ -31,6 +31,7 @@
 #include "console/ports/cups_port.h"
 #include "console/ports/port_settings.h"
 #include "console/run_error.h"
+#include "tests/support/poppler.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ using printer_testing::Variables;
 
 constexpr const char* kQueue = "tagwell";  // the server's default destination
 constexpr const char* kOtherQueue = "second";
+constexpr const char* kPdfQueue = "labels";  // takes PDF jobs and writes them unchanged
 const fs::path kServerScript = fs::path(TAGWELL_SOURCE_DIR) / "tools/cups-test-server";
 
 std::string everyByteValue() {
@@ -152,7 +154,7 @@ class TestServer {
   static ScriptRun halt() { return runServerScript("halt " + dir_.string() + " " + std::to_string(port_)); }
   static ScriptRun restart() {
     return runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
-                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue);
+                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue + " " + kPdfQueue + ":pdf");
   }
   // Runs a queue tool (cupsreject, cupsaccept, ...) on a queue of this server; its status.
   static int admin(const std::string& tool, const std::string& queue) {
@@ -454,6 +456,80 @@ TEST_F(CupsPrinting, AServerThatNeverAnswersIsATimeout) {
   cupsSetServer(TestServer::address().c_str());
   ::close(fd);
   EXPECT_EQ(error, 24);
+}
+
+// ---- PDF jobs of the emulated printer (cups-pdf:) ----
+
+class CupsPdfPrinting : public CupsPrinting {
+ protected:
+  static Printer pdfPrinterFor(const std::string& setting, printer_testing::Variables more = {}) {
+    more.emplace("TAGWELL_LPT1", setting);
+    more.emplace("TAGWELL_LPT_TIMEOUT", "5");
+    more.emplace("TAGWELL_RENDER", TAGWELL_RENDER_BINARY);
+    PrinterSetup setup = console::openPrinterPorts(environmentOf(more));
+    return Printer(std::move(setup.ports[0]));
+  }
+  // The last job's bytes, as poppler reads them.
+  static std::optional<poppler::Info> lastJob() {
+    const fs::path copy = TestServer::outputOf(kPdfQueue).string() + ".pdf";
+    fs::copy_file(TestServer::outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
+    return poppler::info(copy.string());
+  }
+  static std::string lastJobBytes() { return contentsOf(TestServer::outputOf(kPdfQueue)); }
+};
+
+TEST_F(CupsPdfPrinting, ARollPrintsEachJobAsOnePdfOfItsLabels) {
+  const int before = jobsOf(kPdfQueue, 0).newest;
+  Printer printer = pdfPrinterFor("cups-pdf:labels");
+  printer.setUp();
+  printLabel(printer, 2);
+  printer.endJob();
+  JobCount jobs = finishedJobsOf(kPdfQueue, before);
+  EXPECT_EQ(jobs.completed, 1);
+  EXPECT_THAT(lastJobBytes(), testing::StartsWith("%PDF-"));
+  std::optional<poppler::Info> info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 2);
+  EXPECT_EQ(info->pageSize, "252 x 72 pts");
+
+  // A job of codes alone prints nothing; the next label is a job of one page.
+  printer.printText("\x1b");
+  printer.printText("E");
+  printer.endJob();
+  EXPECT_EQ(finishedJobsOf(kPdfQueue, before).newest, jobs.newest);
+  printLabel(printer, 1);
+  printer.endJob();
+  jobs = finishedJobsOf(kPdfQueue, before);
+  EXPECT_EQ(jobs.completed, 2);
+  info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+}
+
+TEST_F(CupsPdfPrinting, ASheetGoesWhenFullAndThePartialLastOneAtTheEnd) {
+  const int start = jobsOf(kPdfQueue, 0).newest;
+  Printer printer = pdfPrinterFor("cups-pdf:labels", {{"TAGWELL_STOCK", "avery-5160"}, {"TAGWELL_STOCK_START", "29"}});
+  printLabel(printer, 3);
+  printer.endJob();
+  JobCount jobs = finishedJobsOf(kPdfQueue, start);
+  EXPECT_EQ(jobs.completed, 1) << "the full first sheet";
+  std::optional<poppler::Info> info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+  EXPECT_EQ(info->pageSize, "612 x 792 pts");
+  printer = Printer(nullptr);  // the program's end: the partial sheet goes
+  jobs = finishedJobsOf(kPdfQueue, start);
+  EXPECT_EQ(jobs.completed, 2);
+  info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+}
+
+TEST_F(CupsPdfPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
+  Printer printer = pdfPrinterFor("cups-pdf:no-such-queue");
+  EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(printer.printerColumn(), 0);
+  printer.endJob();
 }
 
 }  // namespace
