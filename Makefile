@@ -7,14 +7,18 @@ PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
+# The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
+RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client
+# Independent readers of the emulated printer's PDF files.
+TEST_PACKAGES += poppler-utils
 
 .PHONY: run test build deps-run deps-test unit-sanitized fuzz-smoke bench install package clean
 
 run: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
-	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
 	./$(BUILD)/app/tagwell
 
 build: deps-test
@@ -46,12 +50,12 @@ bench: deps-test
 
 install: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
-	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
 	cmake --install $(BUILD)/app --prefix $(PREFIX)
 
 package: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
-	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
 	cd $(BUILD)/app && cpack
 
 deps-run:
