@@ -15,6 +15,10 @@
 #include "tests/support/poppler.h"
 #include "tests/unit/emulator/emulator_fixture.h"
 
+// Debian 12's fontconfig (2.14.1) loses a few hundred bytes while it parses its own
+// configuration files, once a process; not a leak of the drawing.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using emulator::EmulatedPrinter;
