@@ -171,82 +171,101 @@ void labelPath(cairo_t* cr, double w, double h, double r) {
 
 }  // namespace
 
-// Draws one page in inches: the labels' outlines when asked, then each label's text, clipped
-// at the label's edges.
-static void drawPage(cairo_t* cr, const Renderer::Faces& faces, const Drawing& d, const Page& page) {
-  const Stock& stock = d.stock;
-  if (d.options.outlines) {
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, kOutlineInk);
-    cairo_set_line_width(cr, kOutlineWidth);
-    for (const LabelPlace& place : stock.places) {
-      cairo_save(cr);
-      cairo_translate(cr, place.x, place.y);
-      labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
-      cairo_restore(cr);
-      cairo_stroke(cr);
-    }
-    cairo_restore(cr);
-  }
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  // Across and down the label as its text runs.
-  const double across = stock.rotated() ? stock.labelHeight : stock.labelWidth;
-  const double down = stock.rotated() ? stock.labelWidth : stock.labelHeight;
-  for (const LabelText& label : page.labels) {
-    const LabelPlace& place = stock.places[static_cast<std::size_t>(label.slot)];
+namespace {
+
+void drawOutlines(cairo_t* cr, const Stock& stock) {
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, kOutlineInk);
+  cairo_set_line_width(cr, kOutlineWidth);
+  for (const LabelPlace& place : stock.places) {
     cairo_save(cr);
     cairo_translate(cr, place.x, place.y);
     labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
-    cairo_clip(cr);
-    if (stock.rotated()) {
-      cairo_translate(cr, stock.labelWidth, 0);
-      cairo_rotate(cr, std::numbers::pi / 2);
-    }
-    // The calibration offset moves the printer's text on the paper, not the labels.
-    const double offsetAcross = stock.rotated() ? d.placement.offsetY : d.placement.offsetX;
-    const double offsetDown = stock.rotated() ? -d.placement.offsetX : d.placement.offsetY;
-    const double left = stock.margin + offsetAcross;
-    const double top = stock.margin + offsetDown;
+    cairo_restore(cr);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
 
-    std::size_t i = 0;
-    const std::vector<Glyph>& glyphs = label.glyphs;
-    while (i < glyphs.size()) {
-      // A run: one line, one pitch and style, side by side.
-      const Glyph& first = glyphs[i];
-      const std::size_t style = styleIndex(first.bold, first.italic);
-      Run run;
-      std::int64_t nextX = first.x;
-      for (; i < glyphs.size(); ++i) {
-        const Glyph& g = glyphs[i];
-        if (g.line != first.line || g.advance != first.advance || g.bold != first.bold || g.italic != first.italic ||
-            g.x != nextX) {
-          break;
-        }
-        nextX = g.x + g.advance;
-        const double x = left + static_cast<double>(g.x) / kUnitsPerInch;
-        const double lineTop = top + static_cast<double>(g.line) / kLinesPerInch;
-        // Past the label's edge the text runs onto the backing: not part of the picture.
-        if (x >= across || lineTop >= down || g.character == U' ') continue;
-        const FT_UInt index = FT_Get_Char_Index(faces.freeType[style], g.character);
-        const std::size_t before = run.text.size();
-        console::appendUtf8(run.text, g.character);
-        run.glyphs.push_back({index, x, lineTop + kBaseline});
-        run.clusters.push_back({static_cast<int>(run.text.size() - before), 1});
-      }
-      if (run.glyphs.empty()) continue;
-      cairo_set_font_face(cr, faces.cairo[style]);
-      cairo_set_font_options(cr, faces.options);
-      const double stretch = (static_cast<double>(first.advance) / kUnitsPerInch) / (faces.advance[style] * kEm);
-      cairo_matrix_t matrix;
-      cairo_matrix_init(&matrix, kEm * stretch, 0, 0, kEm, 0, 0);
-      cairo_set_font_matrix(cr, &matrix);
-      cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()), run.glyphs.data(),
-                             static_cast<int>(run.glyphs.size()), run.clusters.data(),
-                             static_cast<int>(run.clusters.size()), cairo_text_cluster_flags_t{});
+// Where a label's text goes, in inches of the frame its lines run in.
+struct TextFrame {
+  double left, top;     // the first character's cell
+  double across, down;  // the label's edges, where the text is cut
+};
+
+// Clips to the label and turns the frame so that its lines run across it.
+TextFrame enterLabel(cairo_t* cr, const Drawing& d, const LabelPlace& place) {
+  const Stock& stock = d.stock;
+  cairo_translate(cr, place.x, place.y);
+  labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
+  cairo_clip(cr);
+  if (stock.rotated()) {
+    cairo_translate(cr, stock.labelWidth, 0);
+    cairo_rotate(cr, std::numbers::pi / 2);
+  }
+  // The calibration offset moves the printer's text on the paper, not the labels.
+  const double offsetAcross = stock.rotated() ? d.placement.offsetY : d.placement.offsetX;
+  const double offsetDown = stock.rotated() ? -d.placement.offsetX : d.placement.offsetY;
+  return {stock.margin + offsetAcross, stock.margin + offsetDown,
+          stock.rotated() ? stock.labelHeight : stock.labelWidth,
+          stock.rotated() ? stock.labelWidth : stock.labelHeight};
+}
+
+// Shows the glyphs from `i` that make one run (one line, one pitch and style, side by side)
+// with one font matrix; returns where the next run starts.
+std::size_t showRun(cairo_t* cr, const Renderer::Faces& faces, const TextFrame& frame, const std::vector<Glyph>& glyphs,
+                    std::size_t i) {
+  const Glyph& first = glyphs[i];
+  const std::size_t style = styleIndex(first.bold, first.italic);
+  Run run;
+  std::int64_t nextX = first.x;
+  for (; i < glyphs.size(); ++i) {
+    const Glyph& g = glyphs[i];
+    if (g.line != first.line || g.advance != first.advance || g.bold != first.bold || g.italic != first.italic ||
+        g.x != nextX) {
+      break;
     }
+    nextX = g.x + g.advance;
+    const double x = frame.left + static_cast<double>(g.x) / kUnitsPerInch;
+    const double lineTop = frame.top + static_cast<double>(g.line) / kLinesPerInch;
+    // Past the label's edge the text runs onto the backing: not part of the picture. A
+    // space has no ink; readers of the PDF see the gap.
+    if (x >= frame.across || lineTop >= frame.down || g.character == U' ') continue;
+    const FT_UInt index = FT_Get_Char_Index(faces.freeType[style], g.character);
+    const std::size_t before = run.text.size();
+    console::appendUtf8(run.text, g.character);
+    run.glyphs.push_back({index, x, lineTop + kBaseline});
+    run.clusters.push_back({static_cast<int>(run.text.size() - before), 1});
+  }
+  if (run.glyphs.empty()) return i;
+  cairo_set_font_face(cr, faces.cairo[style]);
+  cairo_set_font_options(cr, faces.options);
+  // Stretched across so that the face's advance is the pitch printed at.
+  const double stretch = (static_cast<double>(first.advance) / kUnitsPerInch) / (faces.advance[style] * kEm);
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, kEm * stretch, 0, 0, kEm, 0, 0);
+  cairo_set_font_matrix(cr, &matrix);
+  // With the text beside the glyphs, the PDF keeps it selectable and searchable.
+  cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()), run.glyphs.data(),
+                         static_cast<int>(run.glyphs.size()), run.clusters.data(),
+                         static_cast<int>(run.clusters.size()), cairo_text_cluster_flags_t{});
+  return i;
+}
+
+// Draws one page in inches: the labels' outlines when asked, then each label's text, clipped
+// at the label's edges.
+void drawPage(cairo_t* cr, const Renderer::Faces& faces, const Drawing& d, const Page& page) {
+  if (d.options.outlines) drawOutlines(cr, d.stock);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (const LabelText& label : page.labels) {
+    cairo_save(cr);
+    const TextFrame frame = enterLabel(cr, d, d.stock.places[static_cast<std::size_t>(label.slot)]);
+    for (std::size_t i = 0; i < label.glyphs.size();) i = showRun(cr, faces, frame, label.glyphs, i);
     cairo_restore(cr);
   }
 }
+
+}  // namespace
 
 void Renderer::writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages,
                         const Sink& sink, const RenderOptions& options) const {
