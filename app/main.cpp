@@ -17,6 +17,7 @@
 #include "console/printer.h"
 #include "console/ports/port_settings.h"
 #include "console/screen.h"
+#include "console/screen_before_waits.h"
 #include "console/terminal/terminal.h"
 #include "console/text_file.h"
 #include "label/label_program.h"
@@ -95,13 +96,18 @@ int runTagwell() {
   TerminalClock clock{terminal};
   console::Screen screen{clock, terminal};
   console::ErrorTrap trap{screen};
-  console::Printer lpt1{std::move(ports.ports[0])};
-  console::Printer lpt2{std::move(ports.ports[1])};
-  console::Printer lpt3{std::move(ports.ports[2])};
+  // What the components may wait on (keys, a pause, the disk, a printer) shows the screen
+  // first; see screen_before_waits.h.
+  console::Printer lpt1{console::showingScreen(screen, std::move(ports.ports[0]))};
+  console::Printer lpt2{console::showingScreen(screen, std::move(ports.ports[1]))};
+  console::Printer lpt3{console::showingScreen(screen, std::move(ports.ports[2]))};
   const std::array<console::Printer*, 3> printers{&lpt1, &lpt2, &lpt3};
-  KeysEndingPrintJobs keys{terminal, printers};
+  KeysEndingPrintJobs terminalKeys{terminal, printers};
+  console::KeysShowingScreen keys{screen, terminalKeys};
+  console::ClockShowingScreen pauses{screen, clock};
   console::Keyboard keyboard{screen, keys, trap};
-  console::PosixDisk disk;
+  console::PosixDisk hostDisk;
+  console::DiskShowingScreen disk{screen, hostDisk};
   console::TextFile files{disk, screen, keyboard, printers};
   console::Directory directory{disk, screen, files};
 
@@ -115,10 +121,7 @@ int runTagwell() {
   }
   screen.setDisplay(&terminal);
   for (console::Printer* printer : printers) {
-    printer->setBeforeBlocking([&] {
-      screen.sync();
-      terminal.pollSignals();
-    });
+    printer->setBeforeBlocking([&] { terminal.pollSignals(); });
   }
   trap.connect({
       [&] {
@@ -131,7 +134,7 @@ int runTagwell() {
       [&] { terminal.handBack(); },
   });
 
-  label::Program program{label::Console{screen, keyboard, lpt1, files, directory, trap, clock}, {}};
+  label::Program program{label::Console{screen, keyboard, lpt1, files, directory, trap, pauses}, {}};
   try {
     trap.startLayer();
     label::run(program);

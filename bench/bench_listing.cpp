@@ -16,64 +16,43 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_file.h"
+#include "tests/support/fakes.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class StillClock final : public console::Clock {
- public:
-  TimePoint now() override { return {}; }
-  void sleepUntil(TimePoint) override {}
-  console::Date today() override { return {}; }
-};
-
-class Silence final : public console::Speaker {
- public:
-  void startTone(int, std::chrono::milliseconds) override {}
-  void silence() override {}
-};
 
 class NoKeys final : public console::KeySource {
  public:
   std::optional<console::Key> waitKey() override { return console::Key::character('\r'); }
 };
 
-class NoBreaks final : public console::BreakControl {
- public:
-  bool takeBreak() override { return false; }
-  [[noreturn]] void endByBreak() override { std::abort(); }
-};
-
 // A fresh directory with `labels` label files and as many other files, for one benchmark.
 class LabelDirectory {
  public:
   explicit LabelDirectory(int labels) {
-    std::string dir = (fs::temp_directory_path() / "tagwell-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) std::abort();
-    path_ = dir;
     for (int i = 0; i < labels; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "L%05d.TGW", i);
-      std::ofstream(path_ / name) << "LINE\r\n\x1a";
+      std::ofstream(folder_ / name) << "LINE\r\n\x1a";
       std::snprintf(name, sizeof name, "other%05d.txt", i);
-      std::ofstream(path_ / name) << "other";
+      std::ofstream(folder_ / name) << "other";
     }
   }
-  ~LabelDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return folder_.path(); }
 
  private:
-  fs::path path_;
+  testing_support::TemporaryFolder folder_{"tagwell-bench"};
 };
 
 struct Layer {
   explicit Layer(const fs::path& dir) : disk(dir.c_str()) { screen.start(); }
-  StillClock clock;
-  Silence speaker;
+  testing_support::StillClock clock;
+  testing_support::SilentSpeaker speaker;
   console::Screen screen{clock, speaker};
   NoKeys keys;
-  NoBreaks breaks;
+  testing_support::NoBreaks breaks;
   console::Keyboard keyboard{screen, keys, breaks};
   console::PosixDisk disk;
   console::TextFile files{disk, screen, keyboard, {nullptr, nullptr, nullptr}};

@@ -10,6 +10,7 @@
 
 #include "console/printer.h"
 #include "console/ports/file_port.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ namespace fs = std::filesystem;
 const console::Text kLabel[6] = {"JOHN Q. PUBLIC", "1234 MAIN STREET", "APARTMENT 5B", "SPRINGFIELD, IL 62701", "", ""};
 
 void BM_PrintLabelCopiesToFile(benchmark::State& state) {
-  std::string dir = (fs::temp_directory_path() / "tagwell-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
-  const fs::path file = fs::path(dir) / "LPT1.PRN";
+  const testing_support::TemporaryFolder dir{"tagwell-bench"};
+  const fs::path file = dir / "LPT1.PRN";
   console::Printer printer(std::make_unique<console::FilePrinterPort>(file.string()));
   printer.setUp();
   const auto copies = static_cast<int>(state.range(0));
@@ -36,7 +33,6 @@ void BM_PrintLabelCopiesToFile(benchmark::State& state) {
     }
   }
   state.counters["bytes"] = static_cast<double>(fs::file_size(file));
-  fs::remove_all(dir);
 }
 
 BENCHMARK(BM_PrintLabelCopiesToFile)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -6,30 +6,17 @@
 #include <chrono>
 #include <cstdint>
 
-#include "console/clock.h"
-#include "console/display.h"
+#include "console/number_text.h"
 #include "console/screen.h"
+#include "tests/support/fakes.h"
 
 namespace {
 
 // Time stands still and tones go nowhere: only the grid work is measured.
-class StillClock final : public console::Clock {
- public:
-  TimePoint now() override { return TimePoint{}; }
-  void sleepUntil(TimePoint) override {}
-  console::Date today() override { return {1987, 3, 5}; }
-};
-
-class SilentSpeaker final : public console::Speaker {
- public:
-  void startTone(int, std::chrono::milliseconds) override {}
-  void silence() override {}
-};
-
 struct Fixture {
   Fixture() { screen.start(); }
-  StillClock clock;
-  SilentSpeaker speaker;
+  testing_support::StillClock clock;
+  testing_support::SilentSpeaker speaker;
   console::Screen screen{clock, speaker};
 };
 

@@ -16,17 +16,6 @@ bool waitsAt(const PtyProgram& program, const Question& question) {
   return program.cursorShownAt(question.row, question.column) && program.row(question.row).starts_with(question.prompt);
 }
 
-TempDirectory::TempDirectory() {
-  std::string dir = (fs::temp_directory_path() / "tagwell-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-  path_ = dir;
-}
-
-TempDirectory::~TempDirectory() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 void makeLabelFiles(const fs::path& dir, int labels, int others) {
   for (int i = 0; i < labels; ++i) {
     char name[32];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/pty_program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace bench {
 
@@ -39,14 +40,10 @@ bool waitsAt(const PtyProgram& program, const Question& question);
 // A fresh directory, removed with everything in it at the end.
 class TempDirectory {
  public:
-  TempDirectory();
-  ~TempDirectory();
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return folder_.path(); }
 
  private:
-  fs::path path_;
+  testing_support::TemporaryFolder folder_{"tagwell-bench"};
 };
 
 // `labels` label files L00000.TGW, ... (128 bytes each, as the program saves them) and

@@ -18,6 +18,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual TimePoint now() = 0;
   virtual void sleepUntil(TimePoint when) = 0;
+  // A wait of `length` from now.
+  virtual void pause(std::chrono::milliseconds length) { sleepUntil(now() + length); }
   virtual Date today() = 0;
 };
 

@@ -120,4 +120,41 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+DecodedUtf8 decodeUtf8(std::string_view bytes) {
+  using Status = DecodedUtf8::Status;
+  const auto inRange = [](unsigned char c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return DecodedUtf8{Status::Complete, 1, lead};
+  std::size_t length = 0;
+  // The second byte's range leaves out the overlong forms, the surrogates and what lies past
+  // U+10FFFF.
+  unsigned secondLo = 0x80;
+  unsigned secondHi = 0xBF;
+  char32_t value = 0;
+  if (inRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (inRange(lead, 0xE0, 0xEF)) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) secondLo = 0xA0;
+    if (lead == 0xED) secondHi = 0x9F;
+  } else if (inRange(lead, 0xF0, 0xF4)) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) secondLo = 0x90;
+    if (lead == 0xF4) secondHi = 0x8F;
+  } else {
+    return DecodedUtf8{Status::Invalid, 1, 0};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return DecodedUtf8{Status::Incomplete, bytes.size(), 0};
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const bool ok = i == 1 ? inRange(c, secondLo, secondHi) : inRange(c, 0x80, 0xBF);
+    if (!ok) return DecodedUtf8{Status::Invalid, i, 0};
+    value = (value << 6) | (c & 0x3F);
+  }
+  return DecodedUtf8{Status::Complete, length, value};
+}
+
 }  // namespace console

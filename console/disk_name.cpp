@@ -66,39 +66,6 @@ bool fillFields(std::string_view part, DiskName& out) {
   return true;
 }
 
-// Decodes one UTF-8 character at `at`, moving past it; nothing for a byte sequence that is
-// not the shortest form of a code point.
-std::optional<char32_t> decodeUtf8(std::string_view s, std::size_t& at) {
-  const auto lead = static_cast<std::uint8_t>(s[at]);
-  std::size_t length = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead < 0xE0) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() - at < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(s[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < shortest[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
-  at += length;
-  return c;
-}
-
 template <std::size_t N>
 void appendTrimmed(std::string& out, const std::array<std::uint8_t, N>& field) {
   std::size_t end = N;
@@ -161,7 +128,7 @@ std::optional<DiskName> toDiskName(const Text& text) {
     case NameConversion::Status::Ok:
       return conversion.name;
     case NameConversion::Status::BadFileName:
-      raiseError(64);
+      raiseError(errors::kBadFileName);
     case NameConversion::Status::Malformed:
       break;
   }
@@ -185,14 +152,16 @@ std::optional<Text> bytesOfHostName(std::string_view host) {
   bytes.reserve(host.size());
   std::size_t at = 0;
   while (at < host.size()) {
-    const auto c = decodeUtf8(host, at);
-    if (!c) return std::nullopt;
-    if (*c < 0x80) {
-      bytes += static_cast<char>(*c);
+    // Only the shortest form of a code point, whole, is a character of a name.
+    const DecodedUtf8 c = decodeUtf8(host.substr(at));
+    if (c.status != DecodedUtf8::Status::Complete) return std::nullopt;
+    at += c.length;
+    if (c.character < 0x80) {
+      bytes += static_cast<char>(c.character);
       continue;
     }
     // Only the upper half of the code page stands for itself in a host name.
-    const auto byte = fromUnicode(*c);
+    const auto byte = fromUnicode(c.character);
     if (!byte || *byte < 0x80) return std::nullopt;
     bytes += static_cast<char>(*byte);
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/display.h"
+#include "console/break_control.h"
 #include "console/run_error.h"
 #include "console/screen.h"
 
@@ -42,7 +42,12 @@ class ErrorTrap final : public BreakControl {
   std::uint16_t errorLine() const { return lastErrorLine_; }
   bool handling() const { return handling_; }
 
-  [[noreturn]] void resumeAt(int place);
+  // Ends the handling and continues the flow at `place`; the flow catches Resume<Place>.
+  template <class Place>
+  [[noreturn]] void resumeAt(Place place) {
+    endHandling();
+    throw Resume<Place>{place};
+  }
   [[noreturn]] void endProgram();
   [[noreturn]] void runOffEnd(std::uint16_t lastLine);
   // An outside request to end (a terminal hang-up or a termination signal): the stop, with
@@ -56,9 +61,9 @@ class ErrorTrap final : public BreakControl {
   bool takeBreak() override { return breakPending_.exchange(false); }
   [[noreturn]] void endByBreak() override;
 
-  static const char* errorText(std::uint16_t number);
-
  private:
+  // Raises "RESUME without error" when no error is being handled.
+  void endHandling();
   [[noreturn]] void reportAndStop(RunError error);
   [[noreturn]] void stop(int status);
 

@@ -7,25 +7,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/display.h"
+#include "console/break_control.h"
 #include "console/key.h"
 #include "console/screen.h"
 #include "console/text.h"
 
 namespace console {
-
-// The answer taken from a line by parseText, or nothing when the line is refused.
-std::optional<Text> parseText(const Text& line);
-
-struct ParsedNumber {
-  enum class Status { Ok, Refused, Overflow };
-  Status status = Status::Ok;
-  float value = 0.0f;
-};
-ParsedNumber parseNumber(const Text& line);
-
-// Rounds halves away from zero; raises 6 outside -32768 to 32767.
-std::int16_t roundToInteger(float x);
 
 // A cell of the screen, 1-based.
 struct ScreenPos {
@@ -82,7 +69,7 @@ class Keyboard {
   void eraseToEnd();
   void escape();
   void toggleInsert();
-  void breakOff();
+  void endProgram();  // Ctrl-C while editing: the program ends as after a Break
   void tab();
   void typeChar(std::uint8_t c);
   void insertChar(std::uint8_t c);

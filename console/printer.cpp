@@ -6,22 +6,18 @@ namespace console {
 
 namespace {
 
+using namespace errors;
+
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kFirstPrintable = 32;
-
-// Error numbers.
-constexpr std::uint16_t kOutOfPaperError = 27;
-constexpr std::uint16_t kDeviceFault = 25;
-constexpr std::uint16_t kDeviceTimeout = 24;
-constexpr std::uint16_t kDeviceUnavailable = 68;
 
 // The status tests in the order the printer's errors are told apart: an empty paper tray
 // counts only together with the I/O error line.
 std::uint16_t errorForStatus(std::uint8_t status) {
   const bool outOfPaper = (status & printer_status::kOutOfPaper) != 0;
   const bool ioError = (status & printer_status::kIoError) != 0;
-  if (outOfPaper && ioError) return kOutOfPaperError;
+  if (outOfPaper && ioError) return kOutOfPaper;
   if (ioError) return kDeviceFault;
   // A time-out, or a port that stopped without naming a cause: either way the byte was not
   // taken in time.

@@ -16,7 +16,7 @@ class Printer {
  public:
   static constexpr int kWidth = 80;
 
-  // A printer without a port is one the machine does not have: output raises 68.
+  // A printer without a port is one the machine does not have: output raises Device Unavailable.
   explicit Printer(std::unique_ptr<PrinterPort> port);
 
   // Set-up at the layer's start: the initialise signal, no byte sent.
@@ -32,7 +32,8 @@ class Printer {
   // raises an error.
   void endJob();
 
-  // Called before a send that may block, so the screen shows what led to it.
+  // Called before a send that may block, so that what came from outside meanwhile (a resize,
+  // a stop) is acted on first.
   void setBeforeBlocking(std::function<void()> hook) { beforeBlocking_ = std::move(hook); }
 
  private:

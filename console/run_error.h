@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "console/error_numbers.h"
+
 namespace console {
 
 // A failure of a screen, printer, file or directory operation. Components only know the
@@ -15,27 +17,11 @@ struct RunError {
 
 [[noreturn]] inline void raiseError(std::uint16_t number) { throw RunError{number, 0}; }
 
-// The numbers of the failures the files and the directory raise, by name.
-namespace errors {
-inline constexpr std::uint16_t kIllegalFunctionCall = 5;
-inline constexpr std::uint16_t kBadFileNumber = 52;
-inline constexpr std::uint16_t kFileNotFound = 53;
-inline constexpr std::uint16_t kBadFileMode = 54;
-inline constexpr std::uint16_t kAlreadyOpen = 55;
-inline constexpr std::uint16_t kDeviceIoError = 57;
-inline constexpr std::uint16_t kDiskFull = 61;
-inline constexpr std::uint16_t kInputPastEnd = 62;
-inline constexpr std::uint16_t kBadFileName = 64;
-inline constexpr std::uint16_t kTooManyFiles = 67;
-inline constexpr std::uint16_t kDeviceUnavailable = 68;
-inline constexpr std::uint16_t kWriteProtect = 70;
-inline constexpr std::uint16_t kNotReady = 71;
-inline constexpr std::uint16_t kMediaError = 72;
-}  // namespace errors
-
-// Thrown by ErrorTrap::resumeAt: the flow continues at `place` (a place of the label program).
+// Thrown by ErrorTrap::resumeAt: the flow continues at `place`, one of the flow's own places
+// (the label program's Place).
+template <class Place>
 struct Resume {
-  int place = 0;
+  Place place;
 };
 
 // Thrown once the program's stop has been carried out; the entry returns `status`.

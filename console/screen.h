@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "console/break_control.h"
 #include "console/clock.h"
 #include "console/display.h"
+#include "console/speaker.h"
 #include "console/text.h"
 
 namespace console {
@@ -36,7 +38,7 @@ class Screen {
   void start();
   void clear();
   void hideKeyLine();
-  void moveCursor(int row, int column);  // raises 5 outside the screen
+  void moveCursor(int row, int column);  // raises Illegal function call outside the screen
   void printText(const Text& text);
   void printNumber(float value);
   void printInteger(std::int16_t value);
@@ -91,9 +93,5 @@ class Screen {
   Clock::TimePoint toneEnds_{};
   Clock::TimePoint lastPresent_{};
 };
-
-// The list format of a number, without the space printed after it: " 2.5", "-3", " 1E+07".
-Text numberText(float value);
-Text numberText(std::int16_t value);
 
 }  // namespace console

@@ -274,8 +274,6 @@ TextFile::~TextFile() {
 }
 
 void TextFile::openForWriting(int number, const Text& name) {
-  // The disk may keep the program waiting: show first what led here.
-  impl_->screen.sync();
   const DiskName diskName = impl_->checkOpening(number, name);
   OpenFile file{.number = number, .direction = Direction::Writing, .name = diskName};
   if (diskName.isDevice()) {
@@ -291,7 +289,6 @@ void TextFile::openForWriting(int number, const Text& name) {
 }
 
 void TextFile::openForReading(int number, const Text& name) {
-  impl_->screen.sync();
   const DiskName diskName = impl_->checkOpening(number, name);
   OpenFile file{.number = number, .direction = Direction::Reading, .name = diskName};
   if (diskName.isDevice()) {
@@ -331,7 +328,6 @@ bool TextFile::atEnd(int number) {
 }
 
 void TextFile::closeAll() {
-  if (!impl_->files.empty()) impl_->screen.sync();
   auto& files = impl_->files;
   while (!files.empty()) {
     impl_->close(files.front());

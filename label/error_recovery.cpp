@@ -25,8 +25,7 @@ void errorRecovery(Program& program) {
   screen.printText("FILE NOT FOUND");
   screen.endLine();
   program.at(Line::RecoveryPause);
-  screen.sync();
-  program.console.clock.sleepUntil(program.console.clock.now() + kPause);
+  program.console.clock.pause(kPause);
   program.at(Line::RecoveryBlank);
   screen.moveCursor(23, 1);
   screen.printText(Text(kMessageBlank, ' '));
@@ -36,7 +35,7 @@ void errorRecovery(Program& program) {
   // stays as it was).
   program.at(Line::RecoveryResume);
   program.console.files.abandonAll();
-  trap.resumeAt(static_cast<int>(Place::MainMenu));
+  trap.resumeAt(Place::MainMenu);
 }
 
 }  // namespace label

@@ -23,10 +23,10 @@ Place saveQuestion(Program& program) {
   clearPromptRow(program);
   // The box shows the eight places of a name; the prompt ends on its opening parenthesis.
   program.at(Line::FileNameBox);
-  screen.moveCursor(10, 22);
+  screen.moveCursor(kPromptRow, 22);
   screen.printText("(        )");
   program.at(Line::FileNameQuestion);
-  screen.moveCursor(10, 7);
+  screen.moveCursor(kPromptRow, 7);
   state.fileName = keyboard.inputText("ENTER FILE NAME(");
   program.at(Line::SaveOpen);
   files.openForWriting(kLabelFile, state.fileName + kExtension);
@@ -46,7 +46,7 @@ void deleteQuestion(Program& program) {
   if (!askYesOrNo(program, Line::DeleteQuestion, "DELETE THIS LABEL FILE Y/N:")) return;
   clearPromptRow(program);
   program.at(Line::DeletingFile);
-  screen.moveCursor(10, 1);
+  screen.moveCursor(kPromptRow, 1);
   screen.printText("DELETING FILE:");
   screen.printText(state.fileName);
   screen.endLine();
@@ -58,7 +58,7 @@ Place openLabelFile(Program& program) {
   auto& files = program.console.files;
   LabelState& state = program.state;
   program.at(Line::OpenFileNameQuestion);
-  program.console.screen.moveCursor(10, 1);
+  program.console.screen.moveCursor(kPromptRow, 1);
   state.fileName = program.console.keyboard.inputText("FILE NAME:");
   state.current.phone.clear();
   program.at(Line::OpenOpen);

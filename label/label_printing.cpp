@@ -30,7 +30,7 @@ Place printQuestion(Program& program) {
 
   clearPromptRow(program);
   program.at(Line::CopiesQuestion);
-  screen.moveCursor(10, 1);
+  screen.moveCursor(kPromptRow, 1);
   state.copies = keyboard.inputNumber("NUMBER OF COPIES:");
   state.limit = state.copies;
   state.copy = 1;
@@ -38,7 +38,7 @@ Place printQuestion(Program& program) {
   // loop would never end, so the printing stops where the count stops growing.
   while (!(state.copy > state.limit)) {
     program.at(Line::PrintingStatus);
-    screen.moveCursor(10, 1);
+    screen.moveCursor(kPromptRow, 1);
     screen.printText("PRINTING LABEL #");
     screen.printNumber(state.copy);
     screen.printText("OF");

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kTitle = "TAGWELL  (Make sure CAPS are on)";
 constexpr const char* kMainMenuPrompt = "(O)ld File, (N)ew File, (P)rinter Codes, or (E)xit :";
-constexpr int kPromptRow = 10;
 constexpr int kPromptRowBlank = 54;
 
 Place step(Program& program, Place place) {
@@ -55,8 +54,8 @@ void run(Program& program) {
       for (;;) place = step(program, place);
     } catch (const console::RunError& error) {
       raised = error;
-    } catch (const console::Resume& resume) {
-      place = static_cast<Place>(resume.place);
+    } catch (const console::Resume<Place>& resume) {
+      place = resume.place;
     }
   }
 }

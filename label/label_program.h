@@ -41,6 +41,9 @@ struct LabelState {
   float choice = 0;
 };
 
+// The row every question of the main flow is asked on, and its messages shown.
+inline constexpr int kPromptRow = 10;
+
 enum class Place {
   MainScreen,
   MainMenu,

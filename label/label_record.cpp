@@ -1,5 +1,6 @@
 #include "label/label_record.h"
 
+#include "console/answer_parsing.h"
 #include "label/label_program.h"
 
 namespace label {
@@ -59,7 +60,7 @@ Place editQuestion(Program& program) {
     // The field number is asked over the edit question, without blanking the row.
     do {
       program.at(Line::FieldNumberQuestion);
-      screen.moveCursor(10, 1);
+      screen.moveCursor(kPromptRow, 1);
       state.fieldNumber = keyboard.inputNumber("LINE # TO EDIT?:");
     } while (state.fieldNumber < 1 || state.fieldNumber > 5);
     program.at(Line::FieldNumberRounding);

@@ -34,47 +34,6 @@ constexpr Key kOther = Key::named(NamedKey::Other);
 
 bool inRange(unsigned char c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; }
 
-struct Utf8 {
-  enum class Status { Complete, Incomplete, Invalid };
-  Status status = Status::Invalid;
-  std::size_t length = 1;  // bytes taken (for Invalid: the bytes that belong to the bad character)
-  char32_t character = 0;
-};
-
-// One UTF-8 character from the start of `bytes` (whose first byte is 128 or more). Overlong
-// forms, surrogates and values past U+10FFFF are invalid.
-Utf8 decodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  unsigned secondLo = 0x80;
-  unsigned secondHi = 0xBF;
-  char32_t value = 0;
-  if (inRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (inRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    value = lead & 0x0F;
-    if (lead == 0xE0) secondLo = 0xA0;
-    if (lead == 0xED) secondHi = 0x9F;
-  } else if (inRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    value = lead & 0x07;
-    if (lead == 0xF0) secondLo = 0x90;
-    if (lead == 0xF4) secondHi = 0x8F;
-  } else {
-    return Utf8{Utf8::Status::Invalid, 1, 0};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return Utf8{Utf8::Status::Incomplete, bytes.size(), 0};
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const bool ok = i == 1 ? inRange(c, secondLo, secondHi) : inRange(c, 0x80, 0xBF);
-    if (!ok) return Utf8{Utf8::Status::Invalid, i, 0};
-    value = (value << 6) | (c & 0x3F);
-  }
-  return Utf8{Utf8::Status::Complete, length, value};
-}
-
 // The end of a control sequence's parameters and intermediates from `from`: the index of the
 // final byte, or bytes.size() when it has not arrived.
 std::size_t controlSequenceEnd(std::string_view bytes, std::size_t from) {
@@ -141,14 +100,14 @@ std::optional<KeyDecoder::Match> KeyDecoder::scan(std::string_view bytes, bool f
   if (c == 0) return Match{1, kOther};
   if (c == 127 || c == 8) return Match{1, Key::character(8)};
   if (c < 0x80) return Match{1, Key::character(c)};
-  const Utf8 utf8 = decodeUtf8(bytes);
+  const DecodedUtf8 utf8 = decodeUtf8(bytes);
   switch (utf8.status) {
-    case Utf8::Status::Incomplete:
+    case DecodedUtf8::Status::Incomplete:
       if (!final) return std::nullopt;
       return Match{utf8.length, kOther};
-    case Utf8::Status::Invalid:
+    case DecodedUtf8::Status::Invalid:
       return Match{utf8.length, kOther};
-    case Utf8::Status::Complete:
+    case DecodedUtf8::Status::Complete:
       break;
   }
   const auto code = fromUnicode(utf8.character);
@@ -191,8 +150,8 @@ std::optional<KeyDecoder::Match> KeyDecoder::scanEscape(std::string_view bytes, 
   }
   // Alt with a key: Escape and the key's character.
   if (static_cast<unsigned char>(second) < 0x80) return Match{2, kOther};
-  const Utf8 utf8 = decodeUtf8(bytes.substr(1));
-  if (utf8.status == Utf8::Status::Incomplete) return incomplete();
+  const DecodedUtf8 utf8 = decodeUtf8(bytes.substr(1));
+  if (utf8.status == DecodedUtf8::Status::Incomplete) return incomplete();
   return Match{1 + utf8.length, kOther};
 }
 

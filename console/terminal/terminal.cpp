@@ -95,6 +95,9 @@ void TerminalBackend::handBack() {
   if (!open_) return;
   open_ = false;
   if (tone_) tone_->stop();
+  // The last words of the stop (a save that failed at the very end) are shown before the
+  // terminal goes back: whatever the grid holds now is the picture the user is left with.
+  if (lastScreen_ != nullptr && renderer_->windowFits()) renderer_->present(*lastScreen_);
   renderer_->handBack();
   restoreModes();
   signals_.restore();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/display.h"
+#include "console/speaker.h"
 #include "console/key.h"
 #include "console/terminal/key_decoder.h"
 #include "console/screen.h"

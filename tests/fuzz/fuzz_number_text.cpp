@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/screen.h"
+#include "console/number_text.h"
 
 namespace {
 

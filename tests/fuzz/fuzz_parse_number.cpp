@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/keyboard.h"
+#include "console/answer_parsing.h"
 
 namespace {
 

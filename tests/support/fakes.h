@@ -1,6 +1,7 @@
 #pragma once
-// In-memory stand-ins for the outside world: a clock that moves only when waited on, a
-// script of keys, and a speaker and a display that record what reached them.
+// In-memory stand-ins for the outside world: a clock that moves only when waited on and one
+// that stands still, a script of keys, a speaker and a display that record what reached them
+// and a speaker that makes no sound, and a Break that never comes.
 
 #include <chrono>
 #include <deque>
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "console/break_control.h"
 #include "console/clock.h"
 #include "console/display.h"
+#include "console/speaker.h"
 #include "console/key.h"
+#include "console/run_error.h"
 #include "console/screen.h"
 
 namespace testing_support {
@@ -39,6 +43,14 @@ class FakeClock final : public console::Clock {
   console::Date date_{1987, 3, 5};
 };
 
+// Time stands still and waits end at once: for measuring work without time in it.
+class StillClock final : public console::Clock {
+ public:
+  TimePoint now() override { return TimePoint{}; }
+  void sleepUntil(TimePoint) override {}
+  console::Date today() override { return {1987, 3, 5}; }
+};
+
 struct Tone {
   int hertz;
   std::chrono::milliseconds length;
@@ -59,6 +71,19 @@ class RecordingSpeaker final : public console::Speaker {
 
  private:
   console::Clock& clock_;
+};
+
+class SilentSpeaker final : public console::Speaker {
+ public:
+  void startTone(int, std::chrono::milliseconds) override {}
+  void silence() override {}
+};
+
+// No Break is ever pending; a Ctrl-C typed to the keyboard still ends the program.
+class NoBreaks final : public console::BreakControl {
+ public:
+  bool takeBreak() override { return false; }
+  [[noreturn]] void endByBreak() override { throw console::ProgramEnded{0}; }
 };
 
 // Keys given as a script. A text stands for its bytes typed one by one. When the script runs

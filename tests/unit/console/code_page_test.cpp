@@ -1,8 +1,10 @@
-// Code page 437 as the terminal shows it and as typed characters come back from it.
+// Code page 437 as the terminal shows it and as typed characters come back from it, and the
+// UTF-8 they travel in.
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "console/code_page.h"
 
@@ -79,6 +81,56 @@ TEST(CodePage, AsciiStandIns) {
                                                  {176, '#'}, {179, '|'}, {196, '-'}, {205, '='},
                                                  {218, '+'}, {219, '#'}, {255, ' '}};
   for (const auto& [code, standIn] : cases) EXPECT_EQ(asciiStandIn(code), standIn) << int{code};
+}
+
+struct Utf8Case {
+  const char* what;
+  std::string bytes;
+  console::DecodedUtf8::Status status;
+  std::size_t length;
+  char32_t character;
+};
+
+TEST(Utf8, DecodesTheShortestFormsAndNamesWhatIsNot) {
+  using Status = console::DecodedUtf8::Status;
+  const Utf8Case cases[] = {
+      {"ASCII", "A\xc3\xa9", Status::Complete, 1, U'A'},
+      {"two bytes", "\xc3\xa9Z", Status::Complete, 2, U'\u00E9'},
+      {"three bytes", "\xe2\x96\x91", Status::Complete, 3, U'\u2591'},
+      {"four bytes", "\xf0\x9f\x98\x80", Status::Complete, 4, U'\U0001F600'},
+      {"the last code point", "\xf4\x8f\xbf\xbf", Status::Complete, 4, U'\U0010FFFF'},
+      {"cut short after the lead", "\xe2", Status::Incomplete, 1, 0},
+      {"cut short inside", "\xf0\x9f\x98", Status::Incomplete, 3, 0},
+      {"stray continuation byte", "\x80" "A", Status::Invalid, 1, 0},
+      {"overlong two bytes", "\xc0\xaf", Status::Invalid, 1, 0},
+      {"overlong three bytes", "\xe0\x80\xaf", Status::Invalid, 1, 0},
+      {"overlong four bytes", "\xf0\x80\x80\xaf", Status::Invalid, 1, 0},
+      {"surrogate", "\xed\xa0\x80", Status::Invalid, 1, 0},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", Status::Invalid, 1, 0},
+      {"no such lead", "\xf5\x80\x80\x80", Status::Invalid, 1, 0},
+      {"bad third byte", "\xe2\x96" "A", Status::Invalid, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const console::DecodedUtf8 decoded = console::decodeUtf8(c.bytes);
+    EXPECT_EQ(decoded.status, c.status);
+    EXPECT_EQ(decoded.length, c.length);
+    if (c.status == Status::Complete) {
+      EXPECT_EQ(decoded.character, c.character);
+    }
+  }
+}
+
+TEST(Utf8, EveryGlyphComesBackFromItsEncoding) {
+  for (int code = 0; code <= 255; ++code) {
+    const char32_t glyph = toUnicode(static_cast<std::uint8_t>(code));
+    std::string bytes;
+    console::appendUtf8(bytes, glyph);
+    const console::DecodedUtf8 decoded = console::decodeUtf8(bytes);
+    EXPECT_EQ(decoded.status, console::DecodedUtf8::Status::Complete) << code;
+    EXPECT_EQ(decoded.length, bytes.size()) << code;
+    EXPECT_EQ(decoded.character, glyph) << code;
+  }
 }
 
 }  // namespace

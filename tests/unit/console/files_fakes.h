@@ -19,46 +19,14 @@
 #include <vector>
 
 #include "console/text_file.h"
+#include "tests/support/raised_error.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/unit/console/files_memory_disk.h"
 
 namespace files_test {
 
-// The error number an operation raises; 0 when it returns.
-template <class F>
-int errorOf(F&& operation) {
-  try {
-    operation();
-  } catch (const console::RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
-
-// A fresh empty directory made the current directory for one test, and left afterwards.
-class TemporaryCwd {
- public:
-  TemporaryCwd() {
-    char pattern[] = "/tmp/files_test.XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    char here[PATH_MAX];
-    if (::getcwd(here, sizeof here) == nullptr) throw std::runtime_error("getcwd failed");
-    previous_ = here;
-    if (::chdir(pattern) != 0) throw std::runtime_error("chdir failed");
-  }
-  ~TemporaryCwd() {
-    std::ignore = ::chdir(previous_.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryCwd(const TemporaryCwd&) = delete;
-  TemporaryCwd& operator=(const TemporaryCwd&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::string previous_;
-};
+using testing_support::errorOf;
+using testing_support::TemporaryCwd;
 
 inline void writeHostFile(const std::filesystem::path& path, const Bytes& data) {
   std::ofstream out(path, std::ios::binary);

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the file code that need no test framework (the fuzz targets use them too): a
-// disk held in memory that can be told to fail, a printer port that records what it was
-// sent, and the console pieces a TextFile is built over.
+// disk held in memory that can be told to fail, and the console pieces a TextFile is built
+// over.
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include "console/run_error.h"
 #include "console/screen.h"
 #include "tests/support/fakes.h"
+#include "tests/support/recording_port.h"
 
 namespace files_test {
 
@@ -145,25 +146,6 @@ class MemoryDisk final : public console::Disk {
   Handle next_ = 100;
 };
 
-class RecordingPort final : public console::PrinterPort {
- public:
-  explicit RecordingPort(Bytes& sent) : sent_(sent) {}
-  void initialise() override {}
-  console::PortResult send(std::span<const std::uint8_t> bytes) override {
-    sent_.insert(sent_.end(), bytes.begin(), bytes.end());
-    return {bytes.size(), 0};
-  }
-
- private:
-  Bytes& sent_;
-};
-
-class NoBreaks final : public console::BreakControl {
- public:
-  bool takeBreak() override { return false; }
-  [[noreturn]] void endByBreak() override { throw console::ProgramEnded{0}; }
-};
-
 // The console a TextFile writes to and reads from: the screen, scripted keys, LPT1 and LPT2
 // recording their bytes, and no LPT3.
 struct Console {
@@ -171,13 +153,16 @@ struct Console {
   testing_support::RecordingSpeaker speaker{clock};
   console::Screen screen{clock, speaker};
   testing_support::ScriptedKeys keys;
-  NoBreaks breaks;
+  testing_support::NoBreaks breaks;
   console::Keyboard keyboard{screen, keys, breaks};
-  Bytes lpt1;
-  Bytes lpt2;
-  console::Printer printer1{std::make_unique<RecordingPort>(lpt1)};
-  console::Printer printer2{std::make_unique<RecordingPort>(lpt2)};
+  // Owned by the printers.
+  testing_support::RecordingPort& port1 = *new testing_support::RecordingPort;
+  testing_support::RecordingPort& port2 = *new testing_support::RecordingPort;
+  console::Printer printer1{std::unique_ptr<console::PrinterPort>(&port1)};
+  console::Printer printer2{std::unique_ptr<console::PrinterPort>(&port2)};
   console::Printer printer3{nullptr};
+  const Bytes& lpt1 = port1.received;
+  const Bytes& lpt2 = port2.received;
 
   Console() { screen.start(); }
   std::array<console::Printer*, 3> printers() { return {&printer1, &printer2, &printer3}; }

@@ -1,6 +1,6 @@
 #pragma once
-// The keyboard over a real screen and error trap, with scripted keys, a fake clock and a
-// speaker that records its tones.
+// The keyboard over a real screen and error trap, with scripted keys (which show the screen
+// before each wait, as the program's do), a fake clock and a speaker that records its tones.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "console/error_trap.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/screen_before_waits.h"
 #include "tests/support/fakes.h"
 
 namespace keyboard_test {
@@ -65,7 +66,8 @@ class KeyboardFixture : public ::testing::Test {
   console::Screen screen{clock, speaker};
   console::ErrorTrap trap{screen};
   ScriptedKeys keys;
-  console::Keyboard keyboard{screen, keys, trap};
+  console::KeysShowingScreen shownKeys{screen, keys};
+  console::Keyboard keyboard{screen, shownKeys, trap};
 };
 
 }  // namespace keyboard_test

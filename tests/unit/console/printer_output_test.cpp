@@ -8,53 +8,21 @@
 #include <vector>
 
 #include "console/printer.h"
-#include "tests/unit/console/printer_test_support.h"
 #include "console/run_error.h"
+#include "tests/support/raised_error.h"
+#include "tests/support/recording_port.h"
 
 namespace {
 
-using printer_testing::errorOf;
+using testing_support::errorOf;
 
 using console::Printer;
 using console::PrinterPort;
-using console::PortResult;
 using console::RunError;
 using console::Text;
 using Bytes = std::vector<std::uint8_t>;
 
-// A port that takes every byte unless the test has set a stopping status for it. Bytes are
-// counted over the whole run, from 0.
-class FakePort final : public PrinterPort {
- public:
-  void initialise() override { ++initialised; }
-  PortResult send(std::span<const std::uint8_t> bytes) override {
-    ++sends;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const std::uint8_t status = statusOf(offered++);
-      if ((status & (console::printer_status::kTimeOut | console::printer_status::kIoError)) != 0) {
-        return {i, status};
-      }
-      received.push_back(bytes[i]);
-    }
-    return {bytes.size(), 0};
-  }
-  bool mayBlock() const override { return blocking; }
-
-  void failAt(std::size_t byteIndex, std::uint8_t status) { statuses[byteIndex] = status; }
-
-  Bytes received;
-  std::size_t offered = 0;
-  int initialised = 0;
-  int sends = 0;
-  bool blocking = false;
-
- private:
-  std::uint8_t statusOf(std::size_t index) const {
-    const auto found = statuses.find(index);
-    return found == statuses.end() ? 0 : found->second;
-  }
-  std::map<std::size_t, std::uint8_t> statuses;
-};
+using testing_support::RecordingPort;
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -72,7 +40,7 @@ class PrinterTest : public testing::Test {
     port->received.clear();
   }
 
-  FakePort* port = new FakePort;
+  RecordingPort* port = new RecordingPort;
   Printer printer{std::unique_ptr<PrinterPort>(port)};
 };
 

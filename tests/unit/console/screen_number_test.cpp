@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "console/number_text.h"
 #include "console/screen.h"
 #include "tests/support/fakes.h"
 

@@ -19,7 +19,6 @@ namespace {
 
 using console::ErrorTrap;
 using console::ProgramEnded;
-using console::Resume;
 using console::RunError;
 using console::Screen;
 using console::Text;
@@ -53,7 +52,7 @@ FlowRun runFlow(ErrorTrap& trap, const std::function<void(int)>& flow, std::uint
       trap.runOffEnd(lastLine);
     } catch (const RunError& error) {
       raised = error;
-    } catch (const Resume& resume) {
+    } catch (const console::Resume<int>& resume) {
       place = resume.place;
     } catch (const ProgramEnded& end) {
       run.status = end.status;
@@ -252,7 +251,7 @@ TEST_F(TrapFlow, ResumeWhileNotHandlingRaisesTwenty) {
     trap.resumeAt(1);
   } catch (const RunError& error) {
     raised = error.number;
-  } catch (const Resume&) {
+  } catch (const console::Resume<int>&) {
     ADD_FAILURE() << "resumed without an error";
   }
   EXPECT_EQ(raised, 20);

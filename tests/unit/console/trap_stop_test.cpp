@@ -46,7 +46,11 @@ class TrapStop : public ::testing::Test {
           if (whileClosing) whileClosing();
           if (closeFilesRaises) console::raiseError(*closeFilesRaises);
         },
-        [this] { log.push_back("handBack"); }});
+        [this] {
+          log.push_back("handBack");
+          rowsAtHandBack.clear();
+          for (int r = 1; r <= Screen::kRows; ++r) rowsAtHandBack.push_back(screen.rowText(r));
+        }});
     trap.startLayer();
     log.clear();
   }
@@ -69,6 +73,8 @@ class TrapStop : public ::testing::Test {
   Screen screen{clock, speaker};
   ErrorTrap trap{screen};
   std::vector<std::string> log;
+  // The grid as the terminal, which shows it as it stands when handed back, is left with.
+  std::vector<std::string> rowsAtHandBack;
   bool blankAndHiddenAtSetUp = false;
   bool cursorShownAtClose = false;
   std::optional<std::uint16_t> closeFilesRaises;
@@ -95,7 +101,7 @@ TEST_F(TrapStop, StartLayerGivesBlankScreenThenSetsUpPrinters) {
 
 TEST_F(TrapStop, StartLayerForgetsHandlerErrorAndBreak) {
   trap.installHandler([&] { trap.resumeAt(0); });
-  EXPECT_THROW(trap.take(RunError{53, 0}), console::Resume);
+  EXPECT_THROW(trap.take(RunError{53, 0}), console::Resume<int>);
   trap.breakKey();
 
   trap.startLayer();
@@ -168,7 +174,7 @@ TEST_F(TrapStop, PendingBreakLeavesEverythingButTheBellAlone) {
   screen.putChar(9);
   screen.echoChar(7);
   screen.endLine();
-  EXPECT_THROW(trap.take(RunError{27, 0}), console::Resume);
+  EXPECT_THROW(trap.take(RunError{27, 0}), console::Resume<int>);
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(trap.takeBreak()) << "the Break still waits for a question or a bell";
 }
@@ -232,7 +238,8 @@ TEST_P(CloseFailure, IsShownOnTheScreenAndTheStopGoesOn) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"closeFiles", "handBack"}));
   EXPECT_EQ(screen.rowText(6), row80(GetParam().text));
-  EXPECT_EQ(display.lastRows[5], row80(GetParam().text)) << "the terminal shows it before it is handed back";
+  ASSERT_EQ(rowsAtHandBack.size(), std::size_t{Screen::kRows});
+  EXPECT_EQ(rowsAtHandBack[5], row80(GetParam().text)) << "it is on the screen before the terminal is handed back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, CloseFailure,

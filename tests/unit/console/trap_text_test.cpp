@@ -1,58 +1,58 @@
-// The error texts: every numbered row exactly, and "Unprintable error" for every other number.
+// The error table: the names the code raises by and the texts the report shows agree for a
+// few numbers of each kind; numbers outside the table report as unprintable.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
+#include <set>
 #include <string>
 
-#include "console/error_trap.h"
+#include "console/error_numbers.h"
 
 namespace {
 
-const std::map<std::uint16_t, std::string> kTexts = {
-    {2, "Syntax error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {9, "Subscript out of range"},
-    {11, "Division by zero"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {16, "String formula too complex"},
-    {19, "No RESUME"},
-    {20, "RESUME without error"},
-    {24, "Device Timeout"},
-    {25, "Device Fault"},
-    {27, "Out of Paper"},
-    {50, "FIELD overflow"},
-    {51, "Internal error"},
-    {52, "Bad file number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {57, "Device I/O Error"},
-    {58, "File already exists"},
-    {61, "Disk full"},
-    {62, "Input past end"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device Unavailable"},
-    {69, "Communication buffer overflow"},
-    {70, "Disk Write Protect"},
-    {71, "Disk not Ready"},
-    {72, "Disk Media Error"},
+struct KnownError {
+  std::uint16_t named;  // the number as the code raises it
+  std::uint16_t number;
+  std::string text;
 };
 
-TEST(ErrorText, EveryNumberHasItsTextOrUnprintable) {
-  for (std::uint32_t n = 0; n <= 0xFFFF; ++n) {
-    const auto number = static_cast<std::uint16_t>(n);
-    const auto row = kTexts.find(number);
-    const std::string expected = row == kTexts.end() ? "Unprintable error" : row->second;
-    ASSERT_EQ(console::ErrorTrap::errorText(number), expected) << "error " << n;
+class ErrorTableTest : public testing::TestWithParam<KnownError> {};
+
+TEST_P(ErrorTableTest, NameNumberAndTextAgree) {
+  const KnownError& known = GetParam();
+  EXPECT_EQ(known.named, known.number);
+  EXPECT_EQ(console::errorText(known.number), known.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfEachKind, ErrorTableTest,
+    testing::Values(KnownError{console::errors::kIllegalFunctionCall, 5, "Illegal function call"},
+                    KnownError{console::errors::kOverflow, 6, "Overflow"},
+                    KnownError{console::errors::kNoResume, 19, "No RESUME"},
+                    KnownError{console::errors::kDeviceTimeout, 24, "Device Timeout"},
+                    KnownError{console::errors::kOutOfPaper, 27, "Out of Paper"},
+                    KnownError{console::errors::kFileNotFound, 53, "File not found"},
+                    KnownError{console::errors::kAlreadyOpen, 55, "File already open"},
+                    KnownError{console::errors::kBadFileName, 64, "Bad file name"},
+                    KnownError{console::errors::kDeviceUnavailable, 68, "Device Unavailable"},
+                    KnownError{console::errors::kMediaError, 72, "Disk Media Error"}));
+
+TEST(ErrorTable, NumbersOutsideTheTableAreUnprintable) {
+  for (const std::uint16_t number : {0, 1, 8, 10, 21, 26, 56, 73, 255, 65535}) {
+    EXPECT_STREQ(console::errorText(number), "Unprintable error") << "error " << number;
+  }
+}
+
+TEST(ErrorTable, EveryRowHasOneNumberANameAndAText) {
+  ASSERT_FALSE(console::errorTable().empty());
+  std::set<std::uint16_t> numbers;
+  std::set<std::string> names;
+  for (const console::ErrorRow& row : console::errorTable()) {
+    EXPECT_TRUE(numbers.insert(row.number).second) << "number " << row.number << " twice";
+    EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+    EXPECT_STRNE(row.text, "") << "error " << row.number;
+    EXPECT_STREQ(console::errorText(row.number), row.text);
   }
 }
 

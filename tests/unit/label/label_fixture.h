@@ -1,6 +1,7 @@
 #pragma once
 // The whole label program over stand-ins: scripted keys, a fake clock, a printer port that
-// records its bytes, and a real disk in a fresh temporary directory.
+// records its bytes, and a real disk in a fresh temporary directory; wired as the entry wires
+// the program, with the screen shown before every wait.
 
 #include <gtest/gtest.h>
 
@@ -18,34 +19,16 @@
 #include "console/keyboard.h"
 #include "console/printer.h"
 #include "console/screen.h"
+#include "console/screen_before_waits.h"
 #include "console/text_file.h"
 #include "label/label_program.h"
 #include "tests/support/fakes.h"
+#include "tests/support/recording_port.h"
+#include "tests/support/temporary_folder.h"
 
 namespace label_testing {
 
-// Records every byte; the status of the byte at a chosen index can be set.
-class RecordingPort final : public console::PrinterPort {
- public:
-  void initialise() override { ++initialised; }
-  console::PortResult send(std::span<const std::uint8_t> bytes) override {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (onByte) onByte(bytes[i]);
-      if (failAt && sentCount == *failAt) return {i, failStatus};
-      this->bytes.push_back(bytes[i]);
-      ++sentCount;
-    }
-    return {bytes.size(), 0};
-  }
-  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
-
-  std::vector<std::uint8_t> bytes;
-  std::size_t sentCount = 0;
-  std::optional<std::size_t> failAt;
-  std::uint8_t failStatus = 0;
-  std::function<void(std::uint8_t)> onByte;
-  int initialised = 0;
-};
+using testing_support::RecordingPort;
 
 // A display that keeps every picture it was shown, for states that pass (row 23 during the
 // pause of the error recovery).
@@ -89,9 +72,8 @@ class LabelProgramTest : public ::testing::Test {
   LabelProgramTest() : LabelProgramTest(nullptr) {}
   // With a printer port of the test's own; the recording port otherwise.
   explicit LabelProgramTest(const std::function<std::unique_ptr<console::PrinterPort>(const std::string& directory)>& makePort) {
-    char pattern[] = "/tmp/tagwell-label-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    hostDisk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    disk_ = std::make_unique<console::DiskShowingScreen>(screen_, *hostDisk_);
     std::unique_ptr<console::PrinterPort> port;
     if (makePort) {
       port = makePort(directory_);
@@ -100,18 +82,17 @@ class LabelProgramTest : public ::testing::Test {
       port_ = recording.get();
       port = std::move(recording);
     }
-    printer_ = std::make_unique<console::Printer>(std::move(port));
+    printer_ = std::make_unique<console::Printer>(console::showingScreen(screen_, std::move(port)));
     files_ = std::make_unique<console::TextFile>(*disk_, screen_, keyboard_,
                                                  std::array<console::Printer*, 3>{printer_.get(), nullptr, nullptr});
     directoryListing_ = std::make_unique<console::Directory>(*disk_, screen_, *files_);
     screen_.setDisplay(&display_);
     trap_.connect({[this] { printer_->setUp(); }, [this] { files_->closeAll(); }, nullptr});
   }
-  ~LabelProgramTest() override { std::filesystem::remove_all(directory_); }
 
   // Runs the program from its start until it ends or the keys run out.
   Ending run() {
-    label::Program program{label::Console{screen_, keyboard_, *printer_, *files_, *directoryListing_, trap_, clock_}, {}};
+    label::Program program{label::Console{screen_, keyboard_, *printer_, *files_, *directoryListing_, trap_, pauses_}, {}};
     program_ = &program;
     try {
       trap_.startLayer();
@@ -153,11 +134,15 @@ class LabelProgramTest : public ::testing::Test {
   testing_support::RecordingSpeaker speaker_{clock_};
   console::Screen screen_{clock_, speaker_};
   testing_support::ScriptedKeys keys_;
+  console::KeysShowingScreen shownKeys_{screen_, keys_};
+  console::ClockShowingScreen pauses_{screen_, clock_};
   console::ErrorTrap trap_{screen_};
-  console::Keyboard keyboard_{screen_, keys_, trap_};
+  console::Keyboard keyboard_{screen_, shownKeys_, trap_};
   HistoryDisplay display_;
-  std::string directory_;
-  std::unique_ptr<console::PosixDisk> disk_;
+  const testing_support::TemporaryFolder folder_{"tagwell-label"};
+  const std::string directory_ = folder_.path().string();
+  std::unique_ptr<console::PosixDisk> hostDisk_;
+  std::unique_ptr<console::DiskShowingScreen> disk_;
   RecordingPort* port_ = nullptr;
   std::unique_ptr<console::Printer> printer_;
   std::unique_ptr<console::TextFile> files_;

@@ -33,7 +33,7 @@ TEST_F(PrintingTest, CopiesPrintSixLinesEachWithoutThePhone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copies);
     keys_ = testing_support::ScriptedKeys{};
-    port_->bytes.clear();
+    port_->received.clear();
     typeLabelAndPrint(c.copies);
     EXPECT_EQ(run(), Ending::ScriptRanOut);
     std::string expected;
@@ -51,7 +51,7 @@ TEST_F(PrintingTest, StatusRowIsWrittenOverTheLongerCopiesAnswer) {
   // A slow printer: the screen is looked at while the second label goes out.
   std::string rowWhilePrinting;
   port_->onByte = [&](std::uint8_t) {
-    if (port_->bytes.size() == 30) rowWhilePrinting = screen_.rowText(10);
+    if (port_->received.size() == 30) rowWhilePrinting = screen_.rowText(10);
   };
   typeLabelAndPrint("2.000000000");
   EXPECT_EQ(run(), Ending::ScriptRanOut);
@@ -67,10 +67,8 @@ TEST_F(PrintingTest, PrinterFailureShowsItsNumberAndKeepsTheLabel) {
                        Case{1, "ERROR # 24 FILE NOT FOUND"}}) {
     SCOPED_TRACE(c.message);
     keys_ = testing_support::ScriptedKeys{};
-    port_->bytes.clear();
-    port_->sentCount = 0;
-    port_->failAt = 7;  // the last letter of "two"
-    port_->failStatus = c.status;
+    port_->reset();
+    port_->failAt(7, c.status);  // the last letter of "two"
     typeLabelAndPrint("3");
     EXPECT_EQ(run(), Ending::ScriptRanOut);
     EXPECT_EQ(port_->text(), "one\r\ntw");
@@ -83,7 +81,7 @@ TEST_F(PrintingTest, PrinterFailureShowsItsNumberAndKeepsTheLabel) {
 
 TEST_F(PrintingTest, BreakWhilePrintingFinishesEveryCopyThenStopsAtTheNextQuestion) {
   port_->onByte = [&](std::uint8_t) {
-    if (port_->bytes.empty()) trap_.breakKey();
+    if (port_->received.empty()) trap_.breakKey();
   };
   typeLabelAndPrint("2");
   EXPECT_EQ(run(), Ending::Ended);
@@ -93,8 +91,7 @@ TEST_F(PrintingTest, BreakWhilePrintingFinishesEveryCopyThenStopsAtTheNextQuesti
 }
 
 TEST_F(PrintingTest, BreakBeforeTheRecoveryBellEndsTheProgramInsteadOfSounding) {
-  port_->failAt = 7;
-  port_->failStatus = 1;
+  port_->failAt(7, 1);
   port_->onByte = [&](std::uint8_t) { trap_.breakKey(); };
   typeLabelAndPrint("1");
   EXPECT_EQ(run(), Ending::Ended);
@@ -139,12 +136,12 @@ TEST_F(CodeMenuTest, ChoicesSendTheirCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
     keys_ = testing_support::ScriptedKeys{};
-    port_->bytes.clear();
+    port_->received.clear();
     const int columnBefore = printer_->printerColumn();
     openMenu();
     answer({c.choice});
     EXPECT_EQ(run(), Ending::ScriptRanOut);
-    EXPECT_EQ(port_->bytes, c.bytes);
+    EXPECT_EQ(port_->received, c.bytes);
     EXPECT_EQ(printer_->printerColumn(), columnBefore + c.columnRise);
     // Asked again with the row blanked from column 32.
     EXPECT_EQ(trimmed(22), std::string(31, ' ') + "ENTER CHOICE #");
@@ -155,7 +152,7 @@ TEST_F(CodeMenuTest, ChoicesOutOfRangeRingTheBellAndSendNothing) {
   openMenu();
   answer({"0", "7", "-1", ""});
   EXPECT_EQ(run(), Ending::ScriptRanOut);
-  EXPECT_TRUE(port_->bytes.empty());
+  EXPECT_TRUE(port_->received.empty());
   int bells = 0;
   for (const auto& tone : speaker_.tones) bells += tone.hertz == 800;
   EXPECT_EQ(bells, 1 + 4);  // the main screen's error 53, then one per refused choice
@@ -176,7 +173,7 @@ TEST_F(CodeMenuTest, ChoiceThatIsNotWholeEndsTheProgramWithoutClearing) {
   EXPECT_EQ(run(), Ending::Ended);
   EXPECT_EQ(status_, 0);
   EXPECT_EQ(trimmed(6), "1.  ENHANCED PRINT(PICA & ALT ONLY)");
-  EXPECT_TRUE(port_->bytes.empty());
+  EXPECT_TRUE(port_->received.empty());
 }
 
 TEST_F(CodeMenuTest, CodeBeforeALabelMovesTheFirstLongLine) {

@@ -27,7 +27,8 @@
 #include <vector>
 
 #include "console/printer.h"
-#include "tests/unit/console/printer_test_support.h"
+#include "tests/support/needs.h"
+#include "tests/unit/console/ports/printer_test_support.h"
 #include "console/ports/cups_port.h"
 #include "console/ports/port_settings.h"
 #include "console/run_error.h"
@@ -212,7 +213,7 @@ class CupsPrinting : public testing::Test {
   static void SetUpTestSuite() {
     skipped_.clear();
     failed_.clear();
-    const bool mustRun = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
+    const bool mustRun = testing_support::mustTestEverything();
     if (!fs::exists("/usr/sbin/cupsd")) {
       (mustRun ? failed_ : skipped_) = "cupsd is not installed (Debian package cups-daemon)";
     } else if (::geteuid() != 0) {

@@ -23,7 +23,9 @@
 #include <string>
 
 #include "console/printer.h"
-#include "tests/unit/console/printer_test_support.h"
+#include "tests/support/needs.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/unit/console/ports/printer_test_support.h"
 #include "console/ports/device_port.h"
 #include "console/ports/port_settings.h"
 #include "console/run_error.h"
@@ -41,22 +43,10 @@ using console::PrinterSetup;
 using console::RunError;
 using printer_testing::Variables;
 
-class TempDir {
+// Each test's files in a folder of their own.
+class TempDir : public testing_support::TemporaryFolder {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tagwell-printer-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
+  TempDir() : TemporaryFolder("tagwell-printer") {}
 };
 
 // Opens the ports and gives LPT1 to a printer.
@@ -130,7 +120,7 @@ TEST(PrinterSettings, RefuseAPipe) {
 
 TEST(PrinterSettings, RefuseTheProgramsOwnTerminal) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) TAGWELL_NEEDS("no pseudo-terminal");
   const std::string slaveName = ::ptsname(master);
   const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
@@ -166,7 +156,7 @@ TEST(PrinterSettings, ADeviceNameWithNothingBehindItIsAMissingPort) {
 TEST(PrinterSettings, ADeviceThatCannotBeOpenedIsAMissingPort) {
   TempDir dir;
   // A major number set aside for local use, with no driver behind it.
-  if (::mknod((dir / "lp9").c_str(), S_IFCHR | 0600, makedev(240, 9)) != 0) GTEST_SKIP() << "cannot make a device node";
+  if (::mknod((dir / "lp9").c_str(), S_IFCHR | 0600, makedev(240, 9)) != 0) TAGWELL_NEEDS("cannot make a device node");
   PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", (dir / "lp9").string()}}));
   EXPECT_EQ(setup.ports[0], nullptr);
 }

@@ -13,12 +13,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/directory.h"
 #include "console/posix/posix_disk.h"
 #include "console/text_file.h"
+#include "tests/support/needs.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/unit/console/files_fakes.h"
 
 namespace {
@@ -219,8 +222,8 @@ TEST_F(HostDiskTest, AnyBytesOfAnyLengthReadWithoutHarm) {
 
 // --- full and write-protected disks ---
 
-// A tmpfs of its own, made the current directory; the test is skipped where mounting is
-// refused (not root, or no mount permission in this container).
+// A tmpfs of its own, made the current directory; where mounting is refused (not root, or no
+// mount permission in this container) the test is skipped, or fails under CI=true.
 class SmallDiskTest : public testing::Test {
  protected:
   // Whether the disk is mounted and the current directory; false when the test is skipped.
@@ -229,27 +232,26 @@ class SmallDiskTest : public testing::Test {
     return !IsSkipped() && !HasFatalFailure();
   }
   void mountDisk(const char* options) {
-    char pattern[] = "/tmp/files_tmpfs.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    mountPoint_ = pattern;
-    if (::mount("tmpfs", pattern, "tmpfs", 0, options) != 0) {
+    mountFolder_.emplace("files_tmpfs");
+    mountPoint_ = mountFolder_->path();
+    if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, options) != 0) {
       const int err = errno;
-      std::ignore = ::rmdir(pattern);
+      mountFolder_.reset();
       mountPoint_.clear();
-      GTEST_SKIP() << "mounting a tmpfs was refused (" << std::strerror(err) << "); full and read-only disks untested";
+      TAGWELL_NEEDS("mounting a tmpfs was refused (" << std::strerror(err) << "); full and read-only disks untested");
     }
     mounted_ = true;
     char here[PATH_MAX];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
     previous_ = here;
-    ASSERT_EQ(::chdir(pattern), 0);
+    ASSERT_EQ(::chdir(mountPoint_.c_str()), 0);
     host_ = std::make_unique<HostFiles>();
   }
   void TearDown() override {
     host_.reset();
     if (!previous_.empty()) std::ignore = ::chdir(previous_.c_str());
     if (mounted_) std::ignore = ::umount2(mountPoint_.c_str(), MNT_DETACH);
-    if (!mountPoint_.empty()) std::ignore = ::rmdir(mountPoint_.c_str());
+    mountFolder_.reset();
   }
   void makeReadOnly() {
     ASSERT_EQ(::mount("tmpfs", mountPoint_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
@@ -273,6 +275,7 @@ class SmallDiskTest : public testing::Test {
   fs::path path(const char* name) const { return mountPoint_ / name; }
 
  private:
+  std::optional<testing_support::TemporaryFolder> mountFolder_;
   fs::path mountPoint_;
   std::string previous_;
   bool mounted_ = false;

@@ -225,6 +225,21 @@ TEST_F(BackendTest, OpenTakesRawModeAndHandBackRestoresEverything) {
   EXPECT_EQ(backend.bytesWritten(), sent);
 }
 
+TEST_F(BackendTest, HandBackShowsWhatTheGridHoldsNow) {
+  TerminalBackend backend(options());
+  backend.open();
+  drawGrid();
+  backend.present(screen);
+  term.feed(output(backend));
+  // Written after the last picture, as the stop writes a save that failed at the very end.
+  screen.moveCursor(12, 1);
+  screen.printText("Disk full");
+  backend.handBack();
+  term.feed(output(backend));
+  expectShowsGrid(term);
+  EXPECT_EQ(term.at(12, 1), U'D');
+}
+
 TEST_F(BackendTest, DestructorHandsBack) {
   {
     TerminalBackend backend(options());

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/keyboard.h"
+#include "console/answer_parsing.h"
 #include "console/run_error.h"
 
 namespace {

@@ -1,17 +1,16 @@
 #pragma once
-// Helpers shared by the printer tests: a made-up environment for the port settings, the
+// Helpers shared by the printer port tests: a made-up environment for the port settings, the
 // error number an action raises, and the bytes that reached a file.
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "console/ports/port_settings.h"
-#include "console/run_error.h"
+#include "tests/support/raised_error.h"
 
 namespace printer_testing {
 
@@ -25,15 +24,7 @@ inline console::Environment environmentOf(Variables variables) {
   };
 }
 
-// The number of the error `action` raised, or 0 when it raised none.
-inline std::uint16_t errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const console::RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using testing_support::errorOf;
 
 inline std::string contentsOf(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
