@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/poppler.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ std::string contents(const fs::path& path) {
 
 class RenderCommand : public testing::Test {
  protected:
-  RenderCommand() {
-    std::string pattern = (fs::temp_directory_path() / "tagwell-render-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-  }
-  ~RenderCommand() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   // Runs the command with `input` on its standard input, in the test's folder.
   Outcome run(const std::vector<std::string>& arguments, const std::string& input = "",
               const std::string& environment = "") {
@@ -55,9 +47,10 @@ class RenderCommand : public testing::Test {
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(dir_ / "out.bin"), contents(dir_ / "err.txt")};
   }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return folder_ / name; }
 
-  fs::path dir_;
+  testing_support::TemporaryFolder folder_{"tagwell-render"};
+  const fs::path& dir_ = folder_.path();
 };
 
 const std::string kLabel = "JOHN SMITH\r\n12 HIGH STREET\r\nSPRINGFIELD\r\nIL 62701\r\n\r\n\r\n";

@@ -3,9 +3,6 @@
 // folder, for the readers of the tests to read back.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +11,7 @@
 #include "emulator/emulated_printer.h"
 #include "emulator/label_templates.h"
 #include "emulator/renderer.h"
+#include "tests/support/temporary_folder.h"
 
 namespace emulator_testing {
 
@@ -23,24 +21,17 @@ inline std::string label(const std::string& l1, const std::string& l2 = "", cons
   return l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n" + l4 + "\r\n\r\n\r\n";
 }
 
+// A temporary folder of the shared kind, with the two things these tests do in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tagwell-emulator-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string file(const std::string& name) const { return (folder_ / name).string(); }
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
+    std::ofstream(folder_ / name, std::ios::binary) << content;
   }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path path_;
+  testing_support::TemporaryFolder folder_{"tagwell-emulator"};
 };
 
 inline emulator::EmulatedPrinter printerWith(const std::string& stream, const std::string& stock,

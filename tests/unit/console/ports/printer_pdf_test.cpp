@@ -17,7 +17,8 @@
 #include "console/printer.h"
 #include "console/ports/port_settings.h"
 #include "tests/support/poppler.h"
-#include "tests/unit/console/printer_test_support.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/unit/console/ports/printer_test_support.h"
 
 namespace {
 
@@ -29,18 +30,10 @@ using printer_testing::Variables;
 
 class Folder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "tagwell-pdf-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string file(const std::string& name) const { return (folder_ / name).string(); }
 
  private:
-  fs::path path_;
+  testing_support::TemporaryFolder folder_{"tagwell-pdf"};
 };
 
 // The settings of a pdf: port on LPT1, with the helper of this build unless one is given.
