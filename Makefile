@@ -10,7 +10,8 @@ RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
-                 clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client
+                 clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
+                 libreadline-dev strace
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
 

@@ -63,6 +63,7 @@ class PtyProgram {
   std::string picture() const;
 
   std::uint64_t bytesReceived() const { return bytesReceived_; }
+  pid_t pid() const { return child_; }
   // When the latest output was read.
   SteadyClock::time_point lastOutput() const { return lastOutput_; }
   bool running() const { return !waitStatus_.has_value(); }

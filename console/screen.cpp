@@ -24,6 +24,7 @@ Screen::Screen(Clock& clock, Speaker& speaker) : clock_(clock), speaker_(speaker
 
 void Screen::start() {
   for (auto& row : grid_) row.fill(Cell{});
+  allRowsWritten(kRows);
   row_ = 1;
   column_ = 1;
   cursorVisible_ = false;
@@ -36,6 +37,7 @@ void Screen::start() {
 
 void Screen::clear() {
   for (auto& row : grid_) row.fill(Cell{});
+  allRowsWritten(kRows);
   // Row 25 would be redrawn as the function-key line here; the key line is always off.
   row_ = 1;
   column_ = 1;
@@ -43,7 +45,10 @@ void Screen::clear() {
 }
 
 void Screen::hideKeyLine() {
-  if (keyLine_) grid_[kRows - 1].fill(Cell{});
+  if (keyLine_) {
+    grid_[kRows - 1].fill(Cell{});
+    rowWritten(kRows);
+  }
   keyLine_ = false;
 }
 
@@ -139,6 +144,7 @@ void Screen::cellRule(std::uint8_t code) {
 
 void Screen::writeGlyph(std::uint8_t code) {
   grid_[row_ - 1][column_ - 1] = Cell{code, kAttribute};
+  rowWritten(row_);
   if (column_ < kColumns) {
     ++column_;
   } else {
@@ -160,7 +166,12 @@ void Screen::nextRow() {
 void Screen::scrollUp() {
   std::move(grid_.begin() + 1, grid_.begin() + kScrollRows, grid_.begin());
   grid_[kScrollRows - 1].fill(Cell{});
+  allRowsWritten(kScrollRows);
   ++scrollCount_;
+}
+
+void Screen::allRowsWritten(int lastRow) {
+  for (int row = 1; row <= lastRow; ++row) rowWritten(row);
 }
 
 void Screen::setCursorVisible(bool visible, CursorForm form) {

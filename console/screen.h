@@ -65,6 +65,9 @@ class Screen {
   CursorForm cursorForm() const { return cursorForm_; }
   // Counts every scroll of rows 1 to 24 since the start, so a renderer can scroll its copy.
   std::uint64_t scrollCount() const { return scrollCount_; }
+  // A mark that changes whenever a cell of the row (1-based) may have been written, so a
+  // renderer can pass over the rows it has shown without looking at their cells.
+  std::uint64_t rowStamp(int row) const { return rowStamps_[row - 1]; }
   // The characters of a row as a text of 80 bytes.
   Text rowText(int row) const;
 
@@ -77,6 +80,8 @@ class Screen {
   void scrollUp();
   void fitItem(std::size_t length);
   void touched();
+  void rowWritten(int row) { rowStamps_[row - 1] = ++stamps_; }
+  void allRowsWritten(int lastRow);
 
   Clock& clock_;
   Speaker& speaker_;
@@ -90,6 +95,8 @@ class Screen {
   bool keyLine_ = false;
   std::function<void()> onScroll_;
   std::uint64_t scrollCount_ = 0;
+  std::array<std::uint64_t, kRows> rowStamps_{};
+  std::uint64_t stamps_ = 0;
   Clock::TimePoint toneEnds_{};
   Clock::TimePoint lastPresent_{};
 };

@@ -48,21 +48,6 @@ int DiskShowingScreen::renameOver(Handle file) {
   return disk_.renameOver(file);
 }
 
-DiskResult<FileKind> DiskShowingScreen::inspect(int drive, const std::string& host) {
-  screen_.sync();
-  return disk_.inspect(drive, host);
-}
-
-int DiskShowingScreen::remove(int drive, const std::string& host) {
-  screen_.sync();
-  return disk_.remove(drive, host);
-}
-
-DiskResult<std::vector<DirEntry>> DiskShowingScreen::list(int drive) {
-  screen_.sync();
-  return disk_.list(drive);
-}
-
 PortResult PortShowingScreen::send(std::span<const std::uint8_t> bytes) {
   if (port_->mayBlock()) screen_.sync();
   return port_->send(bytes);

@@ -39,9 +39,12 @@ class ClockShowingScreen final : public Clock {
   Clock& clock_;
 };
 
-// Every operation of the disk that reads, writes or looks up a file may wait on the host's
-// file system. Giving a file up (closing what was read, dropping a save) is passed through as
-// it is: it is what an error or the end cleans up with, and shows nothing new.
+// Opening, reading and writing out a label file may wait on the host's file system, so the
+// screen is shown first. Giving a file up (closing what was read, dropping a save) is what an
+// error or the end cleans up with, and shows nothing new. The listing, the look-up and the
+// deletion of the main screen and the delete question are passed through too: the screen they
+// belong to is shown whole at the question that follows, and a picture half drawn before the
+// listing would only cost the terminal a second pass over the same rows.
 class DiskShowingScreen final : public Disk {
  public:
   DiskShowingScreen(Screen& screen, Disk& disk) : screen_(screen), disk_(disk) {}
@@ -54,9 +57,9 @@ class DiskShowingScreen final : public Disk {
   int sync(Handle file) override;
   int renameOver(Handle file) override;
   void removeTemporary(Handle file) override { disk_.removeTemporary(file); }
-  DiskResult<FileKind> inspect(int drive, const std::string& host) override;
-  int remove(int drive, const std::string& host) override;
-  DiskResult<std::vector<DirEntry>> list(int drive) override;
+  DiskResult<FileKind> inspect(int drive, const std::string& host) override { return disk_.inspect(drive, host); }
+  int remove(int drive, const std::string& host) override { return disk_.remove(drive, host); }
+  DiskResult<std::vector<DirEntry>> list(int drive) override { return disk_.list(drive); }
 
  private:
   Screen& screen_;

@@ -1,6 +1,7 @@
 #include "console/ports/cups_pdf_job.h"
 
-#include <cups/cups.h>
+#include "console/ports/cups_library.h"
+
 #include <pthread.h>
 #include <sys/socket.h>
 
@@ -51,21 +52,24 @@ class SigpipeHeld {
 // it (the default destination's for an empty name); closed when it goes.
 class Connection {
  public:
-  Connection(const std::string& queue, std::chrono::milliseconds timeout) {
+  Connection(const CupsLibrary& library, const std::string& queue, std::chrono::milliseconds timeout)
+      : cups(library) {
     const int msec = static_cast<int>(std::clamp<long long>(timeout.count(), 1, INT_MAX));
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr);
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, nullptr);
     if (http_ == nullptr) return;
-    httpSetTimeout(http_, static_cast<double>(timeout.count()) / 1000.0, nullptr, nullptr);
+    cups.httpSetTimeout(http_, static_cast<double>(timeout.count()) / 1000.0, nullptr, nullptr);
     if (!queue.empty()) {
       queue_ = queue;
       return;
     }
-    const char* found = cupsGetDefault2(http_);
+    const char* found = cups.cupsGetDefault2(http_);
     if (found != nullptr && *found != '\0') queue_ = std::string(found).substr(0, std::string(found).find('/'));
   }
   ~Connection() {
-    if (http_ != nullptr) httpClose(http_);
+    if (http_ != nullptr) cups.httpClose(http_);
   }
+
+  const CupsLibrary& cups;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -81,40 +85,42 @@ class Connection {
 // Whether the queue is there and prints now: a stopped queue would hold the job without a
 // word, one that does not accept jobs would refuse it.
 bool printsNow(const Connection& c) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  const CupsLibrary& cups = c.cups;
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(), "/printers/%s",
                    c.queue().c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-  ipp_t* response = cupsDoRequest(c.http(), request, "/");
-  bool prints = response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+  ipp_t* response = cups.cupsDoRequest(c.http(), request, "/");
+  bool prints = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
   if (prints) {
-    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
-    if (accepting != nullptr && ippGetBoolean(accepting, 0) == 0) prints = false;
+    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
+    if (accepting != nullptr && cups.ippGetBoolean(accepting, 0) == 0) prints = false;
   }
-  ippDelete(response);
+  cups.ippDelete(response);
   return prints;
 }
 
 // The queue's own name for a media of the page's size where it has one (a thermal printer's
 // label size, a sheet size); otherwise a custom size, which queues that offer them take.
 std::string mediaFor(const Connection& c, const RenderedDocument& document) {
+  const CupsLibrary& cups = c.cups;
   const int width = static_cast<int>(document.width * kHundredthsOfMmPerPoint + 0.5);
   const int height = static_cast<int>(document.height * kHundredthsOfMmPerPoint + 0.5);
   std::string media;
-  if (cups_dest_t* dest = cupsGetNamedDest(c.http(), c.queue().c_str(), nullptr)) {
-    if (cups_dinfo_t* info = cupsCopyDestInfo(c.http(), dest)) {
+  if (cups_dest_t* dest = cups.cupsGetNamedDest(c.http(), c.queue().c_str(), nullptr)) {
+    if (cups_dinfo_t* info = cups.cupsCopyDestInfo(c.http(), dest)) {
       cups_size_t size{};
-      if (cupsGetDestMediaBySize(c.http(), dest, info, width, height, CUPS_MEDIA_FLAGS_EXACT, &size) != 0) {
+      if (cups.cupsGetDestMediaBySize(c.http(), dest, info, width, height, CUPS_MEDIA_FLAGS_EXACT, &size) != 0) {
         media = size.media;
       }
-      cupsFreeDestInfo(info);
+      cups.cupsFreeDestInfo(info);
     }
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
   }
   if (media.empty()) {
     char custom[64];
@@ -126,39 +132,40 @@ std::string mediaFor(const Connection& c, const RenderedDocument& document) {
 
 }  // namespace
 
-CupsPdfOutlet::CupsPdfOutlet(std::string queue, std::chrono::milliseconds timeout)
-    : queue_(std::move(queue)), timeout_(timeout) {}
+CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
+    : cups_(cups), queue_(std::move(queue)), timeout_(timeout) {}
 
 bool CupsPdfOutlet::takesJobs() {
   const SigpipeHeld held;
-  const Connection c(queue_, timeout_);
+  const Connection c(cups_, queue_, timeout_);
   return c.ready() && printsNow(c);
 }
 
 std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
   const SigpipeHeld held;
-  const Connection c(queue_, timeout_);
+  const CupsLibrary& cups = cups_;
+  const Connection c(cups, queue_, timeout_);
   if (!c.ready() || !printsNow(c)) return printer_status::kTimeOut;
   const std::string media = mediaFor(c, document);
   cups_option_t* options = nullptr;
-  int count = cupsAddOption("media", media.c_str(), 0, &options);
-  const int job = cupsCreateJob(c.http(), c.queue().c_str(), kJobTitle, count, options);
-  cupsFreeOptions(count, options);
+  int count = cups.cupsAddOption("media", media.c_str(), 0, &options);
+  const int job = cups.cupsCreateJob(c.http(), c.queue().c_str(), kJobTitle, count, options);
+  cups.cupsFreeOptions(count, options);
   if (job == 0) return printer_status::kTimeOut;
-  if (cupsStartDocument(c.http(), c.queue().c_str(), job, kJobTitle, CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups.cupsStartDocument(c.http(), c.queue().c_str(), job, kJobTitle, CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
     // A job with no document would wait on the server for ever.
-    cupsCancelJob2(c.http(), c.queue().c_str(), job, 0);
+    cups.cupsCancelJob2(c.http(), c.queue().c_str(), job, 0);
     return printer_status::kIoError;
   }
-  if (cupsWriteRequestData(c.http(), document.pdf.data(), document.pdf.size()) != HTTP_STATUS_CONTINUE) {
+  if (cups.cupsWriteRequestData(c.http(), document.pdf.data(), document.pdf.size()) != HTTP_STATUS_CONTINUE) {
     return printer_status::kIoError;
   }
   // What cupsFinishDocument does, with the answer looked at: it reports success when the
   // server has gone without one.
   const std::string resource = "/printers/" + c.queue();
-  ipp_t* response = cupsGetResponse(c.http(), resource.c_str());
-  const bool done = response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
-  ippDelete(response);
+  ipp_t* response = cups.cupsGetResponse(c.http(), resource.c_str());
+  const bool done = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  cups.ippDelete(response);
   return done ? 0 : printer_status::kIoError;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Printing drawn labels through CUPS: each document goes to an ordinary queue (a laser, an
 // inkjet, IPP Everywhere, a thermal label printer) as an application/pdf job whose media is
-// the stock's page size. Every libcups call of the cups-pdf: port is in this file.
+// the stock's page size. Every libcups call of the cups-pdf: port is in this file, through the
+// table of the library loaded at start for the setting (cups_library.h).
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "console/ports/cups_library.h"
 #include "console/ports/pdf_port.h"
 
 namespace console {
@@ -14,7 +16,7 @@ namespace console {
 class CupsPdfOutlet final : public DocumentOutlet {
  public:
   // An empty queue name stands for the default destination. Nothing is connected yet.
-  CupsPdfOutlet(std::string queue, std::chrono::milliseconds timeout);
+  CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout);
 
   // Whether the queue is there, enabled and accepting jobs (a server that cannot be reached
   // takes none).
@@ -24,6 +26,7 @@ class CupsPdfOutlet final : public DocumentOutlet {
   std::uint8_t print(const RenderedDocument& document) override;
 
  private:
+  const CupsLibrary& cups_;
   std::string queue_;
   std::chrono::milliseconds timeout_;
 };

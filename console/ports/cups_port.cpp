@@ -49,8 +49,8 @@ class SigpipeHeld {
 // The default destination as libcups finds it (LPDEST, PRINTER, the user's lpoptions, the
 // server's default), without the instance part of a name such as "label/narrow"; nothing
 // when there is none.
-std::optional<std::string> defaultQueue(http_t* http) {
-  const char* found = cupsGetDefault2(http);
+std::optional<std::string> defaultQueue(const CupsLibrary& cups, http_t* http) {
+  const char* found = cups.cupsGetDefault2(http);
   if (found == nullptr || *found == '\0') return std::nullopt;
   const std::string name = found;
   return name.substr(0, name.find('/'));
@@ -61,23 +61,23 @@ std::optional<std::string> defaultQueue(http_t* http) {
 // accept jobs would refuse it. The printer attributes are asked for on the job's own
 // connection, so that the port's time-out bounds the wait (cupsGetNamedDest would go on to
 // look for the queue elsewhere, with libcups's own long time-outs).
-bool printsNow(http_t* http, const std::string& queue) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+bool printsNow(const CupsLibrary& cups, http_t* http, const std::string& queue) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(), "/printers/%s",
                    queue.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  bool prints = response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+  ipp_t* response = cups.cupsDoRequest(http, request, "/");
+  bool prints = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
   if (prints) {
-    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
-    if (accepting != nullptr && ippGetBoolean(accepting, 0) == 0) prints = false;
+    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
+    if (accepting != nullptr && cups.ippGetBoolean(accepting, 0) == 0) prints = false;
   }
-  ippDelete(response);
+  cups.ippDelete(response);
   return prints;
 }
 
@@ -85,45 +85,48 @@ bool printsNow(http_t* http, const std::string& queue) {
 
 // An open job: its own connection, over which the one document of the job is being sent.
 struct CupsPrinterPort::Job {
-  explicit Job(http_t* connection) : http(connection) {}
-  ~Job() { httpClose(http); }
+  Job(const CupsLibrary& library, http_t* connection) : cups(library), http(connection) {}
+  ~Job() { cups.httpClose(http); }
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
+  const CupsLibrary& cups;
   http_t* http;
   std::string queue;  // the destination's name as the server gives it
   int id = 0;
 };
 
-CupsPrinterPort::CupsPrinterPort(std::string queue, std::chrono::milliseconds timeout)
-    : queue_(std::move(queue)), timeout_(timeout) {}
+CupsPrinterPort::CupsPrinterPort(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
+    : cups_(cups), queue_(std::move(queue)), timeout_(timeout) {}
 
 CupsPrinterPort::~CupsPrinterPort() { endJob(); }
 
 bool CupsPrinterPort::openJob() {
+  const CupsLibrary& cups = cups_;
   const SigpipeHeld held;
   const int msec = static_cast<int>(std::clamp<long long>(timeout_.count(), 1, INT_MAX));
   // Connecting first tells a server that cannot be reached within the time-out from the
   // rest, and gives every later request of the job the same time-out.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr);
+  http_t* http =
+      cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, nullptr);
   if (http == nullptr) return false;
-  auto job = std::make_unique<Job>(http);
-  httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, nullptr, nullptr);
+  auto job = std::make_unique<Job>(cups, http);
+  cups.httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, nullptr, nullptr);
 
   if (queue_.empty()) {
-    const std::optional<std::string> name = defaultQueue(http);
+    const std::optional<std::string> name = defaultQueue(cups, http);
     if (!name) return false;
     job->queue = *name;
   } else {
     job->queue = queue_;
   }
-  if (!printsNow(http, job->queue)) return false;
+  if (!printsNow(cups, http, job->queue)) return false;
 
-  job->id = cupsCreateJob(http, job->queue.c_str(), kJobTitle, 0, nullptr);
+  job->id = cups.cupsCreateJob(http, job->queue.c_str(), kJobTitle, 0, nullptr);
   if (job->id == 0) return false;
-  if (cupsStartDocument(http, job->queue.c_str(), job->id, kJobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups.cupsStartDocument(http, job->queue.c_str(), job->id, kJobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
     // A job with no document would wait on the server for ever.
-    cupsCancelJob2(http, job->queue.c_str(), job->id, 0);
+    cups.cupsCancelJob2(http, job->queue.c_str(), job->id, 0);
     return false;
   }
   job_ = std::move(job);
@@ -142,12 +145,13 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
     return {0, printer_status::kIoError};
   }
   if (!job_ && !openJob()) return {0, printer_status::kTimeOut};
+  const CupsLibrary& cups = cups_;
   const SigpipeHeld held;
   // Flushed at once, so that the bytes reach the queue as they are sent and a server that
   // has gone shows at the operation that met it.
   const http_status_t status =
-      cupsWriteRequestData(job_->http, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (status != HTTP_STATUS_CONTINUE || httpFlushWrite(job_->http) < 0) {
+      cups.cupsWriteRequestData(job_->http, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (status != HTTP_STATUS_CONTINUE || cups.httpFlushWrite(job_->http) < 0) {
     // The server has broken the job off: what it had of it is not printed, so no byte of
     // this send counts as taken.
     dropJob();
@@ -159,13 +163,14 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
 void CupsPrinterPort::endJob() {
   if (!job_) return;
   {
+    const CupsLibrary& cups = cups_;
     const SigpipeHeld held;
     // What cupsFinishDocument does, but with the answer looked at: it reports success when
     // the server has gone without one.
     const std::string resource = "/printers/" + job_->queue;
-    ipp_t* response = cupsGetResponse(job_->http, resource.c_str());
-    if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) closeFailed_ = true;
-    ippDelete(response);
+    ipp_t* response = cups.cupsGetResponse(job_->http, resource.c_str());
+    if (response == nullptr || cups.ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) closeFailed_ = true;
+    cups.ippDelete(response);
   }
   dropJob();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "console/ports/cups_library.h"
 #include "console/printer_port.h"
 
 namespace console {
@@ -15,7 +16,7 @@ class CupsPrinterPort final : public PrinterPort {
  public:
   // Nothing is connected yet: a job is opened at the first byte after a job end. An empty
   // queue name stands for the default destination.
-  CupsPrinterPort(std::string queue, std::chrono::milliseconds timeout);
+  CupsPrinterPort(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout);
   // A job still open is closed, so that its bytes are printed.
   ~CupsPrinterPort() override;
   CupsPrinterPort(const CupsPrinterPort&) = delete;
@@ -39,6 +40,7 @@ class CupsPrinterPort final : public PrinterPort {
   bool openJob();
   void dropJob();
 
+  const CupsLibrary& cups_;
   std::string queue_;
   std::chrono::milliseconds timeout_;
   std::unique_ptr<Job> job_;

@@ -40,7 +40,10 @@ int FilePrinterPort::openCurrent() {
 // the byte after that is the one that failed.
 PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
-  if (const int error = openCurrent(); error != 0) return {0, statusForWriteError(error)};
+  if (fd_ < 0 || checkName_) {
+    if (const int error = openCurrent(); error != 0) return {0, statusForWriteError(error)};
+    checkName_ = false;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -49,7 +52,9 @@ PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return {done, statusForWriteError(n < 0 ? errno : EIO)};
+      const int error = n < 0 ? errno : EIO;
+      checkName_ = true;
+      return {done, statusForWriteError(error)};
     }
   }
   return {done, 0};

@@ -20,6 +20,8 @@ class FilePrinterPort final : public PrinterPort {
   // A file has no printer to reset, and no byte may go out at start.
   void initialise() override {}
   PortResult send(std::span<const std::uint8_t> bytes) override;
+  // The next byte looks again at which file the name leads to.
+  void endJob() override { checkName_ = true; }
 
  private:
   // Opens the file, or opens it again when the name no longer leads to the open file (the
@@ -30,6 +32,10 @@ class FilePrinterPort final : public PrinterPort {
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  // Whether the name is looked at before the next write: at the first byte of each print job
+  // (the user replaces the file while the program waits for a key, not in the middle of a
+  // label) and after a failure, so that within a job each operation is one write.
+  bool checkName_ = true;
 };
 
 }  // namespace console

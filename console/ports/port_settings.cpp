@@ -137,8 +137,9 @@ std::unique_ptr<PrinterPort> networkPort(const std::string& variable, const std:
   return std::make_unique<SocketPrinterPort>(host, port, timeout);
 }
 
-// cups:QUEUE, or cups: alone for the default destination. Whether the queue is there is
-// found out at the first byte, like every other failure to reach the printer.
+// The queue of cups:QUEUE or cups-pdf:QUEUE (empty: the default destination), checked as CUPS
+// checks names. Whether the queue is there is found out at the first byte, like every other
+// failure to reach the printer.
 std::string queueOf(const std::string& variable, const std::string& value, std::size_t prefix) {
   const std::string queue = value.substr(prefix);
   if (queue.starts_with("//")) {
@@ -154,9 +155,21 @@ std::string queueOf(const std::string& variable, const std::string& value, std::
   return queue;
 }
 
+// Only a CUPS setting loads libcups; a machine without it can still print everywhere else.
+const CupsLibrary& requireCups(const std::string& variable, const std::string& value, const CupsLoader& loadCups) {
+  std::string why;
+  const CupsLibrary* cups = loadCups(why);
+  if (cups == nullptr) {
+    refuse(variable, quoted(value) + " needs libcups, and " + why +
+                         "; install the package libcups2, or give a file, a device, socket://HOST[:PORT] or none");
+  }
+  return *cups;
+}
+
 std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
-                                      std::chrono::milliseconds timeout) {
-  return std::make_unique<CupsPrinterPort>(queueOf(variable, value, kCupsPrefix.size()), timeout);
+                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
+  const std::string queue = queueOf(variable, value, kCupsPrefix.size());
+  return std::make_unique<CupsPrinterPort>(requireCups(variable, value, loadCups), queue, timeout);
 }
 
 // Whether a device is the terminal the program itself runs in: printing there would write
@@ -224,13 +237,15 @@ std::vector<std::string> emulatorOptions(const Environment& environment) {
 // pdf:PATH and cups-pdf:QUEUE: the drawing helper is started now, so that it checks the
 // emulated printer's settings before the program takes the terminal.
 std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
-                                          const Environment& environment, std::chrono::milliseconds timeout) {
+                                          const Environment& environment, std::chrono::milliseconds timeout,
+                                          const CupsLoader& loadCups) {
   const bool toCups = value.starts_with(kCupsPdfPrefix);
   // The mode comes first, so that the helper answers every refusal as a port's helper.
   std::vector<std::string> arguments{toCups ? render_protocol::kServeJobs : render_protocol::kServeFile};
   std::unique_ptr<DocumentOutlet> outlet;
   if (toCups) {
-    outlet = std::make_unique<CupsPdfOutlet>(queueOf(variable, value, kCupsPdfPrefix.size()), timeout);
+    const std::string queue = queueOf(variable, value, kCupsPdfPrefix.size());
+    outlet = std::make_unique<CupsPdfOutlet>(requireCups(variable, value, loadCups), queue, timeout);
   } else {
     const std::string path = value.substr(kPdfPrefix.size());
     if (path.empty()) refuse(variable, quoted(value) + " names no file; write pdf:PATH");
@@ -268,7 +283,7 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
 }
 
 std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
   const std::string variable = "TAGWELL_LPT" + std::to_string(number);
   const std::optional<std::string> value = environment(variable);
   // With no setting the first port prints into a file beside the label files, where a user
@@ -277,9 +292,9 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
   if (!value) return number == 1 ? std::make_unique<FilePrinterPort>(kDefaultLpt1File) : nullptr;
   if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
   if (*value == "none") return nullptr;
-  if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout);
+  if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout, loadCups);
   if (value->starts_with(kPdfPrefix) || value->starts_with(kCupsPdfPrefix)) {
-    return renderedPort(variable, *value, environment, timeout);
+    return renderedPort(variable, *value, environment, timeout, loadCups);
   }
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
@@ -298,10 +313,10 @@ Environment processEnvironment() {
   };
 }
 
-PrinterSetup openPrinterPorts(const Environment& environment) {
+PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& loadCups) {
   const std::chrono::milliseconds timeout = readTimeout(environment);
   PrinterSetup setup;
-  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout);
+  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout, loadCups);
   return setup;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "console/ports/cups_library.h"
 #include "console/printer_port.h"
 
 namespace console {
@@ -31,10 +32,14 @@ struct PrinterSetup {
 
 inline constexpr std::chrono::milliseconds kDefaultPrinterTimeout{10'000};
 
+// Finds libcups for a cups: setting; the program's own loads it at the first such setting.
+using CupsLoader = std::function<const CupsLibrary*(std::string& error)>;
+
 // Reads the settings once. A setting that cannot work (an unknown scheme, a directory, an
-// empty value, a file that cannot be written or made, a malformed queue name) throws
-// std::runtime_error with a one-line message naming the variable; nothing is connected and
-// no byte is sent. A device that cannot be opened is a port that is not present.
-PrinterSetup openPrinterPorts(const Environment& environment);
+// empty value, a file that cannot be written or made, a malformed queue name, a queue with
+// no libcups to reach it) throws std::runtime_error with a one-line message naming the
+// variable; nothing is connected and no byte is sent. A device that cannot be opened is a
+// port that is not present.
+PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& loadCups = cupsLibrary);
 
 }  // namespace console

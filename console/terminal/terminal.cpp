@@ -1,16 +1,15 @@
 #include "console/terminal/terminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace console {
 
@@ -26,16 +25,32 @@ int pollTimeout(std::optional<KeyDecoder::Duration> due) {
 
 }  // namespace
 
-bool environmentUsesUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  // The C library takes the first of these that is set and not empty.
+  const char* name = nullptr;
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+  if (name == nullptr) return false;
+  // language[_territory][.codeset][@modifier]: only the codeset tells.
+  std::string_view codeset = name;
+  const std::size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  const auto named = [&](std::string_view want) {
+    return codeset.size() == want.size() && strncasecmp(codeset.data(), want.data(), want.size()) == 0;
+  };
+  return named("UTF-8") || named("utf8");
+}
+
+// Read from the locale's name rather than by loading the locale: that would cost every start
+// a few files and a third of a megabyte of tables the program never uses.
+bool environmentUsesUtf8() {
+  return localeUsesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 TerminalBackend::TerminalBackend(Options options) : options_(std::move(options)) {}

@@ -96,8 +96,10 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
   std::chrono::steady_clock::time_point lastInput_{};
 };
 
-// Whether the locale of the environment (LC_CTYPE) uses UTF-8. The program's own locale is
+// Whether the locale of the environment (LC_CTYPE) uses UTF-8, by the codeset its name gives
+// (LC_ALL, else LC_CTYPE, else LANG, as the C library picks it). The program's own locale is
 // left as it was.
 bool environmentUsesUtf8();
+bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
 }  // namespace console

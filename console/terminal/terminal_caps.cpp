@@ -69,7 +69,22 @@ TerminalCaps TerminalCaps::load(const std::string& term, int fd) {
   caps.insertChar = stringCap("ich1");
   caps.marginsOn = stringCap("smam");
   caps.marginsOff = stringCap("rmam");
+  caps.cursorLeft = stringCap("cub1");
+  caps.cursorRight = stringCap("cuf1");
+  caps.cursorDown = stringCap("cud1");
+  caps.cursorUp = stringCap("cuu1");
+  caps.carriageReturn = stringCap("cr");
+  caps.deleteChar = stringCap("dch1");
+  caps.parmLeft = stringCap("cub");
+  caps.parmRight = stringCap("cuf");
+  caps.parmDown = stringCap("cud");
+  caps.parmUp = stringCap("cuu");
+  caps.columnAddress = stringCap("hpa");
+  caps.rowAddress = stringCap("vpa");
+  caps.parmInsert = stringCap("ich");
+  caps.parmDelete = stringCap("dch");
   caps.autoMargins = tigetflag("am") > 0;
+  caps.lateWrap = tigetflag("xenl") > 0;
   caps.defaultLines = std::max(0, tigetnum("lines"));
   caps.defaultColumns = std::max(0, tigetnum("cols"));
   for (const auto& keyCap : kKeyCaps) {
@@ -95,6 +110,10 @@ std::string TerminalCaps::moveTo(int row, int column) const { return withParamet
 std::string TerminalCaps::setScrollRegion(int top, int bottom) const { return withParameters(scrollRegion, top, bottom); }
 
 std::string TerminalCaps::setCursorStyle(int style) const { return withParameters(cursorStyle, style, 0); }
+
+std::string TerminalCaps::withParameter(const std::string& format, int value) {
+  return withParameters(format, value, 0);
+}
 
 void putCapability(std::string& out, const std::string& capability) {
   if (capability.empty()) return;

@@ -28,7 +28,15 @@ struct TerminalCaps {
   std::string insertChar;     // ich1
   std::string marginsOn;      // smam
   std::string marginsOff;     // rmam
+  std::string cursorLeft;     // cub1
+  std::string cursorRight;    // cuf1
+  std::string cursorDown;     // cud1
+  std::string cursorUp;       // cuu1
+  std::string carriageReturn;  // cr
+  std::string deleteChar;     // dch1
   bool autoMargins = false;   // am: writing the last column may wrap (and at the bottom, scroll)
+  // xenl: after the last column the cursor waits there, and only the next glyph wraps.
+  bool lateWrap = false;
   int defaultLines = 0;       // the size the description gives
   int defaultColumns = 0;     // (for a terminal that cannot tell its own)
 
@@ -36,12 +44,23 @@ struct TerminalCaps {
   std::string cursorAddress;  // cup
   std::string scrollRegion;   // csr
   std::string cursorStyle;    // Ss (extended): DECSCUSR-like cursor shapes
+  // One parameter, a count or a 0-based place; empty when absent.
+  std::string parmLeft;       // cub
+  std::string parmRight;      // cuf
+  std::string parmDown;       // cud
+  std::string parmUp;         // cuu
+  std::string columnAddress;  // hpa
+  std::string rowAddress;     // vpa
+  std::string parmInsert;     // ich: blanks inserted at the cursor, the rest of the row pushed right
+  std::string parmDelete;     // dch: characters taken out at the cursor, the rest pulled left
 
   std::vector<KeySequence> keys;
 
   std::string moveTo(int row, int column) const;          // 0-based
   std::string setScrollRegion(int top, int bottom) const;  // 0-based, inclusive; empty if none
   std::string setCursorStyle(int style) const;             // empty if the terminal has no Ss
+  // A one-parameter capability with its parameter; empty if `format` is.
+  static std::string withParameter(const std::string& format, int value);
 };
 
 // Appends a capability string to `out` as tputs sends it (padding removed or expanded).

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 
 #include "console/code_page.h"
 
@@ -19,9 +22,48 @@ std::uint8_t looks(std::uint8_t code) { return code == 0 ? ' ' : code; }
 
 bool isBlank(std::uint8_t code) { return looks(code) == ' '; }
 
+std::string expanded(const std::string& capability) {
+  std::string out;
+  putCapability(out, capability);
+  return out;
+}
+
+std::string repeated(const std::string& unit, int times) {
+  std::string out;
+  out.reserve(unit.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// A one-parameter capability as it goes out.
+std::string withCount(const std::string& format, int value) {
+  return format.empty() ? std::string() : expanded(TerminalCaps::withParameter(format, value));
+}
+
+// Keeps `candidate` as the way when it is shorter than `limit` bytes; false when it is not.
+bool keepIfShorter(std::string& way, std::size_t& limit, std::string candidate) {
+  if (candidate.empty() || candidate.size() >= limit) return false;
+  limit = candidate.size();
+  way = std::move(candidate);
+  return true;
+}
+
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(const TerminalCaps& caps, int fd, bool utf8) : caps_(caps), fd_(fd), utf8_(utf8) {}
+TerminalRenderer::TerminalRenderer(const TerminalCaps& caps, int fd, bool utf8) : caps_(caps), fd_(fd), utf8_(utf8) {
+  fixed_.left = expanded(caps_.cursorLeft);
+  fixed_.right = expanded(caps_.cursorRight);
+  fixed_.down = expanded(caps_.cursorDown);
+  fixed_.up = expanded(caps_.cursorUp);
+  fixed_.carriageReturn = expanded(caps_.carriageReturn);
+  // The insert mode is used only together, and only where the one leaves what the other set.
+  if (!caps_.insertOn.empty() && !caps_.insertOff.empty()) {
+    fixed_.insertOn = expanded(caps_.insertOn);
+    fixed_.insertOff = expanded(caps_.insertOff);
+  }
+  fixed_.insertChar = expanded(caps_.insertChar);
+  fixed_.deleteChar = expanded(caps_.deleteChar);
+}
 
 void TerminalRenderer::setWindow(int rows, int columns) {
   rows_ = rows;
@@ -36,11 +78,11 @@ void TerminalRenderer::present(const Screen& screen) {
   } else {
     scrollCopy(screen);
   }
-  // Typing a key changes one row: the others are passed over without a look at their cells.
+  // Typing a key changes one row: the others are passed over by their stamps alone.
   std::array<bool, Screen::kRows> unchanged{};
   int changedRows = 0;
   for (int row = 0; row < Screen::kRows; ++row) {
-    unchanged[row] = rowAsPresented(screen, row);
+    unchanged[row] = known_ && rowsPresented_[row] && presentedStamps_[row] == screen.rowStamp(row + 1);
     if (!unchanged[row]) ++changedRows;
   }
   // Two changed rows can never make clearing cheaper (it needs more changed cells than two
@@ -52,19 +94,11 @@ void TerminalRenderer::present(const Screen& screen) {
   for (int row = 0; row < Screen::kRows; ++row) {
     if (unchanged[row]) continue;
     drawRow(screen, row);
-    for (int column = 0; column < Screen::kColumns; ++column) presented_[row][column] = screen.cell(row + 1, column + 1).code;
+    presentedStamps_[row] = screen.rowStamp(row + 1);
     rowsPresented_[row] = true;
   }
   placeCursor(screen);
   flush();
-}
-
-bool TerminalRenderer::rowAsPresented(const Screen& screen, int row) const {
-  if (!known_ || !rowsPresented_[row]) return false;
-  for (int column = 0; column < Screen::kColumns; ++column) {
-    if (screen.cell(row + 1, column + 1).code != presented_[row][column]) return false;
-  }
-  return true;
 }
 
 void TerminalRenderer::clearAll() {
@@ -119,20 +153,129 @@ bool TerminalRenderer::clearingIsCheaper(const Screen& screen) const {
   return changed > nonBlank + 2 * Screen::kColumns;
 }
 
-void TerminalRenderer::drawRow(const Screen& screen, int row) {
-  int lastNonBlank = -1;
-  for (int column = 0; column < Screen::kColumns; ++column) {
-    if (!isBlank(screen.cell(row + 1, column + 1).code)) lastNonBlank = column;
+// The cells of a row that the terminal does not show yet lie in [first, last]; false when
+// there are none.
+bool TerminalRenderer::changedSpan(int row, const RowCodes& want, int& first, int& last) const {
+  first = 0;
+  while (first < Screen::kColumns && isShown(row, first, want[first])) ++first;
+  if (first == Screen::kColumns) return false;
+  last = kLastColumn;
+  while (isShown(row, last, want[last])) --last;
+  return true;
+}
+
+// When the row's new text from `first` to `last` is its old text moved right (an insertion)
+// or left (a deletion) by some cells, the smallest such move; 0 when there is none. Only a
+// few cells are tried: the line editor moves text by one.
+int TerminalRenderer::shiftThatFits(int row, const RowCodes& want, int first, int last, bool insert) const {
+  constexpr int kMostTried = 4;
+  const ShownRow& old = shown_[row];
+  for (int by = 1; by <= std::min(kMostTried, last - first); ++by) {
+    bool fits = true;
+    for (int column = first; column + by <= last && fits; ++column) {
+      const Shown& before = old[insert ? column : column + by];
+      const std::uint8_t after = want[insert ? column + by : column];
+      fits = before.known && before.code == after;
+    }
+    if (fits) return by;
   }
+  return 0;
+}
+
+TerminalRenderer::RowDraft TerminalRenderer::takeDraft(int row, std::size_t from) {
+  RowDraft draft{out_.substr(from), shown_[row], cursorRow_, cursorColumn_};
+  out_.resize(from);
+  return draft;
+}
+
+// The row is drawn cell by cell, and, where its text moved along, also by moving the old text
+// on the terminal first; whichever takes fewer bytes goes out.
+void TerminalRenderer::drawRow(const Screen& screen, int row) {
+  RowCodes want;
+  for (int column = 0; column < Screen::kColumns; ++column) want[column] = looks(screen.cell(row + 1, column + 1).code);
+  int first = 0;
+  int last = 0;
+  if (!changedSpan(row, want, first, last)) return;
+  const bool canInsert = !fixed_.insertOn.empty() || !fixed_.insertChar.empty() || !caps_.parmInsert.empty();
+  const bool canDelete = !fixed_.deleteChar.empty() || !caps_.parmDelete.empty();
+  const int inserted = canInsert ? shiftThatFits(row, want, first, last, true) : 0;
+  const int deleted = canDelete ? shiftThatFits(row, want, first, last, false) : 0;
+  if (inserted == 0 && deleted == 0) {
+    drawCells(screen, row, want, first, last);
+    return;
+  }
+  const std::size_t start = out_.size();
+  const ShownRow before = shown_[row];
+  const int cursorRow = cursorRow_;
+  const int cursorColumn = cursorColumn_;
+  drawCells(screen, row, want, first, last);
+  RowDraft best = takeDraft(row, start);
+  for (const int by : {inserted, -deleted}) {
+    if (by == 0) continue;
+    shown_[row] = before;
+    cursorRow_ = cursorRow;
+    cursorColumn_ = cursorColumn;
+    shiftRow(row, want, first, by);
+    int from = 0;
+    int to = 0;
+    if (changedSpan(row, want, from, to)) drawCells(screen, row, want, from, to);
+    RowDraft shifted = takeDraft(row, start);
+    if (shifted.bytes.size() < best.bytes.size()) best = std::move(shifted);
+  }
+  out_ += best.bytes;
+  shown_[row] = best.shown;
+  cursorRow_ = best.cursorRow;
+  cursorColumn_ = best.cursorColumn;
+}
+
+// Inserting blanks or glyphs pushes the row's end out at the last column, and deleting pulls
+// blanks in there; neither wraps nor scrolls, even on the last row.
+void TerminalRenderer::shiftRow(int row, const RowCodes& want, int column, int by) {
+  ShownRow& cells = shown_[row];
+  moveTo(row, column);
+  if (by > 0) {
+    std::move_backward(cells.begin() + column, cells.end() - by, cells.end());
+    const std::string chars = fixed_.insertChar.empty() ? std::string() : repeated(fixed_.insertChar, by);
+    const std::string counted = withCount(caps_.parmInsert, by);
+    const bool useMode = !fixed_.insertOn.empty() &&
+                         (fixed_.insertOn.size() + fixed_.insertOff.size() <
+                              std::min(chars.empty() ? SIZE_MAX : chars.size(), counted.empty() ? SIZE_MAX : counted.size()));
+    if (useMode) {
+      // The new glyphs go in as they are written.
+      out_ += fixed_.insertOn;
+      for (int c = column; c < column + by; ++c) {
+        appendGlyph(out_, want[c]);
+        cells[c] = Shown{want[c], true};
+      }
+      out_ += fixed_.insertOff;
+      cursorColumn_ = column + by;
+    } else {
+      out_ += !chars.empty() && (counted.empty() || chars.size() <= counted.size()) ? chars : counted;
+      for (int c = column; c < column + by; ++c) cells[c] = Shown{' ', true};
+    }
+  } else {
+    const int count = -by;
+    std::move(cells.begin() + column + count, cells.end(), cells.begin() + column);
+    for (int c = Screen::kColumns - count; c < Screen::kColumns; ++c) cells[c] = Shown{' ', true};
+    const std::string chars = fixed_.deleteChar.empty() ? std::string() : repeated(fixed_.deleteChar, count);
+    const std::string counted = withCount(caps_.parmDelete, count);
+    out_ += !chars.empty() && (counted.empty() || chars.size() <= counted.size()) ? chars : counted;
+  }
+}
+
+void TerminalRenderer::drawCells(const Screen& screen, int row, const RowCodes& want, int first, int last) {
+  int lastNonBlank = kLastColumn;
+  while (lastNonBlank >= 0 && isBlank(want[lastNonBlank])) --lastNonBlank;
+  // Cells outside [first, last] are shown already, so only those inside can count.
   int tailChanged = 0;
-  for (int column = lastNonBlank + 1; column < Screen::kColumns; ++column) {
+  for (int column = std::max(lastNonBlank + 1, first); column <= last; ++column) {
     if (!isShown(row, column, ' ')) ++tailChanged;
   }
   // Erasing to the end of the row costs a few bytes however many cells it blanks.
   const bool erase = !caps_.clearToEnd.empty() && tailChanged > static_cast<int>(caps_.clearToEnd.size());
-  const int limit = erase ? lastNonBlank + 1 : Screen::kColumns;
-  for (int column = 0; column < limit; ++column) {
-    if (!isShown(row, column, screen.cell(row + 1, column + 1).code)) drawCell(screen, row, column);
+  const int limit = erase ? std::min(last, lastNonBlank) : last;
+  for (int column = first; column <= limit; ++column) {
+    if (!isShown(row, column, want[column])) drawCell(screen, row, column, want[column]);
   }
   if (erase) {
     moveTo(row, lastNonBlank + 1);
@@ -141,19 +284,25 @@ void TerminalRenderer::drawRow(const Screen& screen, int row) {
   }
 }
 
-void TerminalRenderer::drawCell(const Screen& screen, int row, int column) {
+void TerminalRenderer::drawCell(const Screen& screen, int row, int column, std::uint8_t code) {
   if (row == kLastRow && column == kLastColumn && caps_.autoMargins) {
     drawCorner(screen);
     return;
   }
-  const std::uint8_t code = screen.cell(row + 1, column + 1).code;
-  moveTo(row, column);
+  moveTo(row, column, true);
   appendGlyph(out_, code);
-  shown_[row][column] = Shown{looks(code), true};
+  shown_[row][column] = Shown{code, true};
+  cursorRow_ = row;
   if (column < kLastColumn) {
     cursorColumn_ = column + 1;
+  } else if (caps_.autoMargins && caps_.lateWrap) {
+    // It waits at the last column; the next glyph would go to the start of the next row.
+    cursorColumn_ = kPastEnd;
+  } else if (caps_.autoMargins) {
+    cursorRow_ = row + 1;
+    cursorColumn_ = 0;
   } else {
-    // At the last column terminals differ: some wrap at once, some wait for the next glyph.
+    // Without automatic margins terminals differ in where the cursor stays.
     cursorRow_ = -1;
     cursorColumn_ = -1;
   }
@@ -192,27 +341,79 @@ void TerminalRenderer::drawCorner(const Screen& screen) {
   cursorColumn_ = -1;
 }
 
-// Moves the terminal's cursor. A short way along the same row is to write again the glyphs
-// that are already there; otherwise the absolute move.
-void TerminalRenderer::moveTo(int row, int column) {
+// Moves the terminal's cursor the shortest way the terminal has: the absolute address, or
+// from where the cursor is by the single steps, the counted steps, the row and column
+// addresses, a carriage return, or writing again the glyphs that are already there.
+void TerminalRenderer::moveTo(int row, int column, bool forGlyph) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
-  const std::string move = caps_.moveTo(row, column);
-  if (cursorRow_ == row && cursorColumn_ >= 0 && cursorColumn_ < column) {
-    std::string gap;
-    bool known = true;
-    for (int c = cursorColumn_; c < column && known; ++c) {
-      known = shown_[row][c].known;
-      if (known) appendGlyph(gap, shown_[row][c].code);
+  const bool waiting = cursorColumn_ == kPastEnd;
+  if (waiting && forGlyph && row == cursorRow_ + 1 && column == 0) return;
+  std::string best = expanded(caps_.moveTo(row, column));
+  std::size_t limit = best.size();
+  if (cursorRow_ >= 0 && cursorColumn_ >= 0) {
+    std::string way;
+    // Where the cursor waits past the last column only a carriage return moves it the same
+    // way on every terminal.
+    if (!waiting && verticalMove(way, cursorRow_, row, limit) &&
+        horizontalMove(way, row, cursorColumn_, column, limit)) {
+      keepIfShorter(best, limit, std::move(way));
     }
-    if (known && gap.size() < move.size()) {
-      out_ += gap;
-      cursorColumn_ = column;
-      return;
+    if ((waiting || column < cursorColumn_) && !fixed_.carriageReturn.empty()) {
+      way = fixed_.carriageReturn;
+      if (verticalMove(way, cursorRow_, row, limit) && horizontalMove(way, row, 0, column, limit)) {
+        keepIfShorter(best, limit, std::move(way));
+      }
     }
   }
-  putCapability(out_, move);
+  out_ += best;
   cursorRow_ = row;
   cursorColumn_ = column;
+}
+
+// Appends to `way` the shortest move from one row to another in the same column; false when
+// there is none, or none that keeps `way` shorter than `limit`.
+bool TerminalRenderer::verticalMove(std::string& way, int from, int to, std::size_t limit) const {
+  if (from == to) return way.size() < limit;
+  const int steps = std::abs(to - from);
+  const std::string& single = to > from ? fixed_.down : fixed_.up;
+  std::string step;
+  std::size_t room = limit - std::min(limit, way.size());
+  if (!single.empty() && single.size() * static_cast<std::size_t>(steps) < room) {
+    keepIfShorter(step, room, repeated(single, steps));
+  }
+  // The counted forms take at least four bytes: not worth making for one or two short steps.
+  if (room > 3) {
+    keepIfShorter(step, room, withCount(to > from ? caps_.parmDown : caps_.parmUp, steps));
+    keepIfShorter(step, room, withCount(caps_.rowAddress, to));
+  }
+  if (step.empty()) return false;
+  way += step;
+  return true;
+}
+
+// The same for a move along `row` from one column to another.
+bool TerminalRenderer::horizontalMove(std::string& way, int row, int from, int to, std::size_t limit) const {
+  if (from == to) return way.size() < limit;
+  const int steps = std::abs(to - from);
+  std::string step;
+  std::size_t room = limit - std::min(limit, way.size());
+  if (to > from) {
+    std::string again;
+    int c = from;
+    for (; c < to && shown_[row][c].known && again.size() < room; ++c) appendGlyph(again, shown_[row][c].code);
+    if (c == to) keepIfShorter(step, room, std::move(again));
+  }
+  const std::string& single = to > from ? fixed_.right : fixed_.left;
+  if (!single.empty() && single.size() * static_cast<std::size_t>(steps) < room) {
+    keepIfShorter(step, room, repeated(single, steps));
+  }
+  if (room > 3) {
+    keepIfShorter(step, room, withCount(to > from ? caps_.parmRight : caps_.parmLeft, steps));
+    keepIfShorter(step, room, withCount(caps_.columnAddress, to));
+  }
+  if (step.empty()) return false;
+  way += step;
+  return true;
 }
 
 void TerminalRenderer::placeCursor(const Screen& screen) {
@@ -269,22 +470,21 @@ void TerminalRenderer::ringBell() {
   flush();
 }
 
+// Nothing goes out yet. Plain characters come with the clearing that starts the first
+// picture, and the cursor is taken as shown, the way a shell leaves it and the way the
+// program hands it back: the first picture hides it, or shapes it, only when it needs to.
 void TerminalRenderer::takeOver() {
-  putCapability(out_, caps_.setScrollRegion(0, rows_ - 1));
-  putCapability(out_, caps_.plain);
-  putCapability(out_, caps_.hideCursor);
-  mark_ = Mark::Hidden;
+  mark_ = Mark::Normal;
   style_ = -1;
   known_ = false;
   cursorRow_ = -1;
   cursorColumn_ = -1;
-  flush();
 }
 
 void TerminalRenderer::handBack() {
   // In a window too small for the grid only the message is shown: the shell goes below it.
   const int row = windowFits() ? cursorRow_ : 1;
-  const int column = windowFits() ? cursorColumn_ : 0;
+  const int column = windowFits() ? std::min(cursorColumn_, kLastColumn) : 0;
   putCapability(out_, caps_.setScrollRegion(0, rows_ - 1));
   // Setting the region homes the cursor on some terminals; the shell's prompt belongs where
   // the program left it.

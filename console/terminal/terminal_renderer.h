@@ -1,8 +1,11 @@
 #pragma once
 // Shows the screen grid on a terminal. It keeps a copy of what the terminal was last sent and
 // sends only what differs: changed cells, a scroll of rows 1 to 24 through the terminal's own
-// scroll region when the grid scrolled, and the cursor mark. Every cell goes out as a glyph
-// (UTF-8 of its code page 437 character, or an ASCII stand-in), never as a control byte.
+// scroll region when the grid scrolled, and the cursor mark. Each change is said in the
+// fewest bytes the terminal's description allows: the shortest cursor motion, characters
+// inserted or deleted where a row's text moved along, the terminal's own wrap at the end of
+// a row. Every cell goes out as a glyph (UTF-8 of its code page 437 character, or an ASCII
+// stand-in), never as a control byte.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +36,8 @@ class TerminalRenderer {
   void showTooSmall();
 
   void ringBell();
-  // The cursor hidden and plain characters, as the program expects to find the terminal.
+  // Takes the terminal as a shell hands it over (cursor shown, its place and contents
+  // unknown); the first present clears it and sets plain characters.
   void takeOver();
   // Scroll region, character attributes, cursor shape and cursor mark back to the defaults.
   void handBack();
@@ -47,20 +51,42 @@ class TerminalRenderer {
     std::uint8_t code = ' ';
     bool known = false;
   };
+  using RowCodes = std::array<std::uint8_t, Screen::kColumns>;
+  using ShownRow = std::array<Shown, Screen::kColumns>;
+  // One way of bringing a row up to date, kept while another is tried.
+  struct RowDraft {
+    std::string bytes;
+    ShownRow shown;
+    int cursorRow;
+    int cursorColumn;
+  };
+  // The capabilities without parameters as they go out (padding expanded), for their cost.
+  struct Fixed {
+    std::string left, right, down, up, carriageReturn;
+    std::string insertOn, insertOff, insertChar, deleteChar;
+  };
 
   void clearAll();
   void scrollCopy(const Screen& screen);
   bool clearingIsCheaper(const Screen& screen) const;
   void drawRow(const Screen& screen, int row);
-  void drawCell(const Screen& screen, int row, int column);
+  // Draws the cells of [first, last] that the terminal does not show yet.
+  void drawCells(const Screen& screen, int row, const RowCodes& want, int first, int last);
+  // Shifts the terminal's row `by` cells at `column`: right by inserting, left by deleting.
+  void shiftRow(int row, const RowCodes& want, int column, int by);
+  bool changedSpan(int row, const RowCodes& want, int& first, int& last) const;
+  int shiftThatFits(int row, const RowCodes& want, int first, int last, bool insert) const;
+  RowDraft takeDraft(int row, std::size_t from);
+  void drawCell(const Screen& screen, int row, int column, std::uint8_t code);
   void drawCorner(const Screen& screen);
-  void moveTo(int row, int column);
+  // `forGlyph`: what follows is a glyph, which a terminal waiting past the last column writes
+  // at the start of the next row by itself.
+  void moveTo(int row, int column, bool forGlyph = false);
+  bool verticalMove(std::string& way, int from, int to, std::size_t limit) const;
+  bool horizontalMove(std::string& way, int row, int from, int to, std::size_t limit) const;
   void placeCursor(const Screen& screen);
   void appendGlyph(std::string& out, std::uint8_t code) const;
   bool isShown(int row, int column, std::uint8_t code) const;
-  // Whether a row of the grid holds what it held at the last present, which the terminal
-  // then showed: such a row needs no look at its cells.
-  bool rowAsPresented(const Screen& screen, int row) const;
 
   const TerminalCaps& caps_;
   int fd_;
@@ -68,12 +94,17 @@ class TerminalRenderer {
   int rows_ = Screen::kRows;
   int columns_ = Screen::kColumns;
 
-  std::array<std::array<Shown, Screen::kColumns>, Screen::kRows> shown_{};
+  Fixed fixed_;
+  std::array<ShownRow, Screen::kRows> shown_{};
   bool known_ = false;  // whether shown_ reflects the terminal at all
-  std::array<std::array<std::uint8_t, Screen::kColumns>, Screen::kRows> presented_{};
+  // Each row's stamp from the screen when it was last drawn: a row whose stamp is the same
+  // holds what the terminal shows, and needs no look at its cells.
+  std::array<std::uint64_t, Screen::kRows> presentedStamps_{};
   std::array<bool, Screen::kRows> rowsPresented_{};
   std::uint64_t scrolls_ = 0;
-  // The terminal's cursor, 0-based, when known.
+  // The terminal's cursor, 0-based, when known; its column is kPastEnd while a terminal that
+  // wraps late waits at the last column of the row for the next glyph.
+  static constexpr int kPastEnd = Screen::kColumns;
   int cursorRow_ = -1;
   int cursorColumn_ = -1;
   Mark mark_ = Mark::Unknown;

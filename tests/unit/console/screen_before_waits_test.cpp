@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"Sync", [](Disk& d) { std::ignore = d.sync(4); }},
                       DiskCase{"RenameOver", [](Disk& d) { std::ignore = d.renameOver(4); }},
                       DiskCase{"RemoveTemporary", [](Disk& d) { d.removeTemporary(4); }, false},
-                      DiskCase{"Inspect", [](Disk& d) { std::ignore = d.inspect(0, "A"); }},
-                      DiskCase{"Remove", [](Disk& d) { std::ignore = d.remove(0, "A"); }},
-                      DiskCase{"List", [](Disk& d) { std::ignore = d.list(0); }}),
+                      DiskCase{"Inspect", [](Disk& d) { std::ignore = d.inspect(0, "A"); }, false},
+                      DiskCase{"Remove", [](Disk& d) { std::ignore = d.remove(0, "A"); }, false},
+                      DiskCase{"List", [](Disk& d) { std::ignore = d.list(0); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenBeforeWaitsTest, TheDiskAnswersAsTheWrappedDiskDoes) {

@@ -86,6 +86,41 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadCupsSettingTest,
                                          BadCupsSetting{"cups:label\x1b[2J", "\\x1b[2J\" is not a CUPS queue"},
                                          BadCupsSetting{"cups:" + std::string(128, 'q'), "longer than 127"}));
 
+// libcups is loaded for a CUPS setting only, and a machine without it is told so at start,
+// with the library's name and the package that has it; the other settings need no libcups.
+TEST(CupsLibraryTest, AMissingLibraryIsAMessageAtStartNamingTheVariable) {
+  std::string why;
+  EXPECT_EQ(console::loadCupsLibrary("libcups-missing.so.2", why), nullptr);
+  EXPECT_THAT(why, testing::HasSubstr("libcups-missing.so.2 cannot be loaded"));
+
+  const console::CupsLoader missing = [](std::string& error) -> const console::CupsLibrary* {
+    return console::loadCupsLibrary("libcups-missing.so.2", error).release();
+  };
+  std::string message;
+  try {
+    console::openPrinterPorts(environmentOf({{"TAGWELL_LPT3", "cups:label"}}), missing);
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  EXPECT_THAT(message, testing::StartsWith("TAGWELL_LPT3: \"cups:label\" needs libcups"));
+  EXPECT_THAT(message, testing::HasSubstr("libcups-missing.so.2 cannot be loaded"));
+  EXPECT_THAT(message, testing::HasSubstr("libcups2"));
+
+  int asked = 0;
+  const console::CupsLoader counted = [&](std::string& error) -> const console::CupsLibrary* {
+    ++asked;
+    return console::cupsLibrary(error);
+  };
+  const auto others = console::openPrinterPorts(
+      environmentOf({{"TAGWELL_LPT1", "none"}, {"TAGWELL_LPT2", "socket://127.0.0.1:9100"}}), counted);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(others.ports[0], nullptr);
+  EXPECT_NE(others.ports[1], nullptr);
+  const auto queue = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", "cups:label"}}), counted);
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(queue.ports[0], nullptr);
+}
+
 // ---- The private server ----
 
 struct ScriptRun {
@@ -314,7 +349,10 @@ TEST_F(CupsPrinting, EveryByteValueArrivesUnchanged) {
   const std::string all = everyByteValue();
   const std::vector<std::uint8_t> bytes(all.begin(), all.end());
   const int before = jobsOf(kQueue, 0).newest;
-  console::CupsPrinterPort port(kQueue, std::chrono::seconds(2));
+  std::string why;
+  const console::CupsLibrary* cups = console::cupsLibrary(why);
+  ASSERT_NE(cups, nullptr) << why;
+  console::CupsPrinterPort port(*cups, kQueue, std::chrono::seconds(2));
   const console::PortResult result = port.send(bytes);
   EXPECT_EQ(result.accepted, bytes.size());
   EXPECT_EQ(result.status, 0);

@@ -234,3 +234,26 @@ TEST(PdfPort, AHelperThatDoesNotAnswerStopsTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// cups-pdf: loads libcups like cups: does; pdf: never does.
+TEST(PdfPort, OnlyCupsPdfNeedsLibcupsAndAMissingOneStopsTheStart) {
+  const Folder folder;
+  int asked = 0;
+  const console::CupsLoader missing = [&](std::string& error) -> const console::CupsLibrary* {
+    ++asked;
+    error = "libcups.so.2 cannot be loaded (not found)";
+    return nullptr;
+  };
+  EXPECT_THAT([&] { console::openPrinterPorts(environmentOf(pdfSettings("cups-pdf:labels")), missing); },
+              testing::ThrowsMessage<std::runtime_error>(
+                  testing::StartsWith("TAGWELL_LPT1: \"cups-pdf:labels\" needs libcups, and libcups.so.2 cannot")));
+  EXPECT_EQ(asked, 1);
+  const console::PrinterSetup setup =
+      console::openPrinterPorts(environmentOf(pdfSettings("pdf:" + folder.file("labels.pdf"))), missing);
+  EXPECT_NE(setup.ports[0], nullptr);
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace

@@ -223,11 +223,51 @@ TEST(FilePrinterPort, MakesTheFileAgainWhenTheUserRemovedIt) {
   Printer printer = lpt1Printer({{"TAGWELL_LPT1", file.string()}});
   printer.printText("FIRST");
   printer.endLine();
+  printer.endJob();  // the program waits for a key
   fs::remove(file);
   printer.printText("SECOND");
   printer.endLine();
   EXPECT_EQ(contentsOf(file), "SECOND\r\n");
 }
+
+// Which file the name leads to is looked at once per print job, at its first byte: a file
+// removed or replaced while the program waits for a key is followed, and the operations of
+// one job go to the file the job started in, one write each.
+struct FileChange {
+  const char* name;
+  bool betweenJobs;  // the change comes while the program waits for a key
+  bool replaced;     // another file is put in its place, else it is only removed
+  const char* underTheName;
+  const char* inTheOldFile;
+};
+
+class FileChangeTest : public testing::TestWithParam<FileChange> {};
+
+TEST_P(FileChangeTest, TheNameIsFollowedAtEachJobsFirstByte) {
+  const FileChange& c = GetParam();
+  TempDir dir;
+  const fs::path file = dir / "out.prn";
+  const fs::path old = dir / "old.prn";
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", file.string()}});
+  printer.printText("ONE");
+  if (c.betweenJobs) printer.endJob();
+  fs::create_hard_link(file, old);
+  fs::remove(file);
+  if (c.replaced) std::ofstream(file) << "NEW:";
+  printer.printText("TWO");
+  printer.endJob();
+  printer.printText("!");
+  EXPECT_EQ(fs::exists(file) ? contentsOf(file) : std::string("(none)"), c.underTheName);
+  EXPECT_EQ(contentsOf(old), c.inTheOldFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangeTest,
+    testing::Values(FileChange{"RemovedBetweenJobs", true, false, "TWO!", "ONE"},
+                    FileChange{"ReplacedBetweenJobs", true, true, "NEW:TWO!", "ONE"},
+                    FileChange{"RemovedWithinAJob", false, false, "!", "ONETWO"},
+                    FileChange{"ReplacedWithinAJob", false, true, "NEW:!", "ONETWO"}),
+    [](const testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
 
 TEST(FilePrinterPort, AFileThatCannotBeMadeAtPrintingIsADeviceFault) {
   TempDir dir;

@@ -399,3 +399,34 @@ TEST_F(BackendTest, StopAndContinue) {
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-8 or the ASCII stand-ins, by the codeset the locale's name gives, taken from the first
+// of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+struct LocaleCase {
+  const char* lcAll;
+  const char* lcCtype;
+  const char* lang;
+  bool utf8;
+};
+
+class LocaleTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleTest, CodesetOfTheLocaleInForce) {
+  const LocaleCase& c = GetParam();
+  EXPECT_EQ(console::localeUsesUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
+      << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LocaleTest,
+    ::testing::Values(LocaleCase{nullptr, nullptr, nullptr, false}, LocaleCase{nullptr, nullptr, "C.UTF-8", true},
+                      LocaleCase{nullptr, nullptr, "en_GB.utf8", true}, LocaleCase{nullptr, nullptr, "de_DE.UTF-8@euro", true},
+                      LocaleCase{nullptr, nullptr, "C", false}, LocaleCase{nullptr, nullptr, "POSIX", false},
+                      LocaleCase{nullptr, nullptr, "en_US", false}, LocaleCase{nullptr, nullptr, "en_US.ISO-8859-1", false},
+                      LocaleCase{nullptr, nullptr, "en_US.UTF-16", false}, LocaleCase{nullptr, nullptr, "xx.UTF-8x", false},
+                      LocaleCase{"C", nullptr, "C.UTF-8", false}, LocaleCase{"", "C.UTF-8", "C", true},
+                      LocaleCase{nullptr, "POSIX", "en_US.UTF-8", false}, LocaleCase{"", "", "C.UTF-8", true}));
+
+}  // namespace

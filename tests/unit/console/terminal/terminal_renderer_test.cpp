@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -379,3 +381,208 @@ TEST_F(RendererTest, BellRingsAtOnce) {
 }
 
 }  // namespace
+
+// Line editing under several terminal descriptions: each change is drawn right, in about as
+// few bytes as the description allows.
+struct EditTerminal {
+  const char* name;
+  const char* term;
+  bool onlyInsertMode;  // ich and ich1 taken away, so insertions go through smir/rmir
+};
+
+class RendererEditTest : public RendererTest, public ::testing::WithParamInterface<EditTerminal> {
+ protected:
+  RendererEditTest() {
+    caps = loadCaps(GetParam().term);
+    if (GetParam().onlyInsertMode) caps.parmInsert.clear(), caps.insertChar.clear();
+  }
+  bool canInsert() const { return !caps.parmInsert.empty() || !caps.insertChar.empty() || !caps.insertOn.empty(); }
+  bool canDelete() const { return !caps.parmDelete.empty() || !caps.deleteChar.empty(); }
+  // The fewest bytes that insert one cell, or delete one, on this terminal; 0 for none.
+  std::size_t cheapest(std::initializer_list<std::string> ways) const {
+    std::size_t best = 0;
+    for (const std::string& way : ways) {
+      if (!way.empty() && (best == 0 || way.size() < best)) best = way.size();
+    }
+    return best;
+  }
+  std::size_t insertCost() const {
+    const std::string mode = caps.insertOn.empty() ? "" : caps.insertOn + caps.insertOff;
+    return cheapest({caps.insertChar, TerminalCaps::withParameter(caps.parmInsert, 1), mode});
+  }
+  std::size_t deleteCost() const {
+    return cheapest({caps.deleteChar, TerminalCaps::withParameter(caps.parmDelete, 1)});
+  }
+
+  // Presents, and checks the emulator shows the grid with the cursor where the grid has it,
+  // and that the terminal scrolled only as the grid did.
+  std::string presentChecked(const char* what) {
+    const int pushed = term.pushedLines;
+    const std::string bytes = present();
+    SCOPED_TRACE(what);
+    expectShowsGrid();
+    if (shownOnce_) {
+      EXPECT_EQ(static_cast<std::uint64_t>(term.pushedLines - pushed), screen.scrollCount() - scrollsShown_);
+    }
+    shownOnce_ = true;
+    scrollsShown_ = screen.scrollCount();
+    EXPECT_EQ(term.cursorRow(), screen.cursorRow());
+    EXPECT_EQ(term.cursorColumn(), screen.cursorColumn());
+    return bytes;
+  }
+
+ private:
+  bool shownOnce_ = false;
+  std::uint64_t scrollsShown_ = 0;
+};
+
+TEST_P(RendererEditTest, EditsOfOneLine) {
+  const std::string tail = "klmnopqrst";  // ten characters after the cursor
+  put(5, 1, "LINE 1: abcdefghij" + tail);
+  screen.setCursorVisible(true);
+  screen.moveCursor(5, 19);
+  presentChecked("first picture");
+
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    std::size_t most;  // bytes
+  };
+  // A deletion: one step left and the delete; an insertion: the insert and the glyph. Without
+  // them the tail is written again (and its last cell erased).
+  const std::size_t redrawMost = 1 + tail.size() + 1 + caps.clearToEnd.size();
+  const Step steps[] = {
+      {"cursor left", [&] { screen.moveCursor(5, 18); }, 1},
+      {"cursor right", [&] { screen.moveCursor(5, 19); }, 1},
+      {"cursor three right", [&] { screen.moveCursor(5, 22); }, 3},
+      {"cursor home of the line", [&] { screen.moveCursor(5, 9); }, 5},
+      {"cursor back", [&] { screen.moveCursor(5, 19); }, 5},
+      {"backspace with ten after",
+       [&] {
+         put(5, 18, tail + " ");
+         screen.moveCursor(5, 18);
+       },
+       canDelete() ? 1 + deleteCost() : redrawMost},
+      {"character inserted with ten after",
+       [&] {
+         put(5, 18, "X" + tail);
+         screen.moveCursor(5, 19);
+       },
+       canInsert() ? insertCost() + 1 : redrawMost},
+      {"two rows down", [&] { screen.moveCursor(7, 1); }, 3},
+      {"one row up", [&] { screen.moveCursor(6, 1); }, 3},
+      {"a character appended at the end",
+       [&] {
+         put(5, 29, "u");
+       },
+       1 + 7},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    const std::string bytes = presentChecked(step.what);
+    EXPECT_LE(bytes.size(), step.most) << step.what;
+    std::cout << "[ bytes    ] " << GetParam().name << ", " << step.what << ": " << bytes.size() << '\n';
+  }
+}
+
+// Typed text that runs past column 80 goes on at column 1 of the next row through the
+// terminal's own automatic margin; and a character inserted near the start of a line that
+// fills whole rows pushes one character on into the next row.
+TEST_P(RendererEditTest, TextRunningOverRowEnds) {
+  put(5, 1, "LINE 1: ");
+  screen.setCursorVisible(true);
+  presentChecked("first picture");
+  std::size_t most = 0;
+  std::string typed;
+  for (int i = 0; i < 200; ++i) typed += static_cast<char>('a' + i % 26);
+  for (char c : typed) {
+    screen.echoChar(static_cast<std::uint8_t>(c));
+    const std::string bytes = presentChecked("typing");
+    most = std::max(most, bytes.size());
+    if (screen.cursorColumn() == 1) {
+      EXPECT_LE(bytes.size(), 3u) << "at the end of row " << screen.cursorRow() - 1;
+    }
+  }
+  EXPECT_LE(most, 3u);
+
+  // Insert "#" at row 5 column 20: rows 5 to 8 each move one cell right.
+  const int at = 19;
+  put(5, at + 1, "#" + typed.substr(static_cast<std::size_t>(at - 8)));
+  screen.moveCursor(5, at + 2);
+  const std::string inserted = presentChecked("insertion into a long line");
+  if (canInsert()) {
+    EXPECT_LE(inserted.size(), 50u);
+  }
+
+  // And taken out again: each row moves back one cell.
+  put(5, at + 1, typed.substr(static_cast<std::size_t>(at - 8)) + " ");
+  screen.moveCursor(5, at + 1);
+  const std::string deleted = presentChecked("deletion from a long line");
+  if (canDelete()) {
+    EXPECT_LE(deleted.size(), 50u);
+  }
+  std::cout << "[ bytes    ] " << GetParam().name << ": row ends " << most << ", insertion over four rows "
+            << inserted.size() << ", deletion " << deleted.size() << '\n';
+}
+
+// On the last row a shift pushes text out at the last column, and text moved into the
+// bottom-right cell is written there without scrolling the terminal.
+TEST_P(RendererEditTest, ShiftsOnTheLastRow) {
+  std::string row;
+  for (int i = 0; i < 80; ++i) row += static_cast<char>('A' + i % 26);
+  for (int r = 1; r <= Screen::kRows; ++r) put(r, 1, row);
+  screen.moveCursor(25, 10);
+  screen.setCursorVisible(true);
+  presentChecked("first picture");
+  put(25, 10, "*" + row.substr(9, 70));
+  screen.moveCursor(25, 11);
+  presentChecked("insertion");
+  put(25, 10, row.substr(9, 71));
+  screen.moveCursor(25, 10);
+  presentChecked("deletion");
+  put(25, 5, row.substr(5, 75) + "z");
+  screen.moveCursor(25, 5);
+  presentChecked("deletion with a new corner");
+  put(25, 3, row.substr(3, 76) + " ");
+  screen.moveCursor(25, 3);
+  presentChecked("deletion that blanks the corner");
+}
+
+// At start the terminal is taken as a shell leaves it: one reset to plain characters with the
+// first clearing, the cursor hidden or shaped only as the picture needs, nothing twice.
+TEST_P(RendererEditTest, NoSetUpTheTerminalIsAlreadyIn) {
+  renderer().takeOver();
+  drawMainScreen();
+  screen.setCursorVisible(true);
+  const std::string first = present();
+  expectShowsGrid();
+  EXPECT_TRUE(term.cursorVisible);
+  std::string plain;
+  console::putCapability(plain, caps.plain);
+  std::size_t plains = 0;
+  for (std::size_t at = first.find(plain); at != std::string::npos; at = first.find(plain, at + 1)) ++plains;
+  EXPECT_EQ(plains, 1u);
+  if (!caps.hideCursor.empty()) {
+    EXPECT_EQ(first.find(caps.hideCursor), std::string::npos);
+  }
+  if (!caps.normalCursor.empty()) {
+    EXPECT_EQ(first.find(caps.normalCursor), std::string::npos);
+  }
+  const std::string region = caps.setScrollRegion(0, Screen::kRows - 1);
+  if (!region.empty()) {
+    EXPECT_EQ(first.find(region), std::string::npos);
+  }
+
+  screen.setCursorVisible(false);
+  EXPECT_EQ(present(), caps.hideCursor);
+  EXPECT_EQ(term.cursorVisible, caps.hideCursor.empty());
+  EXPECT_EQ(present(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererEditTest,
+                         ::testing::Values(EditTerminal{"xterm", "xterm-256color", false},
+                                           EditTerminal{"screen", "screen", false},
+                                           EditTerminal{"linux", "linux", false},
+                                           EditTerminal{"vt100", "vt100", false},
+                                           EditTerminal{"insertMode", "xterm-256color", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
