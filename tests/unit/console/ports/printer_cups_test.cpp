@@ -499,6 +499,22 @@ TEST_F(CupsPrinting, AServerThatNeverAnswersIsATimeout) {
 
 // ---- PDF jobs of the emulated printer (cups-pdf:) ----
 
+// The media a job of the queue was given, as the server keeps it; empty when it keeps none.
+std::string mediaOfJob(const std::string& queue, int id) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "media");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, ("/printers/" + queue).c_str());
+  std::string media;
+  if (ipp_attribute_t* found = ippFindAttribute(response, "media", IPP_TAG_ZERO)) {
+    if (const char* text = ippGetString(found, 0, nullptr)) media = text;
+  }
+  ippDelete(response);
+  return media;
+}
+
 class CupsPdfPrinting : public CupsPrinting {
  protected:
   static Printer pdfPrinterFor(const std::string& setting, printer_testing::Variables more = {}) {
@@ -530,6 +546,7 @@ TEST_F(CupsPdfPrinting, ARollPrintsEachJobAsOnePdfOfItsLabels) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, 2);
   EXPECT_EQ(info->pageSize, "252 x 72 pts");
+  EXPECT_EQ(mediaOfJob(kPdfQueue, jobs.newest), "Custom.88.90x25.40mm") << "the stock's page as the job's media";
 
   // A job of codes alone prints nothing; the next label is a job of one page.
   printer.printText("\x1b");
@@ -556,6 +573,8 @@ TEST_F(CupsPdfPrinting, ASheetGoesWhenFullAndThePartialLastOneAtTheEnd) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, 1);
   EXPECT_EQ(info->pageSize, "612 x 792 pts");
+  // The queue's own name for a Letter sheet (its one page size prints to the edges).
+  EXPECT_THAT(mediaOfJob(kPdfQueue, jobs.newest), testing::StartsWith("na_letter_8.5x11in"));
   printer = Printer(nullptr);  // the program's end: the partial sheet goes
   jobs = finishedJobsOf(kPdfQueue, start);
   EXPECT_EQ(jobs.completed, 2);
