@@ -9,13 +9,16 @@ CMAKE_ARGS ?=
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
+# The Debian package and its checks: `make package`, and the end of `make test`.
+PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
-                 libreadline-dev strace
+                 libreadline-dev strace bash locales $(PACKAGE_PACKAGES)
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
 
-.PHONY: run test build deps-run deps-test unit-sanitized fuzz-smoke bench install package clean
+.PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench install package \
+        package-check clean
 
 run: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -27,11 +30,16 @@ build: deps-test
 	cmake --build $(BUILD)/test -j $(JOBS)
 
 # Every test: unit and end-to-end, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# UndefinedBehaviorSanitizer, then a short run of each fuzz target, then the Debian package
+# and its checks. The last line says what ran; make stops at the first part that fails.
 test: build
 	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory unit-sanitized
 	$(MAKE) --no-print-directory fuzz-smoke
+	$(MAKE) --no-print-directory package-check
+	@echo "make test passed: unit and end-to-end tests; unit tests under ASan/UBSan;" \
+	  "$$(ls tests/fuzz/fuzz_*.cpp | wc -l) fuzz targets for 15 s each; the Debian package, lintian --pedantic" \
+	  "and mandoc -Tlint without an error or a warning"
 
 unit-sanitized: deps-test
 	cmake -S . -B $(BUILD)/sanitize -DTAGWELL_WERROR=ON -DTAGWELL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
@@ -54,10 +62,18 @@ install: deps-run
 	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
 	cmake --install $(BUILD)/app --prefix $(PREFIX)
 
-package: deps-run
-	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
-	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
-	cd $(BUILD)/app && cpack
+# The Debian package, built with debhelper from a copy of the tree: the .deb and its
+# -dbgsym .ddeb land in $(BUILD)/package.
+package: deps-package
+	DEB_BUILD_OPTIONS="parallel=$(JOBS)" tools/build-package $(BUILD)/package
+
+# The package as Debian would judge it, and the manual pages as mandoc reads them.
+package-check: package
+	lintian --pedantic --fail-on error,warning $(BUILD)/package/*.deb
+	@report=$$(mandoc -Tlint doc/*.1 2>&1); if [ -n "$$report" ]; then echo "$$report"; exit 1; fi
+
+deps-package:
+	@tools/need-packages $(PACKAGE_PACKAGES)
 
 deps-run:
 	@tools/need-packages $(RUN_PACKAGES)

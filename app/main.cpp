@@ -6,8 +6,8 @@
 #include <optional>
 #include <cstdio>
 #include <exception>
-#include <string_view>
 
+#include "app/command_line.h"
 #include "console/clock.h"
 #include "console/posix/system_clock.h"
 #include "console/directory.h"
@@ -15,6 +15,7 @@
 #include "console/error_trap.h"
 #include "console/keyboard.h"
 #include "console/printer.h"
+#include "console/quoted.h"
 #include "console/ports/port_settings.h"
 #include "console/screen.h"
 #include "console/screen_before_waits.h"
@@ -24,25 +25,11 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tagwell [--help | --version]\n"
-    "\n"
-    "Makes mailing labels on an 80 by 25 terminal: type a label, correct it, print copies,\n"
-    "keep it as a .TGW file in the current directory, and send Epson print-style codes.\n"
-    "\n"
-    "Printer ports (read once at start):\n"
-    "  TAGWELL_LPT1, TAGWELL_LPT2, TAGWELL_LPT3\n"
-    "      unset            LPT1 prints to the file LPT1.PRN here; LPT2 and LPT3 are absent\n"
-    "      none             no such port\n"
-    "      PATH             a file (bytes are appended) or a printer device such as /dev/usb/lp0\n"
-    "      socket://HOST[:PORT]  a network printer taking raw bytes (port 9100 by default)\n"
-    "      cups:QUEUE       raw jobs to a CUPS queue (cups: alone for the default destination)\n"
-    "      pdf:PATH         the labels drawn as label stock, kept in the PDF file PATH\n"
-    "      cups-pdf:QUEUE   the labels drawn as PDF jobs to any CUPS queue (cups-pdf: the default)\n"
-    "  TAGWELL_STOCK, TAGWELL_STOCK_OFFSET, TAGWELL_STOCK_START, TAGWELL_PRINTER_MODEL\n"
-    "      the label stock, calibration offset, first label and printer model of pdf: and\n"
-    "      cups-pdf: ports (see tagwell-render(1))\n"
-    "  TAGWELL_LPT_TIMEOUT  the printer time-out in seconds (10 by default)\n";
+// A reason the program cannot go on, on standard error. The reasons quote outside text
+// themselves; a library's text is made safe here too, so nothing reaches the terminal raw.
+void tellFailure(const std::exception& error) {
+  std::fprintf(stderr, "tagwell: %s\n", console::escapedControls(error.what()).c_str());
+}
 
 // The machine's clock, with long waits cut into short ones so that a resize, a stop from
 // outside or a request to end is acted on during the error recovery's pause too.
@@ -88,7 +75,7 @@ int runTagwell() {
   try {
     ports = console::openPrinterPorts(console::processEnvironment());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tagwell: %s\n", error.what());
+    tellFailure(error);
     return 1;
   }
 
@@ -116,7 +103,7 @@ int runTagwell() {
   try {
     terminal.open();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tagwell: %s\n", error.what());
+    tellFailure(error);
     return 1;
   }
   screen.setDisplay(&terminal);
@@ -145,7 +132,7 @@ int runTagwell() {
     // label being saved is dropped rather than half written, and the terminal given back.
     files.abandonAll();
     terminal.handBack();
-    std::fprintf(stderr, "tagwell: %s\n", error.what());
+    tellFailure(error);
     return 1;
   }
 }
@@ -153,18 +140,6 @@ int runTagwell() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    const std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argc == 2 && argument == "--version") {
-      std::printf("tagwell %s\n", TAGWELL_VERSION);
-      return 0;
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (const std::optional<int> status = app::answerCommandLine(argc, argv)) return *status;
   return runTagwell();
 }

@@ -23,6 +23,9 @@ enum class NamedKey : std::uint8_t {
   Delete,
   CtrlPgDn,
   Other,  // any other key without a character code, or a character outside code page 437
+  // Ctrl-Z, the terminal's request to suspend the program; the terminal acts on it and never
+  // hands it on as a key.
+  Suspend,
 };
 
 struct Key {

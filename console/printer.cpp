@@ -64,6 +64,10 @@ void Printer::endJob() {
   if (port_) port_->endJob();
 }
 
+void Printer::nameJobs(const Text& title) {
+  if (port_) port_->nameJobs(title);
+}
+
 void Printer::Operation::add(std::uint8_t byte, std::uint8_t columnAfter) {
   bytes.push_back(byte);
   columnsAfter.push_back(columnAfter);

@@ -31,6 +31,8 @@ class Printer {
   // Ends the print job of what was sent since the last end (see PrinterPort::endJob); never
   // raises an error.
   void endJob();
+  // Names the print jobs that follow (see PrinterPort::nameJobs); never raises an error.
+  void nameJobs(const Text& title);
 
   // Called before a send that may block, so that what came from outside meanwhile (a resize,
   // a stop) is acted on first.

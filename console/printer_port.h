@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace console {
 
@@ -34,6 +35,9 @@ class PrinterPort {
   // that what was sent since the last end becomes one job for a port that prints in jobs.
   // Nothing for a port that takes bytes as a stream.
   virtual void endJob() {}
+  // What the print jobs opened from now on print, in the PC character set, for a port whose
+  // jobs have titles (a spooler's queue listing shows them). Nothing for the others.
+  virtual void nameJobs(const std::string& /*title*/) {}
 };
 
 }  // namespace console

@@ -75,6 +75,7 @@ class PortShowingScreen final : public PrinterPort {
   PortResult send(std::span<const std::uint8_t> bytes) override;
   bool mayBlock() const override { return port_->mayBlock(); }
   void endJob() override { port_->endJob(); }
+  void nameJobs(const std::string& title) override { port_->nameJobs(title); }
 
  private:
   Screen& screen_;

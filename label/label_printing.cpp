@@ -20,7 +20,21 @@ void printLabel(Program& program) {
   }
 }
 
+// How many labels a count prints: the loop below counts from 1 while the copy is not above
+// the count, and stops where single precision stops counting (2 to the power 24).
+long long labelsFor(float copies) {
+  constexpr float kLastCount = 16777216.0f;
+  if (!(copies >= 1.0f)) return 0;
+  return static_cast<long long>(copies < kLastCount ? copies : kLastCount);
+}
+
 }  // namespace
+
+Text printJobTitle(const Text& firstLine, float copies) {
+  const long long labels = labelsFor(copies);
+  const Text what = firstLine.empty() ? Text("label") : firstLine;
+  return what + " (" + std::to_string(labels) + (labels == 1 ? " copy)" : " copies)");
+}
 
 Place printQuestion(Program& program) {
   auto& screen = program.console.screen;
@@ -34,6 +48,8 @@ Place printQuestion(Program& program) {
   state.copies = keyboard.inputNumber("NUMBER OF COPIES:");
   state.limit = state.copies;
   state.copy = 1;
+  // The run of copies is one print job; a spooler lists it under what it prints.
+  program.console.printer.nameJobs(printJobTitle(state.current.line1, state.copies));
   // The count is single precision; past 16777216 adding one no longer changes it, and the
   // loop would never end, so the printing stops where the count stops growing.
   while (!(state.copy > state.limit)) {

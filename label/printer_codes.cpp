@@ -22,12 +22,21 @@ void drawCodeMenu(Program& program) {
   }
 }
 
-void sendCode(Program& program, const std::vector<std::uint8_t>& code) {
+void sendCode(Program& program, int choice) {
+  const std::vector<std::uint8_t>& code = kPrinterCodes[static_cast<std::size_t>(choice - 1)];
+  program.console.printer.nameJobs(printerCodeJobTitle(choice));
   program.at(Line::CodeMenuSend);
   for (std::uint8_t byte : code) program.console.printer.printText(Text(1, static_cast<char>(byte)));
 }
 
 }  // namespace
+
+Text printerCodeJobTitle(int choice) {
+  // The menu's own words, without the number and the spaces before them ("3.  ELITE PRINT").
+  std::string item = kCodeMenuItems[static_cast<std::size_t>(choice - 1)].text;
+  item.erase(0, item.find_first_not_of(" ", item.find('.') + 1));
+  return "printer code " + std::to_string(choice) + ": " + item;
+}
 
 Place printerCodeMenu(Program& program) {
   auto& screen = program.console.screen;
@@ -48,7 +57,7 @@ Place printerCodeMenu(Program& program) {
     bool sent = false;
     for (int k = 1; k <= 5 && !sent; ++k) {
       if (state.choice == static_cast<float>(k)) {
-        sendCode(program, kPrinterCodes[static_cast<std::size_t>(k - 1)]);
+        sendCode(program, k);
         sent = true;
       }
     }

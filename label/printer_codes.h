@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace label {
@@ -40,5 +41,8 @@ inline const std::array<std::vector<std::uint8_t>, 5> kPrinterCodes{{
 }};
 
 Place printerCodeMenu(Program& program);
+
+// The print job's title for printer code `choice` (1 to 5): its number and its menu words.
+std::string printerCodeJobTitle(int choice);
 
 }  // namespace label

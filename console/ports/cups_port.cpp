@@ -10,11 +10,28 @@
 #include <ctime>
 #include <optional>
 
+#include "console/code_page.h"
+
 namespace console {
 
 namespace {
 
-constexpr const char* kJobTitle = "TAGWELL";
+constexpr const char* kDefaultJobTitle = "TAGWELL";
+// IPP's longest name, in bytes.
+constexpr std::size_t kLongestJobTitle = 255;
+
+// A title in the PC character set as IPP wants it: UTF-8, each code as the glyph the screen
+// shows for it (so a control byte is a picture, never a control), cut at a whole character.
+std::string jobTitleFrom(const std::string& title) {
+  std::string utf8;
+  for (const char c : title) {
+    std::string glyph;
+    appendUtf8(glyph, toUnicode(static_cast<std::uint8_t>(c)));
+    if (utf8.size() + glyph.size() > kLongestJobTitle) break;
+    utf8 += glyph;
+  }
+  return utf8;
+}
 
 // libcups writes to its sockets without MSG_NOSIGNAL: a server that has gone must give an
 // error, not end the program with SIGPIPE and leave the terminal as it was set for the
@@ -97,7 +114,7 @@ struct CupsPrinterPort::Job {
 };
 
 CupsPrinterPort::CupsPrinterPort(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
-    : cups_(cups), queue_(std::move(queue)), timeout_(timeout) {}
+    : cups_(cups), queue_(std::move(queue)), title_(kDefaultJobTitle), timeout_(timeout) {}
 
 CupsPrinterPort::~CupsPrinterPort() { endJob(); }
 
@@ -122,9 +139,10 @@ bool CupsPrinterPort::openJob() {
   }
   if (!printsNow(cups, http, job->queue)) return false;
 
-  job->id = cups.cupsCreateJob(http, job->queue.c_str(), kJobTitle, 0, nullptr);
+  job->id = cups.cupsCreateJob(http, job->queue.c_str(), title_.c_str(), 0, nullptr);
   if (job->id == 0) return false;
-  if (cups.cupsStartDocument(http, job->queue.c_str(), job->id, kJobTitle, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups.cupsStartDocument(http, job->queue.c_str(), job->id, title_.c_str(), CUPS_FORMAT_RAW, 1) !=
+      HTTP_STATUS_CONTINUE) {
     // A job with no document would wait on the server for ever.
     cups.cupsCancelJob2(http, job->queue.c_str(), job->id, 0);
     return false;
@@ -173,6 +191,11 @@ void CupsPrinterPort::endJob() {
     cups.ippDelete(response);
   }
   dropJob();
+}
+
+void CupsPrinterPort::nameJobs(const std::string& title) {
+  const std::string utf8 = jobTitleFrom(title);
+  title_ = utf8.empty() ? kDefaultJobTitle : utf8;
 }
 
 }  // namespace console

@@ -33,6 +33,8 @@ class CupsPrinterPort final : public PrinterPort {
   // Closes the open job, which CUPS then prints; nothing when none is open. A failure that
   // CUPS reports only now is kept for the next send.
   void endJob() override;
+  // The title of the jobs opened from now on; until the first, "TAGWELL".
+  void nameJobs(const std::string& title) override;
 
  private:
   struct Job;
@@ -42,6 +44,7 @@ class CupsPrinterPort final : public PrinterPort {
 
   const CupsLibrary& cups_;
   std::string queue_;
+  std::string title_;  // UTF-8, as IPP names are
   std::chrono::milliseconds timeout_;
   std::unique_ptr<Job> job_;
   bool closeFailed_ = false;

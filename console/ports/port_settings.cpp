@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console/ports/cups_port.h"
+#include "console/quoted.h"
 #include "console/ports/device_port.h"
 #include "console/ports/cups_pdf_job.h"
 #include "console/ports/file_port.h"
@@ -49,24 +50,6 @@ constexpr EmulatorVariable kEmulatorVariables[] = {{"TAGWELL_STOCK", "--stock"},
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;
 constexpr const char* kNotInQueueNames = "/\\?'\"#";
-
-// The value as it may be shown in a message: control bytes written as \xNN, so that a setting
-// holding escape sequences cannot upset the terminal.
-std::string quoted(const std::string& value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 [[noreturn]] void refuse(const std::string& variable, const std::string& problem) {
   throw std::runtime_error(variable + ": " + problem);
@@ -216,12 +199,6 @@ std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::st
   return std::make_unique<FilePrinterPort>(path);
 }
 
-// A message of the helper as it may be shown: control bytes written as \xNN.
-std::string printable(const std::string& message) {
-  const std::string q = quoted(message);
-  return q.substr(1, q.size() - 2);
-}
-
 // The emulated printer's settings as the helper's options, read once; an empty one is refused.
 std::vector<std::string> emulatorOptions(const Environment& environment) {
   std::vector<std::string> options;
@@ -274,11 +251,11 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
                                             std::move(outlet));
   } catch (const HelperRefusal& refusal) {
     for (const EmulatorVariable& e : kEmulatorVariables) {
-      if (refusal.option == e.option) refuse(e.variable, printable(refusal.what()));
+      if (refusal.option == e.option) refuse(e.variable, escapedControls(refusal.what()));
     }
-    refuse(variable, printable(refusal.what()));
+    refuse(variable, escapedControls(refusal.what()));
   } catch (const std::runtime_error& error) {
-    refuse(variable, printable(error.what()));
+    refuse(variable, escapedControls(error.what()));
   }
 }
 

@@ -9,6 +9,7 @@ namespace console {
 namespace {
 
 constexpr char kEscape = '\x1b';
+constexpr unsigned char kSuspendByte = 26;
 
 // What terminals send beside (or instead of) their description's strings: the CSI and SS3
 // forms of the cursor keys, the several Home and End forms (tmux sends \E[1~ and \E[4~ under
@@ -47,7 +48,9 @@ bool isFinalByte(char c) { return inRange(static_cast<unsigned char>(c), 0x40, 0
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<KeySequence> terminalKeys) {
+KeyDecoder::KeyDecoder(std::vector<KeySequence> terminalKeys, Duration escapeWait,
+                       std::shared_ptr<const InputCharset> charset)
+    : escapeWait_(escapeWait), charset_(charset ? std::move(charset) : std::make_shared<Utf8Input>()) {
   // Only sequences that start with Escape: a description that gave a single byte for a key
   // (Delete as 127, say) would otherwise take that byte from its usual meaning.
   for (auto& sequence : terminalKeys) {
@@ -66,7 +69,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 void KeyDecoder::idle(Duration elapsed) {
   if (pending_.empty()) return;
   waited_ += elapsed;
-  if (waited_ >= kEscapeWait) decode(true);
+  if (waited_ >= escapeWait_) decode(true);
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -78,7 +81,7 @@ std::optional<Key> KeyDecoder::next() {
 
 std::optional<KeyDecoder::Duration> KeyDecoder::decisionDue() const {
   if (pending_.empty()) return std::nullopt;
-  return waited_ >= kEscapeWait ? Duration::zero() : kEscapeWait - waited_;
+  return waited_ >= escapeWait_ ? Duration::zero() : escapeWait_ - waited_;
 }
 
 void KeyDecoder::decode(bool final) {
@@ -99,19 +102,22 @@ std::optional<KeyDecoder::Match> KeyDecoder::scan(std::string_view bytes, bool f
   if (c == static_cast<unsigned char>(kEscape)) return scanEscape(bytes, final);
   if (c == 0) return Match{1, kOther};
   if (c == 127 || c == 8) return Match{1, Key::character(8)};
+  // Ctrl-Z is the terminal's suspend key; as a typed character its code would end a label
+  // file's data when the label is saved (26 closes a text file), and lose the fields after it.
+  if (c == kSuspendByte) return Match{1, Key::named(NamedKey::Suspend)};
   if (c < 0x80) return Match{1, Key::character(c)};
-  const DecodedUtf8 utf8 = decodeUtf8(bytes);
-  switch (utf8.status) {
-    case DecodedUtf8::Status::Incomplete:
+  const CharacterStep step = charset_->decode(bytes);
+  switch (step.status) {
+    case CharacterStep::Status::Incomplete:
       if (!final) return std::nullopt;
-      return Match{utf8.length, kOther};
-    case DecodedUtf8::Status::Invalid:
-      return Match{utf8.length, kOther};
-    case DecodedUtf8::Status::Complete:
+      return Match{step.length, kOther};
+    case CharacterStep::Status::Invalid:
+      return Match{step.length, kOther};
+    case CharacterStep::Status::Complete:
       break;
   }
-  const auto code = fromUnicode(utf8.character);
-  return Match{utf8.length, code ? Key::character(*code) : kOther};
+  const auto code = fromUnicode(step.character);
+  return Match{step.length, code ? Key::character(*code) : kOther};
 }
 
 std::optional<KeyDecoder::Match> KeyDecoder::scanEscape(std::string_view bytes, bool final) const {
@@ -150,9 +156,9 @@ std::optional<KeyDecoder::Match> KeyDecoder::scanEscape(std::string_view bytes, 
   }
   // Alt with a key: Escape and the key's character.
   if (static_cast<unsigned char>(second) < 0x80) return Match{2, kOther};
-  const DecodedUtf8 utf8 = decodeUtf8(bytes.substr(1));
-  if (utf8.status == DecodedUtf8::Status::Incomplete) return incomplete();
-  return Match{1 + utf8.length, kOther};
+  const CharacterStep step = charset_->decode(bytes.substr(1));
+  if (step.status == CharacterStep::Status::Incomplete) return incomplete();
+  return Match{1 + step.length, kOther};
 }
 
 }  // namespace console

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/key.h"
+#include "console/terminal/input_charset.h"
 
 namespace console {
 
@@ -24,12 +26,15 @@ struct KeySequence {
 class KeyDecoder {
  public:
   using Duration = std::chrono::steady_clock::duration;
-  // Keys of one sequence arrive together; a gap this long ends a sequence.
-  static constexpr Duration kEscapeWait = std::chrono::milliseconds(40);
+  // Keys of one sequence arrive together on a local terminal; over a slow link the pieces
+  // of one may come apart by tens of milliseconds. A gap of the Escape wait ends a sequence.
+  static constexpr Duration kDefaultEscapeWait = std::chrono::milliseconds(100);
 
   // `terminalKeys` come from the terminal's description and are tried before the common
-  // sequences that terminals send whatever their description says.
-  explicit KeyDecoder(std::vector<KeySequence> terminalKeys = {});
+  // sequences that terminals send whatever their description says. Bytes past ASCII are
+  // read in `charset` (UTF-8 when none is given).
+  explicit KeyDecoder(std::vector<KeySequence> terminalKeys = {}, Duration escapeWait = kDefaultEscapeWait,
+                      std::shared_ptr<const InputCharset> charset = nullptr);
 
   void feed(std::string_view bytes);
   // Nothing arrived for `elapsed` (added up over calls until the next feed).
@@ -39,6 +44,7 @@ class KeyDecoder {
   bool hasKey() const { return !keys_.empty(); }
   // How long until the bytes held back are decided, or nothing when none are held back.
   std::optional<Duration> decisionDue() const;
+  Duration escapeWait() const { return escapeWait_; }
 
  private:
   struct Match {
@@ -49,6 +55,8 @@ class KeyDecoder {
   std::optional<Match> scan(std::string_view bytes, bool final) const;
   std::optional<Match> scanEscape(std::string_view bytes, bool final) const;
 
+  Duration escapeWait_;
+  std::shared_ptr<const InputCharset> charset_;
   std::vector<KeySequence> sequences_;
   std::string pending_;
   Duration waited_{};

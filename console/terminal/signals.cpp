@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+constexpr int kStopIndex = 2;
+static_assert(kSignals[kStopIndex] == SIGTSTP);
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
@@ -152,6 +154,25 @@ bool SignalWatch::takeResize() { return received.resize.exchange(false); }
 bool SignalWatch::takeStop() { return received.stop.exchange(false); }
 bool SignalWatch::takeContinue() { return received.resume.exchange(false); }
 int SignalWatch::takeTerminate() { return received.terminate.exchange(0); }
+
+bool SignalWatch::jobControlAvailable() const {
+  if (!installed_) return false;
+  const struct sigaction& before = received.previous[kStopIndex];
+  if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) return false;
+  return ::getsid(0) != ::getpid();
+}
+
+void SignalWatch::stopAsJob() {
+  if (!installed_) return;
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &usual, &ours);
+  // Delivered before raise returns: the program stops here until continued.
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
 
 void SignalWatch::setToneFd(int fd) { received.toneFd.store(fd); }
 

@@ -5,8 +5,8 @@
 //
 // SIGINT is the Break (the terminal sends it only when Ctrl-C is not read as a byte, for
 // instance `kill -INT`); SIGWINCH a new window size; SIGTSTP a request to stop (from outside:
-// the terminal's own Ctrl-Z arrives as a byte); SIGCONT the return from a stop; SIGTERM and
-// SIGHUP a request to end.
+// the terminal's own Ctrl-Z arrives as a byte, and the terminal stops itself as a job, see
+// stopAsJob); SIGCONT the return from a stop; SIGTERM and SIGHUP a request to end.
 
 #include <termios.h>
 
@@ -40,6 +40,15 @@ class SignalWatch {
   bool takeContinue();
   // The number of a SIGTERM or SIGHUP that came, or 0.
   int takeTerminate();
+
+  // Whether a shell's job control can take the program back after it stops itself: not when
+  // the program was started with SIGTSTP ignored (as a job that must not stop), nor when it
+  // leads its own session (started straight on a terminal: nothing could continue it).
+  bool jobControlAvailable() const;
+  // Stops the program as the terminal's suspend key would: SIGTSTP with its usual action, so
+  // the shell takes the terminal; returns once the program is continued. In a process group
+  // that no shell controls any more the system drops the signal, and this returns at once.
+  void stopAsJob();
 
   // A Linux console whose tone a Break cuts off at once (-1 for none).
   void setToneFd(int fd);

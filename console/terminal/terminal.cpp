@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+
+#include "console/quoted.h"
 
 namespace console {
 
@@ -53,6 +56,19 @@ bool environmentUsesUtf8() {
   return localeUsesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
+std::optional<std::chrono::milliseconds> escapeDelayFrom(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text = value;
+  long long ms = -1;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (text.empty() || error != std::errc{} || stop != text.data() + text.size() || ms < 0 ||
+      ms > kLongestEscapeDelay.count()) {
+    throw std::runtime_error("ESCDELAY: " + quoted(text) + " is not a whole number of milliseconds from 0 to " +
+                             std::to_string(kLongestEscapeDelay.count()));
+  }
+  return std::chrono::milliseconds{ms};
+}
+
 TerminalBackend::TerminalBackend(Options options) : options_(std::move(options)) {}
 
 TerminalBackend::~TerminalBackend() {
@@ -76,6 +92,12 @@ void TerminalBackend::open() {
     }
     term = fromEnvironment;
   }
+  KeyDecoder::Duration escapeWait = KeyDecoder::kDefaultEscapeWait;
+  if (options_.escapeWait) {
+    escapeWait = *options_.escapeWait;
+  } else if (const auto fromEnvironment = escapeDelayFrom(std::getenv("ESCDELAY"))) {
+    escapeWait = *fromEnvironment;
+  }
   caps_ = std::make_unique<TerminalCaps>(TerminalCaps::load(term, options_.outFd));
   renderer_ = std::make_unique<TerminalRenderer>(*caps_, options_.outFd, options_.utf8.value_or(environmentUsesUtf8()));
   readWindowSize();
@@ -84,7 +106,11 @@ void TerminalBackend::open() {
                              std::to_string(columns_) + " by " + std::to_string(rows_) + ")");
   }
   if (::tcgetattr(options_.inFd, &saved_) != 0) throw std::runtime_error("cannot read the terminal's modes");
-  decoder_ = std::make_unique<KeyDecoder>(caps_->keys);
+  // A locale named as UTF-8 needs nothing loaded; any other is loaded once, to learn the
+  // character set its keys arrive in.
+  std::shared_ptr<const InputCharset> input = options_.input;
+  if (!input) input = inputCharsetFor(environmentUsesUtf8() ? std::string("UTF-8") : environmentCodeset());
+  decoder_ = std::make_unique<KeyDecoder>(caps_->keys, escapeWait, std::move(input));
   signals_.install(options_.breakFlag != nullptr ? *options_.breakFlag : ownBreakFlag_);
   try {
     enterRawMode();
@@ -159,7 +185,11 @@ std::optional<Key> TerminalBackend::waitKey() {
     pollSignals();
     // While the window is too small to show the grid, typed keys wait with it.
     if (renderer_->windowFits()) {
-      if (auto key = decoder_->next()) return key;
+      if (auto key = decoder_->next()) {
+        if (key->name != NamedKey::Suspend) return key;
+        suspendAsJob();
+        continue;
+      }
     }
     pollfd fds[2] = {{options_.inFd, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, pollTimeout(decoder_->decisionDue()));
@@ -218,6 +248,19 @@ void TerminalBackend::suspend() {
   restoreModes();
   ::raise(SIGSTOP);
   std::ignore = signals_.takeContinue();
+  resume();
+}
+
+// Ctrl-Z: as a stop from outside, but through the shell's job control, which gives the
+// terminal to the shell and back on `fg`. Without job control the key does nothing.
+void TerminalBackend::suspendAsJob() {
+  if (!signals_.jobControlAvailable()) return;
+  if (tone_) tone_->stop();
+  renderer_->handBack();
+  restoreModes();
+  signals_.stopAsJob();
+  std::ignore = signals_.takeContinue();
+  std::ignore = signals_.takeStop();
   resume();
 }
 

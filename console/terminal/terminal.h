@@ -17,6 +17,7 @@
 #include "console/display.h"
 #include "console/speaker.h"
 #include "console/key.h"
+#include "console/terminal/input_charset.h"
 #include "console/terminal/key_decoder.h"
 #include "console/screen.h"
 #include "console/terminal/signals.h"
@@ -39,6 +40,11 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
     // Whether the terminal takes UTF-8; when not given, the environment's locale (LC_CTYPE)
     // decides.
     std::optional<bool> utf8;
+    // The character set typed characters arrive in; when not given, the environment's locale's.
+    std::shared_ptr<const InputCharset> input;
+    // How long an Escape waits for the rest of a key's sequence; when not given, ESCDELAY's
+    // milliseconds (as curses reads it), or KeyDecoder::kDefaultEscapeWait.
+    std::optional<std::chrono::milliseconds> escapeWait;
   };
 
   explicit TerminalBackend(Options options);
@@ -76,6 +82,7 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
   void enterRawMode();
   void restoreModes();
   void suspend();
+  void suspendAsJob();
   void resume();
   void resized();
   void repaint();
@@ -101,5 +108,11 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
 // left as it was.
 bool environmentUsesUtf8();
 bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
+// The Escape wait ESCDELAY asks for: nothing when it is not set, else its whole number of
+// milliseconds from 0 to kLongestEscapeDelay. Throws std::runtime_error naming the variable
+// for any other value.
+inline constexpr std::chrono::milliseconds kLongestEscapeDelay{10'000};
+std::optional<std::chrono::milliseconds> escapeDelayFrom(const char* value);
 
 }  // namespace console

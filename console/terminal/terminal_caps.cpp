@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "console/quoted.h"
+
 namespace console {
 
 namespace {
@@ -50,7 +52,7 @@ TerminalCaps TerminalCaps::load(const std::string& term, int fd) {
   use_extended_names(TRUE);
   int status = 0;
   if (setupterm(term.c_str(), fd, &status) != OK) {
-    throw std::runtime_error("unknown terminal type \"" + term + "\"");
+    throw std::runtime_error("unknown terminal type " + quoted(term));
   }
   TerminalCaps caps;
   caps.cursorAddress = stringCap("cup");
@@ -96,10 +98,10 @@ TerminalCaps TerminalCaps::load(const std::string& term, int fd) {
   del_curterm(cur_term);
 
   if (caps.cursorAddress.empty()) {
-    throw std::runtime_error("the terminal type \"" + term + "\" cannot place the cursor");
+    throw std::runtime_error("the terminal type " + quoted(term) + " cannot place the cursor");
   }
   if (caps.clearScreen.empty()) {
-    if (eraseDown.empty()) throw std::runtime_error("the terminal type \"" + term + "\" cannot clear the screen");
+    if (eraseDown.empty()) throw std::runtime_error("the terminal type " + quoted(term) + " cannot clear the screen");
     caps.clearScreen = caps.moveTo(0, 0) + eraseDown;
   }
   return caps;

@@ -30,6 +30,7 @@ class RecordingPort final : public console::PrinterPort {
   }
   bool mayBlock() const override { return blocking; }
   void endJob() override { ++jobsEnded; }
+  void nameJobs(const std::string& title) override { titles.push_back({title, received.size()}); }
 
   // The byte of that index draws `status` instead of being taken (when the status stops it).
   void failAt(std::size_t byteIndex, std::uint8_t status) { statuses_[byteIndex] = status; }
@@ -46,6 +47,11 @@ class RecordingPort final : public console::PrinterPort {
   int initialised = 0;
   int sends = 0;
   int jobsEnded = 0;
+  struct Title {
+    std::string text;
+    std::size_t bytesBefore;  // how many bytes had gone out when it was named
+  };
+  std::vector<Title> titles;
   bool blocking = false;
   std::function<void(std::uint8_t)> onByte;
 

@@ -106,6 +106,11 @@ struct ModeCase {
   CursorForm form;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << "after ";
+  std::visit([out](const auto& key) { *out << testing::PrintToString(key); }, c.key);
+}
+
 class InsertModeTest : public KeyboardFixture, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(InsertModeTest, CursorMarkShowsTheMode) {

@@ -53,6 +53,8 @@ struct StreamCase {
   int columnAfter;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
 class PrinterStreamTest : public PrinterTest, public testing::WithParamInterface<StreamCase> {};
 
 TEST_P(PrinterStreamTest, SendsTheBytesAndKeepsTheColumn) {
@@ -113,6 +115,8 @@ struct StatusCase {
   std::uint8_t status;
   std::uint16_t error;  // 0: no error, every byte goes out
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << "status " << int(c.status); }
 
 class PrinterStatusTest : public PrinterTest, public testing::WithParamInterface<StatusCase> {};
 

@@ -180,6 +180,18 @@ TEST_F(ScreenBeforeWaitsTest, OnlyAPortThatMayBlockShowsTheScreenBeforeItsBytes)
   }
 }
 
+// What a print spooler needs of a job (its title, its end) reaches the wrapped port.
+TEST_F(ScreenBeforeWaitsTest, JobTitlesAndJobEndsReachTheWrappedPort) {
+  auto* recording = new testing_support::RecordingPort;
+  recording->blocking = true;
+  const auto port = console::showingScreen(screen, std::unique_ptr<console::PrinterPort>(recording));
+  port->nameJobs("one (2 copies)");
+  port->endJob();
+  ASSERT_EQ(recording->titles.size(), 1u);
+  EXPECT_EQ(recording->titles[0].text, "one (2 copies)");
+  EXPECT_EQ(recording->jobsEnded, 1);
+}
+
 TEST_F(ScreenBeforeWaitsTest, APrinterTheMachineLacksStaysWithoutAPort) {
   EXPECT_EQ(console::showingScreen(screen, nullptr), nullptr);
 }

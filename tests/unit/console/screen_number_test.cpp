@@ -22,6 +22,8 @@ struct FloatCase {
   const char* text;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* out) { *out << c.text; }
+
 // The examples of the list format, then the edges of the number range and eighth digits of
 // exactly 5, which round away from zero (the C library's printf would round them to even).
 const FloatCase kFloatCases[] = {
@@ -72,6 +74,8 @@ struct IntegerCase {
   const char* text;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out) { *out << c.value; }
+
 class IntegerListFormat : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerListFormat, SixteenBitInteger) { EXPECT_EQ(numberText(GetParam().value), GetParam().text); }
@@ -95,6 +99,8 @@ struct ItemCase {
   Text item;  // the list format and the space after it
   Place end;
 };
+
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }
 
 const ItemCase kItemCases[] = {
     {"IntegerFitsInLastFourColumns", {3, 77}, "", true, 53, {3, 77}, " 53 ", {4, 1}},

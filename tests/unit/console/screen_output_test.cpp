@@ -87,6 +87,8 @@ struct CellCase {
   int tones;
 };
 
+void PrintTo(const CellCase& c, std::ostream* out) { *out << c.name; }
+
 const CellCase kCellCases[] = {
     {"BellSoundsWritesNothing", kPut, 7, {5, 10}, {5, 10}, false, false, 1},
     {"LineFeedStartsNextRow", kBoth, 10, {5, 10}, {6, 1}, false, false, 0},
@@ -159,6 +161,8 @@ struct NextRowCase {
   bool scrolls;
 };
 
+void PrintTo(const NextRowCase& c, std::ostream* out) { *out << "from " << testing::PrintToString(c.from); }
+
 class NextRowStep : public ScreenTest, public ::testing::WithParamInterface<NextRowCase> {
  protected:
   void labelRows() {
@@ -213,6 +217,8 @@ struct ScrollCase {
   Place end;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* out) { *out << "a text of " << c.length << " bytes"; }
+
 class Scrolling : public ScreenTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(Scrolling, ListenerRunsOncePerScroll) {
@@ -243,6 +249,8 @@ struct TabCase {
   Place to;  // from row 5
   int spaces;
 };
+
+void PrintTo(const TabCase& c, std::ostream* out) { *out << "from column " << c.column; }
 
 class TabRule : public ScreenTest, public ::testing::WithParamInterface<TabCase> {};
 
@@ -281,6 +289,8 @@ struct FitCase {
   std::size_t length;
   Place itemStart;
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 const FitCase kFitCases[] = {
     {"FieldTextFillsToColumnEighty", {5, 1}, "LINE 1:", 73, {5, 8}},
@@ -339,6 +349,8 @@ struct DateFitCase {
   Place afterDate;
   Place afterLineEnd;
 };
+
+void PrintTo(const DateFitCase& c, std::ostream* out) { *out << "from column " << c.column; }
 
 class DateFit : public ScreenTest, public ::testing::WithParamInterface<DateFitCase> {};
 

@@ -53,6 +53,8 @@ struct BellCase {
   int secondStartMs;  // when the second tone starts, after the first
 };
 
+void PrintTo(const BellCase& c, std::ostream* out) { *out << "bells " << c.gapMs << " ms apart"; }
+
 class Bell : public ScreenTime, public ::testing::WithParamInterface<BellCase> {};
 
 TEST_P(Bell, SecondToneStartsOnlyWhenTheFirstHasEnded) {
@@ -105,6 +107,8 @@ struct DateCase {
   const char* text;
 };
 
+void PrintTo(const DateCase& c, std::ostream* out) { *out << c.text; }
+
 class DateText : public ScreenTime, public ::testing::WithParamInterface<DateCase> {};
 
 TEST_P(DateText, MonthDayYearWithLeadingZeros) {
@@ -124,6 +128,8 @@ struct FinishCase {
   Place to;
   bool scrolls;
 };
+
+void PrintTo(const FinishCase& c, std::ostream* out) { *out << "from " << testing::PrintToString(c.from); }
 
 class Finish : public ScreenTime, public ::testing::WithParamInterface<FinishCase> {};
 

@@ -145,6 +145,8 @@ struct ReportCase {
   Place end;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << "error " << c.number << " at " << testing::PrintToString(c.cursor); }
+
 class Report : public TrapFlow, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(Report, RowBelowTheCursorNamesTheErrorAndLine) {
@@ -287,6 +289,8 @@ TEST_F(TrapFlow, ResumeWithoutErrorAndNoHandlerIsReported) {
 
 enum class Ending { EndProgram, RunOffEnd };
 
+void PrintTo(Ending ending, std::ostream* out) { *out << (ending == Ending::EndProgram ? "endProgram" : "runOffEnd"); }
+
 class PlainEnd : public TrapFlow, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(PlainEnd, AfterClearOnlyALineEndIsWritten) {
@@ -312,6 +316,8 @@ struct NoResumeCase {
   std::function<void(ErrorTrap&)> handlerEnd;
   const char* report;
 };
+
+void PrintTo(const NoResumeCase& c, std::ostream* out) { *out << c.name; }
 
 class NoResume : public TrapFlow, public ::testing::WithParamInterface<NoResumeCase> {};
 

@@ -129,6 +129,8 @@ struct BreakCase {
   Place end;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << "cursor at " << testing::PrintToString(c.cursor); }
+
 class EndByBreak : public TrapStop, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(EndByBreak, WritesBreakOnTheRowBelowAndStops) {
@@ -186,6 +188,8 @@ struct StopCase {
   std::function<void(ErrorTrap&, Screen&)> ending;
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
 const StopCase kStopCases[] = {
     {"EndProgram", [](ErrorTrap& t, Screen&) { t.endProgram(); }},
     {"RunOffEnd", [](ErrorTrap& t, Screen&) { t.runOffEnd(1); }},
@@ -227,6 +231,8 @@ struct CloseFailureCase {
   std::uint16_t number;
   const char* text;
 };
+
+void PrintTo(const CloseFailureCase& c, std::ostream* out) { *out << "error " << c.number; }
 
 class CloseFailure : public TrapStop, public ::testing::WithParamInterface<CloseFailureCase> {};
 

@@ -47,6 +47,38 @@ TEST_F(PrintingTest, CopiesPrintSixLinesEachWithoutThePhone) {
   }
 }
 
+// A print spooler lists each run by what it prints: the label's first line and the labels
+// the count prints, or the printer code; the name comes before the run's first byte.
+TEST_F(PrintingTest, EachRunIsNamedForWhatItPrintsBeforeItsFirstByte) {
+  struct Case {
+    std::vector<std::string> answers;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{"N", "Smith, John", "", "", "", "", "N", "Y", "1"}, "Smith, John (1 copy)"},
+      {{"N", "one", "two", "", "", "", "N", "Y", "2.5"}, "one (2 copies)"},
+      {{"N", "", "two", "", "", "", "N", "Y", "3"}, "label (3 copies)"},
+      {{"N", "caf\x82", "", "", "", "", "N", "Y", "1E30"}, "caf\x82 (16777216 copies)"},
+      {{"P", "3"}, "printer code 3: ELITE PRINT"},
+      {{"P", "1"}, "printer code 1: ENHANCED PRINT(PICA & ALT ONLY)"},
+      {{"P", "5"}, "printer code 5: REINITIALIZE PRINTER (POWER-ON DEFAULTS)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    keys_ = testing_support::ScriptedKeys{};
+    port_->reset();
+    port_->titles.clear();
+    // Enough printing to see the name, without the hours a count of 2 to the power 24 takes.
+    port_->failAt(40, console::printer_status::kIoError);
+    for (const auto& a : c.answers) answer({a});
+    run();
+    ASSERT_EQ(port_->titles.size(), 1u);
+    EXPECT_EQ(port_->titles[0].text, c.title);
+    EXPECT_EQ(port_->titles[0].bytesBefore, 0u);
+    EXPECT_FALSE(port_->received.empty());
+  }
+}
+
 TEST_F(PrintingTest, StatusRowIsWrittenOverTheLongerCopiesAnswer) {
   // A slow printer: the screen is looked at while the second label goes out.
   std::string rowWhilePrinting;

@@ -64,6 +64,8 @@ struct BadCupsSetting {
   const char* told;
 };
 
+void PrintTo(const BadCupsSetting& c, std::ostream* out) { *out << testing::PrintToString(c.value); }
+
 class BadCupsSettingTest : public testing::TestWithParam<BadCupsSetting> {};
 
 TEST_P(BadCupsSettingTest, RefusesToStartWithAMessageNamingTheVariable) {
@@ -359,6 +361,52 @@ TEST_F(CupsPrinting, EveryByteValueArrivesUnchanged) {
   port.endJob();
   EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
   EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), all);
+}
+
+// The title of the newest job of the queue made after job `after`.
+std::string newestTitleOf(const std::string& queue, int after) {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  std::string title = "(no job)";
+  int newest = after;
+  for (int i = 0; i < count; ++i) {
+    if (jobs[i].id > newest) {
+      newest = jobs[i].id;
+      title = jobs[i].title != nullptr ? jobs[i].title : "(no title)";
+    }
+  }
+  cupsFreeJobs(count, jobs);
+  return title;
+}
+
+// A job is listed under the title the program gave (in UTF-8, control codes as the glyphs the
+// screen shows, cut to IPP's 255 bytes at a whole character), or TAGWELL before any.
+TEST_F(CupsPrinting, JobsCarryTheTitleTheyWereGiven) {
+  struct TitleCase {
+    const char* name;
+    std::optional<std::string> given;
+    std::string listed;
+  };
+  std::string longListed;
+  for (int i = 0; i < 127; ++i) longListed += "\xc3\xa9";
+  const TitleCase cases[] = {
+      {"none given", std::nullopt, "TAGWELL"},
+      {"a label", "caf\x82 (2 copies)", "caf\xc3\xa9 (2 copies)"},
+      {"a printer code", "printer code 3: ELITE PRINT", "printer code 3: ELITE PRINT"},
+      {"control codes", "A\x1b[2J\x07", "A\xe2\x86\x90[2J\xe2\x80\xa2"},
+      {"too long", std::string(300, '\x82'), longListed},
+      {"empty", "", "TAGWELL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = jobsOf(kQueue, 0).newest;
+    Printer printer = printerFor("cups:tagwell");
+    if (c.given) printer.nameJobs(*c.given);
+    printer.printText("X");
+    printer.endJob();
+    EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
+    EXPECT_EQ(newestTitleOf(kQueue, before), c.listed);
+  }
 }
 
 TEST_F(CupsPrinting, EachRunBetweenWaitsForAKeyIsAJobOfItsOwn) {

@@ -72,6 +72,8 @@ struct BadSetting {
   const char* told;
 };
 
+void PrintTo(const BadSetting& c, std::ostream* out) { *out << c.variable << "=" << testing::PrintToString(c.value); }
+
 class BadSettingTest : public testing::TestWithParam<BadSetting> {};
 
 TEST_P(BadSettingTest, RefusesToStartWithAMessageNamingTheVariable) {
@@ -319,6 +321,8 @@ struct LinesCase {
   std::uint8_t status;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* out) { *out << "lines " << c.lines << ", status " << int(c.status); }
+
 class PrinterLinesTest : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(PrinterLinesTest, ReadTheParallelPortStatusRegister) {
@@ -450,6 +454,8 @@ TEST(SocketPrinterPort, APrinterThatStopsTakingBytesIsATimeout) {
 }
 
 enum class PeerEnd { kClose, kReset };
+
+void PrintTo(PeerEnd end, std::ostream* out) { *out << (end == PeerEnd::kClose ? "close" : "reset"); }
 
 class SocketPeerEndTest : public testing::TestWithParam<PeerEnd> {};
 

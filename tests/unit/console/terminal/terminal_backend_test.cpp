@@ -150,6 +150,8 @@ struct RefusalCase {
   const char* message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class BackendRefusalTest : public BackendTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(BackendRefusalTest, OpenRefusesAndLeavesTheTerminalAlone) {
@@ -186,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"notATerminal", 25, 80, "xterm-256color", true, "must be a terminal"},
                       RefusalCase{"narrow", 25, 79, "xterm-256color", false, "at least 80 columns by 25 rows (it is 79 by 25)"},
                       RefusalCase{"short", 24, 80, "xterm-256color", false, "(it is 80 by 24)"},
-                      RefusalCase{"unknownType", 25, 80, "no-such-terminal", false, "unknown terminal type"}),
+                      RefusalCase{"unknownType", 25, 80, "no-such-terminal", false, "unknown terminal type"},
+                      // A type that would retitle the terminal is named with its controls written out.
+                      RefusalCase{"controlsInType", 25, 80, "x\x1b]2;PWNED\a", false,
+                                  "unknown terminal type \"x\\x1b]2;PWNED\\x07\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackendTest, OpenTakesRawModeAndHandBackRestoresEverything) {
@@ -254,10 +259,11 @@ TEST_F(BackendTest, DestructorHandsBack) {
 TEST_F(BackendTest, KeysArriveAsTypedInRawMode) {
   TerminalBackend backend(options());
   backend.open();
-  // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys, not signals or flow control; Enter is 13.
-  type("ab\x1b[3~\r\x03\x1a\x13\x11\xc3\xa9\x1b[1;5H");
+  // Ctrl-C, Ctrl-\\, Ctrl-S and Ctrl-Q are keys, not signals or flow control; Enter is 13.
+  // (Ctrl-Z suspends: see SuspendKey.)
+  type("ab\x1b[3~\r\x03\x1c\x13\x11\xc3\xa9\x1b[1;5H");
   const Key expected[] = {Key::character('a'), Key::character('b'), Key::named(NamedKey::Delete),
-                          Key::character(13),  Key::character(3),   Key::character(26),
+                          Key::character(13),  Key::character(3),   Key::character(28),
                           Key::character(19),  Key::character(17),  Key::character(130),
                           Key::named(NamedKey::CtrlHome)};
   for (const Key& want : expected) {
@@ -396,6 +402,89 @@ TEST_F(BackendTest, StopAndContinue) {
   readInto(term, [&] { return term.cursorHides > hides && !term.cursorVisible && term.at(5, 5) == U' '; });
   EXPECT_EQ(term.cursorShows, shows);
   expectShowsGrid(term);
+}
+
+// Ctrl-Z stops the program as a job: the terminal handed back while stopped, taken again on
+// SIGCONT, and the key itself never handed on. Started with SIGTSTP ignored (a job that must
+// not stop) the key does nothing. The program is a child in a process group of its own, as a
+// shell with job control starts it.
+struct SuspendCase {
+  const char* name;
+  bool stopIgnored;
+};
+
+void PrintTo(const SuspendCase& c, std::ostream* out) { *out << c.name; }
+
+class SuspendKeyTest : public BackendTest, public ::testing::WithParamInterface<SuspendCase> {};
+
+TEST_P(SuspendKeyTest, StopsAsAJobOnlyWhereJobControlIs) {
+  drawGrid();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);
+    ::alarm(30);  // a back end that never hands the key on fails the test instead of hanging it
+    // As a shell sets it for a job, whatever the test program was started with.
+    ::signal(SIGTSTP, GetParam().stopIgnored ? SIG_IGN : SIG_DFL);
+    auto o = options();
+    o.onTerminate = nullptr;
+    TerminalBackend backend(o);
+    backend.open();
+    backend.present(screen);
+    const auto key = backend.waitKey();
+    // The first key handed on must be the one typed after Ctrl-Z.
+    ::_exit(key && *key == Key::character('x') ? 0 : 1);
+  }
+  // Typed once the terminal is raw: before that, the line discipline would take Ctrl-Z.
+  readInto(term, [&] { return term.cursorHides > 0; });
+  type("\x1a");
+  int status = 0;
+  if (GetParam().stopIgnored) {
+    type("x");
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return;
+  }
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  termios stopped{};
+  ::tcgetattr(slave_, &stopped);
+  EXPECT_TRUE(sameModes(stopped, before_));
+  readInto(term, [&] { return term.cursorHides > 0 && term.cursorShows > term.cursorHides && term.cursorVisible; });
+
+  term.feed("\x1b[5;5Hscribbled by the shell");
+  const int hides = term.cursorHides;
+  type("x");
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  readInto(term, [&] { return term.cursorHides > hides && !term.cursorVisible && term.at(5, 5) == U' '; });
+  expectShowsGrid(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(JobControl, SuspendKeyTest,
+                         ::testing::Values(SuspendCase{"stops", false}, SuspendCase{"stopIgnored", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ESCDELAY as curses reads it: whole milliseconds; anything else is refused by name.
+TEST(EscapeDelay, FromTheEnvironment) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(console::escapeDelayFrom(nullptr), std::nullopt);
+  EXPECT_EQ(console::escapeDelayFrom("250"), 250ms);
+  EXPECT_EQ(console::escapeDelayFrom("0"), 0ms);
+  EXPECT_EQ(console::escapeDelayFrom("10000"), 10000ms);
+  for (const char* bad : {"", "10001", "-5", "1.5", "25ms", " 25", "99999999999999999999", "\x1b]2;x\a"}) {
+    try {
+      console::escapeDelayFrom(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const std::runtime_error& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("ESCDELAY: ", 0), 0u) << message;
+      EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal/input_charset.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminal_caps.h"
 
@@ -47,7 +48,7 @@ class KeyDecoderTest : public ::testing::Test {
   // Everything the bytes make once the terminal has been quiet.
   std::vector<Key> decode(const std::string& bytes) {
     decoder.feed(bytes);
-    decoder.idle(KeyDecoder::kEscapeWait);
+    decoder.idle(KeyDecoder::kDefaultEscapeWait);
     return drain();
   }
   std::vector<Key> drain() {
@@ -72,7 +73,9 @@ TEST_F(KeyDecoderTest, Sequences) {
       {"Backspace", "\x7f", {ch(8)}},
       {"Ctrl-H", "\b", {ch(8)}},
       {"Tab", "\t", {ch(9)}},
-      {"Ctrl letters", "\x01\x03\x11\x13\x1a\x1c", {ch(1), ch(3), ch(17), ch(19), ch(26), ch(28)}},
+      {"Ctrl letters", "\x01\x03\x11\x13\x1c", {ch(1), ch(3), ch(17), ch(19), ch(28)}},
+      // Ctrl-Z suspends; it never types code 26, which would end a label file's data.
+      {"Ctrl-Z", "a\x1a" "b", {ch('a'), named(NamedKey::Suspend), ch('b')}},
       {"text", "Ab 9~", {ch('A'), ch('b'), ch(' '), ch('9'), ch('~')}},
       {"NUL", std::string(1, '\0'), {kOther}},
       {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D",
@@ -130,12 +133,14 @@ TEST_F(KeyDecoderTest, InvalidUtf8NeverHidesTheNextKey) {
 }
 
 TEST_F(KeyDecoderTest, LoneEscapeAfterTheWait) {
-  EXPECT_LE(KeyDecoder::kEscapeWait, 50ms);
+  // Long enough for a key's sequence to come in two pieces over a slow link; the usual wait
+  // of curses.
+  EXPECT_EQ(KeyDecoder::kDefaultEscapeWait, 100ms);
   decoder.feed("\x1b");
   EXPECT_FALSE(decoder.hasKey());
   ASSERT_TRUE(decoder.decisionDue().has_value());
-  EXPECT_EQ(*decoder.decisionDue(), KeyDecoder::kEscapeWait);
-  decoder.idle(KeyDecoder::kEscapeWait - 1ms);
+  EXPECT_EQ(*decoder.decisionDue(), KeyDecoder::kDefaultEscapeWait);
+  decoder.idle(KeyDecoder::kDefaultEscapeWait - 1ms);
   EXPECT_FALSE(decoder.hasKey());
   EXPECT_EQ(*decoder.decisionDue(), 1ms);
   decoder.idle(1ms);
@@ -151,6 +156,82 @@ TEST_F(KeyDecoderTest, SequenceSplitAcrossReads) {
   EXPECT_FALSE(decoder.hasKey());
   decoder.feed("Hz");
   EXPECT_EQ(describe(drain()), describe({named(NamedKey::CtrlHome), ch('z')}));
+}
+
+// The wait that ESCDELAY sets: a sequence whose pieces come apart by less is still its key;
+// a longer gap makes the Escape the Esc key and the rest typed characters.
+TEST(KeyDecoderEscapeWait, GapAgainstTheWait) {
+  struct WaitCase {
+    std::chrono::milliseconds wait;
+    std::chrono::milliseconds gap;
+    std::vector<Key> keys;
+  };
+  const WaitCase cases[] = {
+      {100ms, 99ms, {named(NamedKey::Left)}},
+      {100ms, 100ms, {ch(27), ch('['), ch('D')}},
+      {400ms, 300ms, {named(NamedKey::Left)}},
+      {20ms, 30ms, {ch(27), ch('['), ch('D')}},
+      {0ms, 0ms, {ch(27), ch('['), ch('D')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder{{}, c.wait};
+    decoder.feed("\x1b");
+    decoder.idle(c.gap);
+    decoder.feed("[D");
+    decoder.idle(c.wait);
+    std::vector<Key> keys;
+    while (auto key = decoder.next()) keys.push_back(*key);
+    EXPECT_EQ(describe(keys), describe(c.keys)) << "wait " << c.wait.count() << " ms, gap " << c.gap.count() << " ms";
+  }
+}
+
+// Bytes past ASCII in the locale's character set: in ISO 8859-1 one byte is one character,
+// and each reaches the program as the PC character it is.
+TEST(KeyDecoderCharset, Latin1) {
+  const auto latin1 = std::make_shared<console::IconvInput>("ISO-8859-1");
+  const Case cases[] = {
+      {"e acute", "\xe9", {ch(130)}},
+      {"e acute among letters", "d\xe9j\xe0", {ch('d'), ch(130), ch('j'), ch(133)}},
+      {"no-break space and pound", "\xa0\xa3", {ch(255), ch(156)}},
+      {"no PC character", "\xa4\xae" "x", {kOther, kOther, ch('x')}},
+      {"C1 control", "\x9b" "A", {kOther, ch('A')}},
+      {"a UTF-8 lead byte waits for nothing", "\xc3\xa9", {kOther, kOther}},
+      {"Alt with e acute", "\x1b\xe9y", {kOther, ch('y')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder{{}, KeyDecoder::kDefaultEscapeWait, latin1};
+    decoder.feed(c.bytes);
+    decoder.idle(KeyDecoder::kDefaultEscapeWait);
+    std::vector<Key> keys;
+    while (auto key = decoder.next()) keys.push_back(*key);
+    EXPECT_EQ(describe(keys), describe(c.keys)) << c.name;
+  }
+}
+
+// A character of a multibyte set that comes in two reads waits for its second byte.
+TEST(KeyDecoderCharset, MultibyteSplitAcrossReads) {
+  KeyDecoder decoder{{}, KeyDecoder::kDefaultEscapeWait, std::make_shared<console::IconvInput>("EUC-JP")};
+  // U+00B0 DEGREE SIGN in EUC-JP is A1 EB; code page 437 has it as 248.
+  decoder.feed("\xa1");
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.feed("\xeb");
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(*decoder.next(), ch(248));
+}
+
+TEST(KeyDecoderCharset, ChoiceByCodeset) {
+  // UTF-8, and ASCII (the C locale says nothing of bytes past 127; terminals send UTF-8).
+  for (const char* codeset : {"UTF-8", "utf8", "ANSI_X3.4-1968", ""}) {
+    KeyDecoder decoder{{}, KeyDecoder::kDefaultEscapeWait, console::inputCharsetFor(codeset)};
+    decoder.feed("\xc3\xa9");
+    ASSERT_TRUE(decoder.hasKey()) << codeset;
+    EXPECT_EQ(*decoder.next(), ch(130)) << codeset;
+  }
+  KeyDecoder latin1{{}, KeyDecoder::kDefaultEscapeWait, console::inputCharsetFor("ISO-8859-1")};
+  latin1.feed("\xe9");
+  ASSERT_TRUE(latin1.hasKey());
+  EXPECT_EQ(*latin1.next(), ch(130));
+  EXPECT_THROW(console::IconvInput("NO-SUCH-SET"), std::runtime_error);
 }
 
 TEST_F(KeyDecoderTest, Utf8SplitAcrossReads) {
@@ -197,7 +278,7 @@ TEST_F(KeyDecoderTest, RecoversFromAnyBytes) {
     const int length = 1 + round % 9;
     for (int i = 0; i < length; ++i) garbage += nextByte();
     decoder.feed(garbage);
-    decoder.idle(KeyDecoder::kEscapeWait);
+    decoder.idle(KeyDecoder::kDefaultEscapeWait);
     ASSERT_FALSE(decoder.decisionDue().has_value()) << round;
     drain();
     decoder.feed("q");

@@ -228,6 +228,8 @@ struct ScrollCase {
   bool scrollRegion;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* out) { *out << c.name; }
+
 class RendererScrollTest : public RendererTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(RendererScrollTest, ScrollMovesRowsOneTo24Only) {
@@ -267,6 +269,8 @@ struct CornerCase {
   bool insertChar;  // ich1
   bool drawn;       // whether the corner can be drawn at all
 };
+
+void PrintTo(const CornerCase& c, std::ostream* out) { *out << c.name; }
 
 class RendererCornerTest : public RendererTest, public ::testing::WithParamInterface<CornerCase> {};
 
