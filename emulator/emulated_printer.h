@@ -24,8 +24,11 @@ class EmulatedPrinter {
   std::int64_t lastPrintedPage() const;
   // The pages before this one are behind the head: nothing more can print on them.
   std::int64_t firstOpenPage() const;
-  // The pages first to last, at least one page when last < first is not asked for.
-  std::vector<Page> pages(std::int64_t first, std::int64_t last) const;
+  // The pages first to last with what printed on them, from the glyph `fromGlyph` on (in the
+  // order printed); none when last < first.
+  std::vector<Page> pages(std::int64_t first, std::int64_t last, std::size_t fromGlyph = 0) const;
+  // The page of the glyph `index` (below glyphCount()).
+  std::int64_t pageOfGlyph(std::size_t index) const;
   // Every page up to the last one printed on; one blank page when nothing printed, so that a
   // picture is always a page of the stock.
   std::vector<Page> allPages() const;

@@ -134,15 +134,17 @@ class Service {
     return failed;
   }
 
-  // On a roll, the pages printed since the last job as one document; on sheets, each sheet
-  // that is full, and at the end the partial one. A page nothing printed on is not sent.
+  // On a roll, what printed since the last job as one document, a page a label: a label
+  // the last job left unfinished was cut off with it, so the rest of its text comes on a
+  // label of its own. On sheets, each sheet that is full, and at the end the partial one.
+  // A page nothing printed on is not sent.
   std::optional<std::string> sendDocuments(bool finishing) {
     const Stock& stock = printer_.stock();
     const std::int64_t last = printer_.lastPrintedPage();
     if (stock.roll()) {
-      if (last >= sent_ && printer_.glyphCount() > sentGlyphs_) {
-        if (!sendDocument(printer_.pages(sent_, last))) return failure(EIO, "the port went away");
-        sent_ = last + 1;
+      if (printer_.glyphCount() > sentGlyphs_) {
+        const std::int64_t first = printer_.pageOfGlyph(sentGlyphs_);
+        if (!sendDocument(printer_.pages(first, last, sentGlyphs_))) return failure(EIO, "the port went away");
         sentGlyphs_ = printer_.glyphCount();
       }
       return std::nullopt;

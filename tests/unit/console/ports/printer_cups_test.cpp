@@ -610,6 +610,39 @@ TEST_F(CupsPdfPrinting, ARollPrintsEachJobAsOnePdfOfItsLabels) {
   EXPECT_EQ(info->pages, 1);
 }
 
+TEST_F(CupsPdfPrinting, ALabelLeftUnfinishedByAJobEndsThereAndTheRestComesOnTheNext) {
+  const int before = jobsOf(kPdfQueue, 0).newest;
+  Printer printer = pdfPrinterFor("cups-pdf:labels");
+  // Two lines of a label, as a label file of two lines saved to LPT1: would print them.
+  for (const char* line : {"FIRST", "SECOND"}) {
+    printer.printText(line);
+    printer.endLine();
+  }
+  printer.endJob();
+  ASSERT_EQ(finishedJobsOf(kPdfQueue, before).completed, 1);
+  const fs::path copy = TestServer::outputOf(kPdfQueue).string() + ".pdf";
+  const auto textOfLastJob = [&] {
+    fs::copy_file(TestServer::outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
+    std::vector<std::vector<std::string>> pages;
+    for (const std::string& page : poppler::pageTexts(copy.string())) pages.push_back(poppler::linesOf(page));
+    return pages;
+  };
+  EXPECT_EQ(textOfLastJob(), (std::vector<std::vector<std::string>>{{"FIRST", "SECOND"}}));
+  for (const char* line : {"THIRD", "FOURTH"}) {
+    printer.printText(line);
+    printer.endLine();
+  }
+  printer.endJob();
+  ASSERT_EQ(finishedJobsOf(kPdfQueue, before).completed, 2);
+  EXPECT_EQ(textOfLastJob(), (std::vector<std::vector<std::string>>{{"THIRD", "FOURTH"}}));
+  // The rest keeps its place on the label: two lines (24 points) down, under the part that
+  // went before.
+  const std::vector<poppler::Word> words = poppler::words(copy.string());
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words[0].text, "THIRD");
+  EXPECT_NEAR((words[0].yMin + words[0].yMax) / 2, 4.5 + 24 + 6, 6.0) << "the middle of the label's third line";
+}
+
 TEST_F(CupsPdfPrinting, ASheetGoesWhenFullAndThePartialLastOneAtTheEnd) {
   const int start = jobsOf(kPdfQueue, 0).newest;
   Printer printer = pdfPrinterFor("cups-pdf:labels", {{"TAGWELL_STOCK", "avery-5160"}, {"TAGWELL_STOCK_START", "29"}});
