@@ -109,7 +109,15 @@ int runTagwell() {
   screen.setDisplay(&terminal);
   for (console::Printer* printer : printers) {
     printer->setBeforeBlocking([&] { terminal.pollSignals(); });
+    // A request to end from outside is answered while the printer keeps the program waiting.
+    printer->setWaitWatch(&terminal);
   }
+  // A huge file read through: a request to end or a Break ends the program meanwhile.
+  files.setLongReadWatch([&] {
+    terminal.pollSignals();
+    if (terminal.breakTyped()) trap.breakKey();
+    if (trap.takeBreak()) trap.endByBreak();
+  });
   trap.connect({
       [&] {
         for (console::Printer* printer : printers) printer->setUp();

@@ -37,6 +37,10 @@ class Printer {
   // Called before a send that may block, so that what came from outside meanwhile (a resize,
   // a stop) is acted on first.
   void setBeforeBlocking(std::function<void()> hook) { beforeBlocking_ = std::move(hook); }
+  // What the port watches while it waits on the printer (see PrinterPort::setWaitWatch).
+  void setWaitWatch(WaitWatch* watch) {
+    if (port_) port_->setWaitWatch(watch);
+  }
 
  private:
   // The bytes of one operation, each with the column it leaves once it has gone out.

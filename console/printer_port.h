@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "console/wait_watch.h"
+
 namespace console {
 
 namespace printer_status {
@@ -38,6 +40,13 @@ class PrinterPort {
   // What the print jobs opened from now on print, in the PC character set, for a port whose
   // jobs have titles (a spooler's queue listing shows them). Nothing for the others.
   virtual void nameJobs(const std::string& /*title*/) {}
+
+  // What the port's waits watch besides the printer, so that a request to end from outside
+  // is answered at once; none: they wait on the printer alone.
+  virtual void setWaitWatch(WaitWatch* watch) { watch_ = watch; }
+
+ protected:
+  WaitWatch* watch_ = nullptr;
 };
 
 }  // namespace console

@@ -76,6 +76,7 @@ class PortShowingScreen final : public PrinterPort {
   bool mayBlock() const override { return port_->mayBlock(); }
   void endJob() override { port_->endJob(); }
   void nameJobs(const std::string& title) override { port_->nameJobs(title); }
+  void setWaitWatch(WaitWatch* watch) override { port_->setWaitWatch(watch); }
 
  private:
   Screen& screen_;

@@ -22,6 +22,9 @@ constexpr std::size_t kLongestLine = 255;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kEndOfData = 26;
+// How many blocks a read goes through between two looks of the long-read watch: a look costs
+// a system call or two, a block a copy of 128 bytes.
+constexpr std::uint32_t kBlocksBetweenLooks = 16;
 
 
 enum class Direction : std::uint8_t { Reading, Writing };
@@ -36,6 +39,7 @@ struct OpenFile {
   std::size_t count = 0;
   std::size_t taken = 0;  // reading: the bytes of the buffer already taken
   bool ended = false;     // reading: the data has ended
+  std::uint32_t blocksSinceLook = 0;  // reading: blocks read since the long-read watch looked
   // Writing: the error that lost the data written so far; the file only waits to be closed.
   int lost = 0;
 
@@ -63,6 +67,7 @@ struct TextFile::Impl {
   Keyboard& keyboard;
   std::array<Printer*, 3> printers;
   std::list<OpenFile> files;  // the most recently opened first
+  std::function<void()> longReadWatch;
 
   OpenFile* find(int number) {
     for (OpenFile& file : files) {
@@ -142,6 +147,10 @@ struct TextFile::Impl {
   bool refill(OpenFile& file) {
     if (file.ended) return false;
     if (file.taken < file.count) return true;
+    if (++file.blocksSinceLook == kBlocksBetweenLooks) {
+      file.blocksSinceLook = 0;
+      if (longReadWatch) longReadWatch();
+    }
     if (const int err = readNextBlock(file)) raiseDiskError(err, DiskOp::ReadBlock);
     return !file.ended;
   }
@@ -186,9 +195,28 @@ struct TextFile::Impl {
       } else if (c != 0) {
         line += static_cast<char>(c);
       }
-      if (line.size() == kLongestLine) break;
+      if (line.size() == kLongestLine) {
+        if (!afterLineFeed) takeLineEndAfterFullLine(file);
+        break;
+      }
     }
     return line;
+  }
+
+  // A line that reached the longest length is ended by a 13 right after it (with a 10 after
+  // that), as a shorter line would be: a field of the longest length is saved as its bytes
+  // and a line end, and that line end must not read as an empty line of its own. Any other
+  // byte is left for the next line.
+  void takeLineEndAfterFullLine(OpenFile& file) {
+    if (file.isDevice()) return;  // a keyboard would have to wait for one more key
+    const std::optional<std::uint8_t> next = take(file);
+    if (!next) return;
+    if (*next != kReturn) {
+      --file.taken;
+      return;
+    }
+    const std::optional<std::uint8_t> after = take(file);
+    if (after && *after != kLineFeed) --file.taken;
   }
 
   // --- writing ---
@@ -265,7 +293,9 @@ struct TextFile::Impl {
 };
 
 TextFile::TextFile(Disk& disk, Screen& screen, Keyboard& keyboard, std::array<Printer*, 3> printers)
-    : impl_(new Impl{disk, screen, keyboard, printers, {}}) {}
+    : impl_(new Impl{disk, screen, keyboard, printers, {}, {}}) {}
+
+void TextFile::setLongReadWatch(std::function<void()> look) { impl_->longReadWatch = std::move(look); }
 
 TextFile::~TextFile() {
   // Files still open here were never closed: what was being saved is not put in place.

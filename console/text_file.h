@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "console/text.h"
 
@@ -38,6 +39,11 @@ class TextFile {
 
   // Whether a disk file of that name (its drive not 0) is open, in either direction.
   bool isOpen(const DiskName& name) const;
+
+  // Called every so many blocks of a read that goes on through many of them (a huge file of
+  // zero bytes, which make no line): the place to act on a stop from outside or a Break,
+  // which may end the program there.
+  void setLongReadWatch(std::function<void()> look);
 
  private:
   struct Impl;

@@ -18,6 +18,7 @@ namespace console {
   X(ippPort)                      \
   X(httpConnect2)                 \
   X(httpSetTimeout)               \
+  X(httpGetFd)                    \
   X(httpClose)                    \
   X(httpFlushWrite)               \
   X(httpAssembleURIf)             \

@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kDefaultJobTitle = "TAGWELL";
 // IPP's longest name, in bytes.
 constexpr std::size_t kLongestJobTitle = 255;
+// How often libcups asks whether to go on waiting while nothing happens: a request to end
+// is taken within this.
+constexpr double kWaitSliceSeconds = 0.05;
 
 // A title in the PC character set as IPP wants it: UTF-8, each code as the glyph the screen
 // shows for it (so a control byte is a picture, never a control), cut at a whole character.
@@ -98,6 +101,25 @@ bool printsNow(const CupsLibrary& cups, http_t* http, const std::string& queue) 
   return prints;
 }
 
+// While it lives, the job's connection is shut down the moment a request to end comes: some
+// waits inside libcups (the one for the server's "100 Continue") look at nothing else.
+class CutOnEnd {
+ public:
+  CutOnEnd(const CupsLibrary& cups, WaitWatch* watch, http_t* http) : watch_(watch) {
+    if (watch_ != nullptr) watch_->cutOnEnd(cups.httpGetFd(http));
+  }
+  ~CutOnEnd() {
+    if (watch_ != nullptr) watch_->cutOnEnd(-1);
+  }
+  CutOnEnd(const CutOnEnd&) = delete;
+  CutOnEnd& operator=(const CutOnEnd&) = delete;
+  // Whether the request came before the connection could be cut.
+  bool endAlreadyRequested() const { return watch_ != nullptr && *watch_->endFlag() != 0; }
+
+ private:
+  WaitWatch* watch_;
+};
+
 }  // namespace
 
 // An open job: its own connection, over which the one document of the job is being sent.
@@ -116,19 +138,40 @@ struct CupsPrinterPort::Job {
 CupsPrinterPort::CupsPrinterPort(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
     : cups_(cups), queue_(std::move(queue)), title_(kDefaultJobTitle), timeout_(timeout) {}
 
-CupsPrinterPort::~CupsPrinterPort() { endJob(); }
+CupsPrinterPort::~CupsPrinterPort() {
+  // Nothing may end the program from here.
+  watch_ = nullptr;
+  endJob();
+}
+
+void CupsPrinterPort::startWaiting() { waitsEnd_ = std::chrono::steady_clock::now() + timeout_; }
+
+int CupsPrinterPort::goOnWaiting(http_t* /*http*/, void* port) {
+  const auto* self = static_cast<const CupsPrinterPort*>(port);
+  if (self->watch_ != nullptr && *self->watch_->endFlag() != 0) return 0;
+  return std::chrono::steady_clock::now() < self->waitsEnd_ ? 1 : 0;
+}
+
+void CupsPrinterPort::answerAnEnd() {
+  if (watch_ != nullptr && *watch_->endFlag() != 0) watch_->answer();
+}
 
 bool CupsPrinterPort::openJob() {
   const CupsLibrary& cups = cups_;
   const SigpipeHeld held;
   const int msec = static_cast<int>(std::clamp<long long>(timeout_.count(), 1, INT_MAX));
   // Connecting first tells a server that cannot be reached within the time-out from the
-  // rest, and gives every later request of the job the same time-out.
+  // rest, and gives every later request of the job the same time-out. The connecting gives
+  // up at once when the end flag is set, which the signal handler does.
+  int* const cancel = watch_ != nullptr ? watch_->endFlag() : nullptr;
   http_t* http =
-      cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, nullptr);
+      cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, cancel);
   if (http == nullptr) return false;
   auto job = std::make_unique<Job>(cups, http);
-  cups.httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, nullptr, nullptr);
+  startWaiting();
+  cups.httpSetTimeout(http, kWaitSliceSeconds, goOnWaiting, this);
+  const CutOnEnd cut(cups, watch_, http);
+  if (cut.endAlreadyRequested()) return false;
 
   if (queue_.empty()) {
     const std::optional<std::string> name = defaultQueue(cups, http);
@@ -162,9 +205,14 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
     closeFailed_ = false;
     return {0, printer_status::kIoError};
   }
-  if (!job_ && !openJob()) return {0, printer_status::kTimeOut};
+  if (!job_ && !openJob()) {
+    answerAnEnd();
+    return {0, printer_status::kTimeOut};
+  }
+  startWaiting();
   const CupsLibrary& cups = cups_;
   const SigpipeHeld held;
+  const CutOnEnd cut(cups, watch_, job_->http);
   // Flushed at once, so that the bytes reach the queue as they are sent and a server that
   // has gone shows at the operation that met it.
   const http_status_t status =
@@ -173,6 +221,7 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
     // The server has broken the job off: what it had of it is not printed, so no byte of
     // this send counts as taken.
     dropJob();
+    answerAnEnd();
     return {0, printer_status::kIoError};
   }
   return {bytes.size(), 0};
@@ -180,9 +229,11 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
 
 void CupsPrinterPort::endJob() {
   if (!job_) return;
+  startWaiting();
   {
     const CupsLibrary& cups = cups_;
     const SigpipeHeld held;
+    const CutOnEnd cut(cups, watch_, job_->http);
     // What cupsFinishDocument does, but with the answer looked at: it reports success when
     // the server has gone without one.
     const std::string resource = "/printers/" + job_->queue;
@@ -191,6 +242,7 @@ void CupsPrinterPort::endJob() {
     cups.ippDelete(response);
   }
   dropJob();
+  answerAnEnd();
 }
 
 void CupsPrinterPort::nameJobs(const std::string& title) {

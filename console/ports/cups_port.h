@@ -10,6 +10,8 @@
 #include "console/ports/cups_library.h"
 #include "console/printer_port.h"
 
+typedef struct _http_s http_t;
+
 namespace console {
 
 class CupsPrinterPort final : public PrinterPort {
@@ -41,6 +43,12 @@ class CupsPrinterPort final : public PrinterPort {
   // Connects, looks the queue up and opens a job; false when any of it fails.
   bool openJob();
   void dropJob();
+  // The waits inside libcups: the time-out runs from here, and libcups asks now and then
+  // whether to go on waiting, which it does until the time-out or a request to end.
+  void startWaiting();
+  static int goOnWaiting(http_t* http, void* port);
+  // A request to end that made libcups give up is answered once libcups has returned.
+  void answerAnEnd();
 
   const CupsLibrary& cups_;
   std::string queue_;
@@ -48,6 +56,7 @@ class CupsPrinterPort final : public PrinterPort {
   std::chrono::milliseconds timeout_;
   std::unique_ptr<Job> job_;
   bool closeFailed_ = false;
+  std::chrono::steady_clock::time_point waitsEnd_{};
 };
 
 }  // namespace console

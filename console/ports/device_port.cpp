@@ -50,7 +50,7 @@ PortResult DevicePrinterPort::send(std::span<const std::uint8_t> bytes) {
 // The printer's lines are read after every byte, as the status of that byte.
 PortResult DevicePrinterPort::sendTestingLines(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const TimedWrite written = writeWithin(fd_, bytes.subspan(i, 1), timeout_, ::write);
+    const TimedWrite written = writeWithin(fd_, bytes.subspan(i, 1), timeout_, ::write, watch_);
     int lines = 0;
     std::uint8_t status = ::ioctl(fd_, LPGETSTATUS, &lines) == 0 ? statusFromPrinterLines(lines) : 0;
     if (written.written == 0) {
@@ -70,7 +70,7 @@ PortResult DevicePrinterPort::sendTestingLines(std::span<const std::uint8_t> byt
 
 // Without status lines the write's own error is the only status there is.
 PortResult DevicePrinterPort::sendPlain(std::span<const std::uint8_t> bytes) {
-  const TimedWrite written = writeWithin(fd_, bytes, timeout_, ::write);
+  const TimedWrite written = writeWithin(fd_, bytes, timeout_, ::write, watch_);
   return {written.written, statusForWriteError(written.error)};
 }
 

@@ -10,7 +10,7 @@
 
 namespace console {
 
-FilePrinterPort::FilePrinterPort(std::string path) : path_(std::move(path)) {}
+FilePrinterPort::FilePrinterPort(std::string path, Links links) : path_(std::move(path)), links_(links) {}
 
 FilePrinterPort::~FilePrinterPort() {
   if (fd_ >= 0) std::ignore = ::close(fd_);
@@ -24,7 +24,10 @@ int FilePrinterPort::openCurrent() {
     fd_ = -1;
   }
   // Non-blocking, so that a name turned into a pipe meanwhile cannot hold the program up.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // O_NOFOLLOW refuses a link as the file itself (ELOOP), which reads as an I/O error.
+  const int noFollow = links_ == Links::Refused ? O_NOFOLLOW : 0;
+  const int fd =
+      ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow, 0666);
   if (fd < 0) return errno;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     std::ignore = ::close(fd);

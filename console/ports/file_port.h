@@ -10,9 +10,15 @@ namespace console {
 
 class FilePrinterPort final : public PrinterPort {
  public:
+  // Whether the file may be reached through a symbolic link. A file the user named may be a
+  // link of the user's own making; the default file in the current folder never is, so that
+  // a link planted in a shared folder cannot make printing append to a file elsewhere.
+  enum class Links : bool { Followed, Refused };
+
   // The file is made at the first byte, with the user's umask, not at start, so that a run
-  // that prints nothing leaves nothing behind.
-  explicit FilePrinterPort(std::string path);
+  // that prints nothing leaves nothing behind. A refused link fails that first byte as a
+  // device fault.
+  explicit FilePrinterPort(std::string path, Links links = Links::Followed);
   ~FilePrinterPort() override;
   FilePrinterPort(const FilePrinterPort&) = delete;
   FilePrinterPort& operator=(const FilePrinterPort&) = delete;
@@ -29,6 +35,7 @@ class FilePrinterPort final : public PrinterPort {
   int openCurrent();
 
   std::string path_;
+  Links links_;
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;

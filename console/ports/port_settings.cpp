@@ -265,8 +265,12 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
   const std::optional<std::string> value = environment(variable);
   // With no setting the first port prints into a file beside the label files, where a user
   // finds it; the other ports are not there. That file is not checked now: if it cannot be
-  // made, printing reports the fault.
-  if (!value) return number == 1 ? std::make_unique<FilePrinterPort>(kDefaultLpt1File) : nullptr;
+  // made, printing reports the fault. It is never reached through a link: the current folder
+  // may be shared, and a link planted there would send the labels into another file.
+  if (!value) {
+    return number == 1 ? std::make_unique<FilePrinterPort>(kDefaultLpt1File, FilePrinterPort::Links::Refused)
+                       : nullptr;
+  }
   if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
   if (*value == "none") return nullptr;
   if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout, loadCups);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
-#include <thread>
+#include <tuple>
 
 #include "console/printer_port.h"
 
@@ -18,26 +18,36 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kRetryPause{10};
 
 // Waits until the descriptor may take more bytes; false once the deadline has passed.
-bool waitWritable(int fd, SteadyClock::time_point deadline, bool pollIsBlind) {
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0) return false;
-    if (pollIsBlind) {
-      std::this_thread::sleep_for(std::min(left, kRetryPause));
-      return true;
-    }
-    pollfd entry{fd, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    // Ready, or a poll failure: the next write tells what the descriptor is up to.
-    return ready != 0;
-  }
+bool waitWritable(int fd, SteadyClock::time_point deadline, bool pollIsBlind, WaitWatch* watch) {
+  if (!pollIsBlind) return waitReady(fd, POLLOUT, deadline, watch);
+  // The pause between tries, with only the watch to wait on: a descriptor of no events.
+  const auto pause = std::min(deadline, SteadyClock::now() + kRetryPause);
+  if (SteadyClock::now() >= deadline) return false;
+  std::ignore = waitReady(-1, 0, pause, watch);
+  return true;
 }
 
 }  // namespace
 
+bool waitReady(int fd, short events, SteadyClock::time_point deadline, WaitWatch* watch) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) return false;
+    // poll leaves out an entry whose descriptor is negative.
+    pollfd entries[2] = {{fd, events, 0}, {watch != nullptr ? watch->wakeFd() : -1, POLLIN, 0}};
+    const int ready = ::poll(entries, 2, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return true;
+    if ((entries[1].revents & POLLIN) != 0) {
+      watch->answer();
+      if (entries[0].revents == 0) continue;
+    }
+    if (ready > 0) return true;
+  }
+}
+
 TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
-                       WriteCall call) {
+                       WriteCall call, WaitWatch* watch) {
   TimedWrite result;
   auto deadline = SteadyClock::now() + timeout;
   bool waited = false;
@@ -57,7 +67,7 @@ TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono:
     }
     // Still full right after poll called it ready: this descriptor's poll says nothing.
     if (waited) pollIsBlind = true;
-    if (!waitWritable(fd, deadline, pollIsBlind)) {
+    if (!waitWritable(fd, deadline, pollIsBlind, watch)) {
       result.error = ETIMEDOUT;
       return result;
     }

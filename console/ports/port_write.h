@@ -9,6 +9,8 @@
 #include <span>
 #include <sys/types.h>
 
+#include "console/wait_watch.h"
+
 namespace console {
 
 struct TimedWrite {
@@ -20,9 +22,15 @@ using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 
 // Writes the bytes in order through `call` on a non-blocking descriptor, waiting while the
 // descriptor is full. The time-out starts again whenever a byte is taken, so it bounds the
-// wait for each byte, not the whole run.
+// wait for each byte, not the whole run. While it waits, what `watch` brings is answered at
+// once (which may end the program); the wait then goes on.
 TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
-                       WriteCall call);
+                       WriteCall call, WaitWatch* watch = nullptr);
+
+// Waits until `fd` shows one of `events` (poll's), answering what `watch` brings meanwhile:
+// false once the deadline has passed first. A poll failure other than a signal counts as
+// ready, so that the next call on the descriptor tells what it is up to.
+bool waitReady(int fd, short events, std::chrono::steady_clock::time_point deadline, WaitWatch* watch);
 
 // A write failure on a file or a device as printer status: no space left reads as an empty
 // paper tray with the I/O error line, a time-out as a time-out, anything else as an I/O error.

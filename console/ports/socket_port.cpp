@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,24 +37,23 @@ std::uint8_t statusForSocketError(int error) {
   }
 }
 
-// Connects a non-blocking socket to one address; 0 or the errno of the failure.
-int connectOne(int fd, const addrinfo& address, SteadyClock::time_point deadline) {
+// Connects a non-blocking socket to one address; 0 or the errno of the failure. What the
+// watch brings is answered while the connection is under way.
+int connectOne(int fd, const addrinfo& address, SteadyClock::time_point deadline, WaitWatch* watch) {
   if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd entry{fd, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return errno;
-    if (ready == 0) return ETIMEDOUT;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
-    return error;
-  }
+  if (!waitReady(fd, POLLOUT, deadline, watch)) return ETIMEDOUT;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  return error;
 }
+
+// Closes a socket whose connection was not kept, also when an answer to the watch ends the
+// program in the middle.
+struct SocketCloser {
+  void operator()(const int* fd) const { std::ignore = ::close(*fd); }
+};
 
 }  // namespace
 
@@ -75,16 +75,16 @@ bool SocketPrinterPort::connectWithin() {
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found) != 0) return false;
+  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
   for (const addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
-    if (connectOne(fd, *a, deadline) == 0) {
+    std::unique_ptr<int, SocketCloser> closing(&fd);
+    if (connectOne(fd, *a, deadline, watch_) == 0) {
+      closing.release();
       fd_ = fd;
-    } else {
-      std::ignore = ::close(fd);
     }
   }
-  ::freeaddrinfo(found);
   return fd_ >= 0;
 }
 
@@ -106,7 +106,7 @@ PortResult SocketPrinterPort::send(std::span<const std::uint8_t> bytes) {
     disconnect();
     return {0, printer_status::kIoError};
   }
-  const TimedWrite written = writeWithin(fd_, bytes, timeout_, sendNoSignal);
+  const TimedWrite written = writeWithin(fd_, bytes, timeout_, sendNoSignal, watch_);
   if (written.error == 0) return {written.written, 0};
   disconnect();
   return {written.written, statusForSocketError(written.error)};

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <tuple>
@@ -28,11 +30,27 @@ auto retried(Call call) {
   return result;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` in the directory still names the file open as `fd`: a temporary file that
+// was removed (as abandoned) between its making and its locking does not.
+bool stillNamed(int directory, const char* name, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+         sameFile(named, open);
+}
+
 }  // namespace
 
-PosixDisk::PosixDisk(const char* directory) : names_(std::random_device{}()) {
+PosixDisk::PosixDisk(const char* directory, Temporaries temporaries)
+    : temporaries_(temporaries), names_(std::random_device{}()) {
   directory_ = retried([&] { return ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (directory_ < 0) directoryErr_ = errno;
+  if (directory_ < 0) {
+    directoryErr_ = errno;
+    return;
+  }
+  removeAbandoned();
 }
 
 PosixDisk::~PosixDisk() {
@@ -59,7 +77,15 @@ DiskResult<Disk::Handle> PosixDisk::openForReading(int drive, const std::string&
   return {0, fd};
 }
 
+// A hole of a sparse file holds only zero bytes, which the reading skips, and a hole can be
+// huge (a file made with truncate): rather than read it, one block of zeros stands for the
+// whole hole and the reading goes on where the data goes on. One block of zeros reads the
+// same as any number of them.
 DiskResult<std::size_t> PosixDisk::readBlock(Handle file, Block block) {
+  if (skipHole(file)) {
+    std::fill(block.begin(), block.end(), std::uint8_t{0});
+    return {0, block.size()};
+  }
   std::size_t got = 0;
   while (got < block.size()) {
     const ssize_t n = retried([&] { return ::read(file, block.data() + got, block.size() - got); });
@@ -70,29 +96,86 @@ DiskResult<std::size_t> PosixDisk::readBlock(Handle file, Block block) {
   return {0, got};
 }
 
+bool PosixDisk::skipHole(Handle file) {
+  const off_t at = ::lseek(file, 0, SEEK_CUR);
+  if (at < 0) return false;
+  off_t data = ::lseek(file, at, SEEK_DATA);
+  if (data < 0) {
+    // ENXIO: no data from here on. Anything else: the file system cannot tell, so the bytes
+    // are read as they are.
+    if (errno != ENXIO) return false;
+    data = ::lseek(file, 0, SEEK_END);
+    if (data < 0) return false;
+  }
+  // The data goes on at a block boundary, so that the blocks keep their places in the file.
+  const off_t next = data / static_cast<off_t>(kBlockSize) * static_cast<off_t>(kBlockSize);
+  if (next < at + static_cast<off_t>(kBlockSize)) {
+    std::ignore = ::lseek(file, at, SEEK_SET);
+    return false;
+  }
+  return ::lseek(file, next, SEEK_SET) == next;
+}
+
 void PosixDisk::closeReading(Handle file) { std::ignore = ::close(file); }
+
+std::string PosixDisk::temporaryName() {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08lx", static_cast<unsigned long>(names_() & 0xFFFFFFFFu));
+  return std::string(kTemporaryPrefix) + suffix;
+}
 
 int PosixDisk::createExclusive(std::string& temporary) {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08lx", static_cast<unsigned long>(names_() & 0xFFFFFFFFu));
-    temporary = std::string(kTemporaryPrefix) + suffix;
+    temporary = temporaryName();
     // The user's umask applies to a new file, as to any file the user creates.
     const int fd = retried([&] {
       return ::openat(directory_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     });
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
+    if (fd < 0) {
+      if (errno != EEXIST) return -errno;
+      continue;
+    }
+    // The lock waits while another copy of the program that found the file unlocked (between
+    // its making and this lock) looks at it; if that copy took it for abandoned and removed
+    // it, the save goes on under another name. A file system without locks leaves the file
+    // unlocked, and then no copy ever takes it for abandoned.
+    std::ignore = retried([&] { return ::flock(fd, LOCK_EX); });
+    if (stillNamed(directory_, temporary.c_str(), fd)) return fd;
+    std::ignore = ::close(fd);
   }
   return -EEXIST;
+}
+
+int PosixDisk::createUnnamed() {
+  const int fd = retried([&] { return ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+  if (fd < 0) {
+    // A file system or a kernel without unnamed files.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return 0;
+    return -errno;
+  }
+  // Locked before it has a name, so that no other copy of the program can ever take it for
+  // abandoned.
+  std::ignore = retried([&] { return ::flock(fd, LOCK_EX); });
+  return fd;
+}
+
+int PosixDisk::linkUnnamed(int fd, std::string& temporary) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary = temporaryName();
+    if (::linkat(AT_FDCWD, self.c_str(), directory_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    // Without /proc, the descriptor itself (which needs more privilege).
+    if (errno == ENOENT && ::linkat(fd, "", directory_, temporary.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string& host) {
   if (const int err = reach(drive)) return {err};
   if (!isPlainHostName(host)) return {EINVAL};
   struct stat old {};
-  const bool replacing = ::fstatat(directory_, host.c_str(), &old, 0) == 0;
-  if (replacing) {
+  if (::fstatat(directory_, host.c_str(), &old, 0) == 0) {
     // Only a file can be replaced; a directory or a device of that name cannot.
     if (!S_ISREG(old.st_mode)) return {EISDIR};
     // A file the user may not write is write protected, though the directory is not.
@@ -100,13 +183,20 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
       return {EACCES};
     }
   }
+  // Only a regular file of the directory hands its owner and mode on. A symbolic link is
+  // replaced by a file of the user's own (its target, maybe someone else's, is left alone),
+  // and a set-user-ID or set-group-ID bit is never handed on.
+  struct stat own {};
+  const bool inherits = ::fstatat(directory_, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(own.st_mode);
+  removeAbandoned();
   std::string temporary;
-  const int fd = createExclusive(temporary);
+  int fd = temporaries_ == Temporaries::UnnamedWherePossible ? createUnnamed() : 0;
+  if (fd == 0) fd = createExclusive(temporary);
   if (fd < 0) return {-fd};
-  if (replacing) {
-    // The new file keeps the old one's permissions and, where the host allows, its owner.
-    std::ignore = ::fchmod(fd, old.st_mode & 07777);
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) std::ignore = ::fchown(fd, old.st_uid, old.st_gid);
+  if (inherits) {
+    // The owner first: a change of owner may clear mode bits.
+    if (own.st_uid != ::geteuid() || own.st_gid != ::getegid()) std::ignore = ::fchown(fd, own.st_uid, own.st_gid);
+    std::ignore = ::fchmod(fd, own.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
   }
   saves_[fd] = Save{temporary, host};
   return {0, fd};
@@ -132,11 +222,30 @@ int PosixDisk::sync(Handle file) {
 int PosixDisk::renameOver(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return EBADF;
-  if (::renameat(directory_, save->second.temporary.c_str(), directory_, save->second.target.c_str()) != 0) {
-    return errno;
+  Save& names = save->second;
+  // An unnamed file gets a temporary name first: a name cannot be given straight over an
+  // existing file, but a rename replaces it in one step.
+  const bool unnamed = names.temporary.empty();
+  if (unnamed) {
+    if (const int err = linkUnnamed(file, names.temporary)) {
+      names.temporary.clear();
+      return err;
+    }
+  }
+  if (::renameat(directory_, names.temporary.c_str(), directory_, names.target.c_str()) != 0) {
+    const int err = errno;
+    if (unnamed) {
+      // Unnamed again, as it was before the attempt.
+      std::ignore = ::unlinkat(directory_, names.temporary.c_str(), 0);
+      names.temporary.clear();
+    }
+    return err;
   }
   std::ignore = ::close(file);  // the data is flushed and in place; closing cannot lose it
   saves_.erase(save);
+  // The rename itself is flushed too, so that after a power cut the name leads to the new
+  // file. A file system that cannot flush a directory (EINVAL) keeps nothing back.
+  if (retried([&] { return ::fsync(directory_); }) != 0 && errno != EINVAL) return errno;
   return 0;
 }
 
@@ -144,9 +253,38 @@ void PosixDisk::removeTemporary(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return;
   std::ignore = ::close(file);
-  // Best effort: a save that failed has already been reported.
-  std::ignore = ::unlinkat(directory_, save->second.temporary.c_str(), 0);
+  // Best effort: a save that failed has already been reported. An unnamed file is gone with
+  // its descriptor.
+  if (!save->second.temporary.empty()) std::ignore = ::unlinkat(directory_, save->second.temporary.c_str(), 0);
   saves_.erase(save);
+}
+
+void PosixDisk::removeAbandoned() {
+  const int fd = retried([&] { return ::openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return;
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    std::ignore = ::close(fd);
+    return;
+  }
+  const std::string_view prefix = kTemporaryPrefix;
+  while (const dirent* entry = ::readdir(stream)) {
+    const char* name = entry->d_name;
+    if (!std::string_view(name).starts_with(prefix)) continue;
+    // Only a regular file is opened: opening a device or a pipe could have effects of its own.
+    struct stat named {};
+    if (::fstatat(directory_, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int file = retried(
+        [&] { return ::openat(directory_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (file < 0) continue;
+    // Held: a save going on. Taken: nobody saves into it any more. The name is looked at
+    // again under the lock, so that only the file that was found unlocked is removed.
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0 && stillNamed(directory_, name, file)) {
+      std::ignore = ::unlinkat(directory_, name, 0);
+    }
+    std::ignore = ::close(file);
+  }
+  std::ignore = ::closedir(stream);
 }
 
 DiskResult<FileKind> PosixDisk::inspect(int drive, const std::string& host) {

@@ -13,7 +13,14 @@ namespace console {
 
 class PosixDisk final : public Disk {
  public:
-  explicit PosixDisk(const char* directory = ".");
+  // How a save's temporary file is made. Unnamed: a file with no name in the directory
+  // (O_TMPFILE), given its name only when it is complete, so that a save killed at any
+  // moment leaves nothing behind; where the file system has no unnamed files, a named one.
+  // Named: always a named file (what a file system without unnamed files gets).
+  enum class Temporaries : bool { UnnamedWherePossible, Named };
+
+  // Removes the temporary files of saves that were killed (see removeAbandoned).
+  explicit PosixDisk(const char* directory = ".", Temporaries temporaries = Temporaries::UnnamedWherePossible);
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -38,15 +45,30 @@ class PosixDisk final : public Disk {
 
  private:
   struct Save {
-    std::string temporary;
+    std::string temporary;  // empty while the file has no name
     std::string target;
   };
 
+  // Whether the file is at a hole at least a block long; then it has been moved past it.
+  static bool skipHole(Handle file);
   // 0 when the drive is this directory; the host error for every other drive.
   int reach(int drive) const;
-  // A new file of a fresh temporary name: its descriptor, or minus the host error.
+  // A fresh temporary name; it stays hidden and no typed name can be it.
+  std::string temporaryName();
+  // A new file of a fresh temporary name, locked: its descriptor, or minus the host error.
   int createExclusive(std::string& temporary);
+  // A new unnamed file, locked: its descriptor, minus the host error, or 0 where the file
+  // system has no unnamed files.
+  int createUnnamed();
+  // Gives an unnamed file a fresh temporary name; 0 or the host error.
+  int linkUnnamed(int fd, std::string& temporary);
+  // A temporary file is locked (flock) for as long as its save runs, so one that nobody holds
+  // is left from a save that was killed, while one that is held belongs to a save going on,
+  // here or in another copy of the program working in the same directory. The abandoned ones
+  // are removed.
+  void removeAbandoned();
 
+  Temporaries temporaries_;
   int directory_ = -1;
   int directoryErr_ = 0;
   std::map<Handle, Save> saves_;

@@ -67,9 +67,13 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 void KeyDecoder::idle(Duration elapsed) {
-  if (pending_.empty()) return;
+  if (pending_.empty() && !skipping_) return;
   waited_ += elapsed;
-  if (waited_ >= escapeWait_) decode(true);
+  if (waited_ >= escapeWait_) {
+    // A gap ends a sequence, an overlong one too.
+    skipping_ = false;
+    decode(true);
+  }
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -80,19 +84,33 @@ std::optional<Key> KeyDecoder::next() {
 }
 
 std::optional<KeyDecoder::Duration> KeyDecoder::decisionDue() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !skipping_) return std::nullopt;
   return waited_ >= escapeWait_ ? Duration::zero() : escapeWait_ - waited_;
 }
 
 void KeyDecoder::decode(bool final) {
   std::size_t at = 0;
   while (at < pending_.size()) {
+    if (skipping_) {
+      at = skipOverlong(at);
+      continue;
+    }
     const auto match = scan(std::string_view(pending_).substr(at), final);
     if (!match) break;
     keys_.push_back(match->key);
     at += match->length;
+    skipping_ = match->overlong;
   }
   pending_.erase(0, at);
+}
+
+std::size_t KeyDecoder::skipOverlong(std::size_t at) {
+  while (at < pending_.size() && inRange(static_cast<unsigned char>(pending_[at]), 0x20, 0x3F)) ++at;
+  if (at == pending_.size()) return at;
+  // The final byte belongs to the sequence; any other byte is the next key's.
+  if (isFinalByte(pending_[at])) ++at;
+  skipping_ = false;
+  return at;
 }
 
 // The key at the start of `bytes`, or nothing while more bytes may still complete it. When
@@ -148,8 +166,14 @@ std::optional<KeyDecoder::Match> KeyDecoder::scanEscape(std::string_view bytes, 
       if (bytes.size() < 4) return incomplete();
       return Match{4, kOther};
     }
-    const std::size_t end = controlSequenceEnd(bytes, 2);
-    if (end == bytes.size()) return incomplete();
+    // Only the longest length is looked at, so that the bytes held back never grow past it
+    // and each byte is scanned a bounded number of times.
+    const std::string_view head = bytes.substr(0, kLongestSequence);
+    const std::size_t end = controlSequenceEnd(head, 2);
+    if (end == head.size()) {
+      if (head.size() == kLongestSequence) return Match{kLongestSequence, kOther, true};
+      return incomplete();
+    }
     // A byte that cannot end a sequence ends it without being part of it (then Alt-[ or Alt-O).
     if (!isFinalByte(bytes[end])) return Match{end, kOther};
     return Match{end + 1, kOther};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,10 @@ struct Received {
   std::atomic<bool> stop{false};
   std::atomic<bool> resume{false};
   std::atomic<int> terminate{0};
+  // Written only by the handler and by takeTerminate; an int, as libcups watches one. An
+  // aligned int is written in one step.
+  int endFlag = 0;
+  std::atomic<int> cutOnEnd{-1};
   struct sigaction previous[kSignalCount];
   struct sigaction previousFatal[kFatalCount];
   struct sigaction previousFileSize;
@@ -67,6 +72,8 @@ extern "C" void onSignal(int signo) {
       break;
     default:
       received.terminate.store(signo);
+      received.endFlag = 1;
+      if (const int socket = received.cutOnEnd.load(); socket >= 0) std::ignore = ::shutdown(socket, SHUT_RDWR);
       break;
   }
   if (const int fd = received.wakeFd.load(); fd >= 0) {
@@ -101,6 +108,7 @@ void SignalWatch::install(std::atomic<bool>& breakFlag) {
   received.stop.store(false);
   received.resume.store(false);
   received.terminate.store(0);
+  received.endFlag = 0;
   received.breakFlag.store(&breakFlag);
   received.wakeFd.store(wakeWrite_);
 
@@ -153,7 +161,14 @@ bool SignalWatch::takeInterrupt() { return received.interrupt.exchange(false); }
 bool SignalWatch::takeResize() { return received.resize.exchange(false); }
 bool SignalWatch::takeStop() { return received.stop.exchange(false); }
 bool SignalWatch::takeContinue() { return received.resume.exchange(false); }
-int SignalWatch::takeTerminate() { return received.terminate.exchange(0); }
+int SignalWatch::takeTerminate() {
+  received.endFlag = 0;
+  return received.terminate.exchange(0);
+}
+
+int* SignalWatch::endFlag() { return &received.endFlag; }
+
+void SignalWatch::cutOnEnd(int socket) { received.cutOnEnd.store(socket); }
 
 bool SignalWatch::jobControlAvailable() const {
   if (!installed_) return false;

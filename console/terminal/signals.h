@@ -40,6 +40,11 @@ class SignalWatch {
   bool takeContinue();
   // The number of a SIGTERM or SIGHUP that came, or 0.
   int takeTerminate();
+  // Not 0 from the moment a SIGTERM or SIGHUP comes until takeTerminate takes it: set by the
+  // handler itself, for a library call that watches an int to give up its wait.
+  static int* endFlag();
+  // A socket the handler of a SIGTERM or SIGHUP shuts down (-1: none); see WaitWatch.
+  static void cutOnEnd(int socket);
 
   // Whether a shell's job control can take the program back after it stops itself: not when
   // the program was started with SIGTSTP ignored (as a job that must not stop), nor when it

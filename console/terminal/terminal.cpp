@@ -218,6 +218,26 @@ bool TerminalBackend::readInput() {
   throw std::runtime_error("the terminal has gone away");
 }
 
+bool TerminalBackend::breakTyped() {
+  if (!open_) return false;
+  bool typed = false;
+  // A few reads at most: a terminal that keeps sending must not keep the work from going on.
+  for (int reads = 0; reads < 16; ++reads) {
+    pollfd entry{options_.inFd, POLLIN, 0};
+    if (::poll(&entry, 1, 0) != 1 || (entry.revents & POLLIN) == 0) return typed;
+    char buffer[256];
+    const ssize_t n = ::read(options_.inFd, buffer, sizeof buffer);
+    // An error or the end of input is left to the next wait for a key, which answers it.
+    if (n <= 0) return typed;
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    // Ctrl-C is byte 3 in every form a key takes: no sequence or character holds that byte.
+    if (bytes.find('\x03') != std::string_view::npos) typed = true;
+    decoder_->feed(bytes);
+    lastInput_ = SteadyClock::now();
+  }
+  return typed;
+}
+
 void TerminalBackend::startTone(int hertz, std::chrono::milliseconds length) {
   if (!open_) return;
   if (tone_ && tone_->start(hertz, length)) return;
@@ -231,6 +251,8 @@ void TerminalBackend::silence() {
 
 void TerminalBackend::pollSignals() {
   if (!open_) return;
+  // Emptied first: a signal that comes after this wakes the next wait again.
+  signals_.drain();
   if (const int signo = signals_.takeTerminate(); signo != 0 && options_.onTerminate) options_.onTerminate(signo);
   if (signals_.takeStop()) suspend();
   if (signals_.takeContinue()) resume();

@@ -24,10 +24,11 @@
 #include "console/terminal/console_tone.h"
 #include "console/terminal/terminal_caps.h"
 #include "console/terminal/terminal_renderer.h"
+#include "console/wait_watch.h"
 
 namespace console {
 
-class TerminalBackend final : public Display, public KeySource, public Speaker {
+class TerminalBackend final : public Display, public KeySource, public Speaker, public WaitWatch {
  public:
   struct Options {
     int inFd = 0;
@@ -72,6 +73,17 @@ class TerminalBackend final : public Display, public KeySource, public Speaker {
   // Acts on a resize, a stop or continue, and an end request that came meanwhile. For waits
   // elsewhere in the program (pauses, the printer's waits).
   void pollSignals();
+
+  // The printer's waits watch the signals: readable after one came (-1 once the terminal is
+  // given back); answer() is pollSignals.
+  int wakeFd() const override { return open_ ? signals_.wakeFd() : -1; }
+  void answer() override { pollSignals(); }
+  int* endFlag() override { return SignalWatch::endFlag(); }
+  void cutOnEnd(int socket) override { SignalWatch::cutOnEnd(socket); }
+
+  // Whether a Ctrl-C has been typed, for work that reads no keys for a long time (a huge
+  // file): what the terminal has sent is read without waiting and kept for the next keys.
+  bool breakTyped();
 
   std::uint64_t bytesWritten() const { return renderer_ ? renderer_->bytesWritten() : 0; }
   int windowRows() const { return rows_; }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,30 @@ TEST_F(PrintingTest, RowTenCountsTheCopiesOfAPrinterThatTakesTime) {
     for (int copy = 0; copy < c.printed; ++copy) printed += kOneLabel;
     EXPECT_EQ(printer.received(printed.size()), printed) << "[step: " << s.currentStep() << "]";
   }
+}
+
+// A symbolic link planted in the folder as LPT1.PRN (owned by another user where the test may
+// make it so, as in a shared folder): printing with no printer setting refuses it as a device
+// fault, and the file it points to gets nothing.
+TEST_F(PrintingTest, APlantedLinkAsTheDefaultPrinterFileIsADeviceFault) {
+  seed();
+  dir.write("victim.txt", "MINE\n");
+  const std::string link = dir.file("LPT1.PRN");
+  ASSERT_EQ(::symlink("victim.txt", link.c_str()), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  }
+  StartOptions unset;
+  unset.printerUnset = true;
+  PtySession& s = start(unset);
+  ASSERT_TRUE(typeNewLabel(kSampleLabel));
+  ASSERT_TRUE(print("1"));
+  s.step("the refused link");
+  ASSERT_TRUE(s.waitForRow(23, "ERROR # 25 FILE NOT FOUND"));
+  EXPECT_EQ(dir.read("victim.txt").value_or("(gone)"), "MINE\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 // from outside, a window that is too small and standard streams that are not a terminal.
 // Every ending hands the terminal back in the modes it was found in, with the cursor shown.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +137,78 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                          // it, but the terminal is given back first.
                                          SignalCase{"SIGQUIT", SIGQUIT, "signal 3", ""},
                                          SignalCase{"SIGSEGV", SIGSEGV, "signal 11", ""}),
+                         caseName<SignalCase>);
+
+// A network printer that stops taking bytes keeps the printing waiting for the time-out, here
+// a minute. A SIGTERM or SIGHUP that comes meanwhile ends the program at once.
+class BlockedPrinter {
+ public:
+  BlockedPrinter() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;  // inherited by the connection, which no one ever reads
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("no loopback listener");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~BlockedPrinter() { ::close(fd_); }
+  BlockedPrinter(const BlockedPrinter&) = delete;
+  BlockedPrinter& operator=(const BlockedPrinter&) = delete;
+  std::string setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class BlockedPrinterTest : public ProgramEndTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(BlockedPrinterTest, ARequestToEndIsTakenWhileThePrinterTakesNoBytes) {
+  const SignalCase& c = GetParam();
+  seed();
+  BlockedPrinter printer;
+  StartOptions options;
+  options.printer = printer.setting();
+  options.extraEnvironment = {"TAGWELL_LPT_TIMEOUT=60"};
+  PtySession& s = start(options);
+  const std::string wide(60, 'W');
+  ASSERT_TRUE(typeNewLabel({wide, wide, wide, wide, "555"}));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+  ASSERT_TRUE(answer(kCopiesPrompt, "30000"));
+  // The copy count on row 10 stops when the printer's buffers are full and the wait begins.
+  s.step("the printing held up by the printer");
+  std::string count;
+  auto changed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(s.waitFor(
+      [&] {
+        const std::string now = s.row(10);
+        if (now != count) {
+          count = now;
+          changed = std::chrono::steady_clock::now();
+        }
+        return count.starts_with("PRINTING LABEL #") && std::chrono::steady_clock::now() - changed > 1s;
+      },
+      "the copy count standing still", 60s));
+  s.step(std::string("the end after ") + c.name + " while the printer waits");
+  const auto sent = std::chrono::steady_clock::now();
+  s.signal(c.signal);
+  EXPECT_EQ(s.waitExit().text(), c.end);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  RecordProperty("ended_after_ms", std::to_string(ms.count()));
+  std::printf("ended %lld ms after %s\n", static_cast<long long>(ms.count()), c.name);
+  expectHandedBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedPrinterTest,
+                         testing::Values(SignalCase{"SIGTERM", SIGTERM, "exit 143", ""},
+                                         SignalCase{"SIGHUP", SIGHUP, "exit 129", ""}),
                          caseName<SignalCase>);
 
 struct RefusalCase {

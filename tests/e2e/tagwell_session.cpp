@@ -13,8 +13,10 @@ std::string labelFileBytes(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> TagwellTest::environment(const StartOptions& options) const {
-  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TERM=xterm-256color", "LANG=C.UTF-8",
-                               "TAGWELL_LPT1=" + (options.printer.empty() ? printerFile() : options.printer)};
+  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TERM=xterm-256color", "LANG=C.UTF-8"};
+  if (!options.printerUnset) {
+    env.push_back("TAGWELL_LPT1=" + (options.printer.empty() ? printerFile() : options.printer));
+  }
   // An extra setting of a name already given (TERM, say) takes its place.
   for (const std::string& extra : options.extraEnvironment) {
     const std::string name = extra.substr(0, extra.find('=') + 1);

@@ -60,6 +60,7 @@ struct StartOptions {
   int columns = 80;
   Stream in, out, err;
   std::string printer;  // TAGWELL_LPT1; empty: the file LPT1.PRN in the directory
+  bool printerUnset = false;  // TAGWELL_LPT1 not set at all: the program's own default
   std::vector<std::string> extraEnvironment;  // "NAME=value" added to the environment
 };
 

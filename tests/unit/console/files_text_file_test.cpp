@@ -100,9 +100,7 @@ TEST_F(TextFileTest, LinesWrittenReadBackUnchanged) {
   save("BACK.TGW", lines);
   files.openForReading(1, "BACK.TGW");
   for (const Text& line : lines) EXPECT_EQ(files.readLine(1), line);
-  // A line of the longest length ends before its line end, which then reads as a line.
-  EXPECT_FALSE(files.atEnd(1));
-  EXPECT_EQ(files.readLine(1), "");
+  // A line of the longest length takes its own line end: nothing is left after it.
   EXPECT_TRUE(files.atEnd(1));
 }
 
@@ -151,8 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReadCase{"a 300-byte line reads as 255 and then 45 bytes", Text(300, 'A') + "\r\n" + k26,
                  {Read{Text(255, 'A')}, Read{Text(45, 'A')}, AtEnd{true}, PastEnd{}}},
-        ReadCase{"a 255-byte line then its line end reads as an empty line", Text(255, 'B') + "\r\n" + k26,
-                 {Read{Text(255, 'B')}, AtEnd{false}, Read{""}, AtEnd{true}, PastEnd{}}},
+        ReadCase{"a 255-byte line takes the line end right after it", Text(255, 'B') + "\r\n" + k26,
+                 {Read{Text(255, 'B')}, AtEnd{true}, PastEnd{}}},
+        ReadCase{"a 255-byte line then 13 alone: the next byte starts the next line",
+                 Text(255, 'B') + "\rC\r\n" + k26, {Read{Text(255, 'B')}, Read{"C"}, AtEnd{true}}},
+        ReadCase{"a 255-byte line takes one line end; a second one is an empty line",
+                 Text(255, 'B') + "\r\n\r\nC\r\n" + k26, {Read{Text(255, 'B')}, Read{""}, Read{"C"}, AtEnd{true}}},
+        ReadCase{"a 255-byte line then a 10 alone: the 10 starts the next line", Text(255, 'B') + "\nC\r\n" + k26,
+                 {Read{Text(255, 'B')}, Read{"\nC"}, AtEnd{true}}},
+        ReadCase{"a 255-byte line then a zero: the 13 after it is the next line's end",
+                 Text(255, 'B') + Text("\0\r\nC\r\n", 6) + k26, {Read{Text(255, 'B')}, Read{""}, Read{"C"}}},
+        ReadCase{"a 255-byte line whose line end is split across two blocks", "\r\n" + Text(124, 'x') + "\r\n" +
+                 Text(255, 'B') + "\r" + Text(1, '\n') + "C\r\n" + k26,
+                 {Read{""}, Read{Text(124, 'x')}, Read{Text(255, 'B')}, Read{"C"}, AtEnd{true}}},
         ReadCase{"a whole block ending with a line end and no 26", "X\r\n" + Text(123, 'Y') + "\r\n",
                  {Read{"X"}, Read{Text(123, 'Y')}, AtEnd{true}, PastEnd{}}},
         ReadCase{"a short block reads as if filled with zeros", "X\r\n",
@@ -211,6 +220,37 @@ TEST_F(TextFileTest, BinaryBytesReadByTheRules) {
   EXPECT_EQ(files.readLine(1), Text("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c"));
   EXPECT_EQ(files.readLine(1), Text("\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19"));
   EXPECT_TRUE(files.atEnd(1));
+}
+
+// A read that goes on through many blocks without making a line (a megabyte of zero bytes)
+// lets the long-read watch look every so often, and what the watch does (end the program)
+// ends the read there; a label's read of a block or two never calls it.
+TEST_F(TextFileTest, ALongReadLetsTheWatchEndItAndAShortOneNeverCallsIt) {
+  struct Stopped {};
+  int looks = 0;
+  bool stopAtTheNextLook = false;
+  files.setLongReadWatch([&] {
+    ++looks;
+    if (stopAtTheNextLook) throw Stopped{};
+  });
+  disk.add("LABEL.TGW", "1\r\n2\r\n3\r\n4\r\n5\r\n" + Text(300, 'x') + "\r\n\x1a");
+  files.openForReading(1, "LABEL.TGW");
+  for (int i = 0; i < 6; ++i) files.readLine(1);
+  files.closeAll();
+  EXPECT_EQ(looks, 0);
+
+  disk.add("ZEROS.TGW", Bytes(1 << 20, 0));
+  files.openForReading(1, "ZEROS.TGW");
+  EXPECT_EQ(files.readLine(1), "") << "left alone, the read goes on to the end";
+  const int looksInAMegabyte = looks;
+  EXPECT_GE(looksInAMegabyte, 64) << "a look at least every 16 KB";
+  files.closeAll();
+
+  looks = 0;
+  stopAtTheNextLook = true;
+  files.openForReading(1, "ZEROS.TGW");
+  EXPECT_THROW(files.readLine(1), Stopped);
+  EXPECT_EQ(looks, 1);
 }
 
 // --- failures ---

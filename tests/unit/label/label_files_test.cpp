@@ -62,6 +62,31 @@ TEST_F(LabelFilesTest, SaveOverAnExistingNameReplacesIt) {
   EXPECT_EQ(readFile("SAME.TGW").substr(0, 14), "new\r\n\r\n\r\n\r\n\r\n\x1a");
 }
 
+// A field typed to the editor's full length is saved as its 255 bytes and a line end; opened
+// again, every field comes back in its own place, whichever field was the full one.
+TEST_F(LabelFilesTest, AFieldOfTheFullLengthComesBackInPlaceWithTheOthers) {
+  const std::string full(255, 'W');
+  for (int which = 0; which < 5; ++which) {
+    SCOPED_TRACE("full field " + std::to_string(which + 1));
+    std::vector<std::string> fields = {"first", "second", "third", "fourth", "555-1234"};
+    // Typed longer than the editor takes: the keys past the 255th only sound the warning.
+    fields[static_cast<std::size_t>(which)] = full + "XYZ";
+    keys_ = testing_support::ScriptedKeys{};
+    answer({"N"});
+    for (const auto& f : fields) answer({f});
+    answer({"N", "N", "Y", "FULL"});
+    answer({"O", "FULL"});
+    EXPECT_EQ(run(), Ending::ScriptRanOut);
+    fields[static_cast<std::size_t>(which)] = full;
+    EXPECT_EQ(stateAfter_.current.line1, fields[0]);
+    EXPECT_EQ(stateAfter_.current.line2, fields[1]);
+    EXPECT_EQ(stateAfter_.current.line3, fields[2]);
+    EXPECT_EQ(stateAfter_.current.line4, fields[3]);
+    EXPECT_EQ(stateAfter_.current.phone, fields[4]);
+    EXPECT_EQ(row(10).substr(0, 10), "EDIT Y/N?:");
+  }
+}
+
 TEST_F(LabelFilesTest, FailuresGoThroughTheRecoveryWithTheirNumbers) {
   struct Case {
     const char* what;

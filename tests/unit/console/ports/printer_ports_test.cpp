@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -188,6 +189,56 @@ TEST(FilePrinterPort, WithNoSettingTheFirstPortPrintsToAFileInTheCurrentDirector
   printer.endLine();
   EXPECT_EQ(contentsOf(dir / "LPT1.PRN"), "JOHN SMITH\r\n");
 }
+
+// A symbolic link planted in the current folder as LPT1.PRN, owned by another user where the
+// test may make one so (as a shared folder would hold it). The default printer file refuses
+// it at the first byte, also when the link replaces the file between two printings; a file
+// the user names in the setting may be a link.
+struct PlantedLinkCase {
+  const char* name;
+  bool named;          // TAGWELL_LPT1 names the link; otherwise the default file is used
+  bool afterPrinting;  // the link replaces LPT1.PRN after a first print job went to it
+  std::uint16_t error;
+  const char* victim;  // what the link's target holds afterwards
+};
+
+void PrintTo(const PlantedLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLinkTest : public testing::TestWithParam<PlantedLinkCase> {};
+
+TEST_P(PlantedLinkTest, TheDefaultFileIsNeverALink) {
+  const PlantedLinkCase& c = GetParam();
+  TempDir dir;
+  fs::create_directory(dir / "outside");
+  std::ofstream(dir / "outside" / "victim.txt", std::ios::binary) << "MINE\n";
+  fs::create_directory(dir / "labels");
+  const fs::path link = dir / "labels" / "LPT1.PRN";
+  const auto plant = [&] {
+    fs::remove(link);
+    fs::create_symlink("../outside/victim.txt", link);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    }
+  };
+  if (!c.afterPrinting) plant();
+  CurrentDirectory inside(dir / "labels");
+  Printer printer = lpt1Printer(c.named ? Variables{{"TAGWELL_LPT1", link.string()}} : Variables{});
+  if (c.afterPrinting) {
+    printer.printText("FIRST");
+    printer.endJob();  // the name is looked at again with the next print job
+    plant();
+  }
+  EXPECT_EQ(errorOf([&] { printer.printText("PLANTED"); }), c.error);
+  EXPECT_EQ(contentsOf(dir / "outside" / "victim.txt"), c.victim);
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLinkTest,
+    testing::Values(PlantedLinkCase{"DefaultFileRefusesALink", false, false, 25, "MINE\n"},
+                    PlantedLinkCase{"DefaultFileRefusesALinkPutInItsPlace", false, true, 25, "MINE\n"},
+                    PlantedLinkCase{"ANamedFileMayBeALink", true, false, 0, "MINE\nPLANTED"}),
+    [](const testing::TestParamInfo<PlantedLinkCase>& info) { return std::string(info.param.name); });
 
 TEST(FilePrinterPort, AppendsTheBytesExactlyAsSent) {
   TempDir dir;
@@ -476,6 +527,64 @@ TEST_P(SocketPeerEndTest, AConnectionEndedByThePrinterIsADeviceFaultAndIsMadeAga
   const int second = listener.accept();
   EXPECT_EQ(Listener::read(second, 1), "C");
   EXPECT_EQ(printer.printerColumn(), column + 1);
+}
+
+// ---- A request to end from outside during a wait ----
+
+// A network printer that takes no more bytes, or whose connection is not being taken, keeps
+// the program waiting up to the time-out, here a minute. A request to end from outside that
+// comes meanwhile is answered in the middle of the wait, at once.
+enum class Waiting { ForBytesToBeTaken, ForTheConnection };
+
+class SocketStopTest : public testing::TestWithParam<Waiting> {};
+
+TEST_P(SocketStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
+  Listener neverReads(true, 4096);
+  printer_testing::FullListener full;
+  const std::string setting =
+      GetParam() == Waiting::ForBytesToBeTaken ? neverReads.setting() : "socket://" + full.address();
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", setting}, {"TAGWELL_LPT_TIMEOUT", "60"}});
+  printer_testing::OutsideStop stop;
+  printer.setWaitWatch(&stop);
+  stop.requestAfter(std::chrono::milliseconds(300));
+  const console::Text line(70, 'x');
+  bool ended = false;
+  std::uint16_t error = 0;
+  // The socket buffers take a few megabytes before the wait starts.
+  for (int i = 0; i < 2'000'000 && !ended && error == 0; ++i) {
+    try {
+      error = errorOf([&] {
+        printer.printText(line);
+        printer.endLine();
+      });
+    } catch (const printer_testing::Ended&) {
+      ended = true;
+    }
+  }
+  ASSERT_TRUE(ended) << "error " << error;
+  EXPECT_EQ(stop.answers(), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(stop.answeredAfter()).count() / 1000.0;
+  RecordProperty("answered_after_ms", std::to_string(ms));
+  std::printf("answered %.3f ms after the request\n", ms);
+  // A request that came while bytes were still going out is answered by the next wait;
+  // what matters is that no wait ran on to the printer's time-out first.
+  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SocketStopTest, testing::Values(Waiting::ForBytesToBeTaken, Waiting::ForTheConnection),
+                         [](const testing::TestParamInfo<Waiting>& info) {
+                           return info.param == Waiting::ForBytesToBeTaken ? "BytesNotTaken" : "ConnectionNotTaken";
+                         });
+
+// Without a watch, or with nothing from outside, the wait is the printer's alone: its
+// time-out still ends it.
+TEST(SocketPrinterPort, AWatchWithNothingComingLeavesTheTimeOut) {
+  printer_testing::FullListener full;
+  Printer printer = lpt1Printer({{"TAGWELL_LPT1", "socket://" + full.address()}, {"TAGWELL_LPT_TIMEOUT", "0.5"}});
+  printer_testing::OutsideStop stop;
+  printer.setWaitWatch(&stop);
+  EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 24);
+  EXPECT_EQ(stop.answers(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SocketPeerEndTest, testing::Values(PeerEnd::kClose, PeerEnd::kReset),

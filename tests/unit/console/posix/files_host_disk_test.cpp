@@ -3,11 +3,16 @@
 // write-protected disks on a small tmpfs of their own.
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -23,6 +28,23 @@
 #include "tests/support/needs.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/unit/console/files_fakes.h"
+
+// Every flush the program asks for is noted (what was flushed) before it goes on to the
+// system's own fsync.
+struct Flush {
+  bool directory = false;
+  ino_t inode = 0;
+  friend bool operator==(const Flush&, const Flush&) = default;
+};
+std::vector<Flush> flushes;
+
+extern "C" int fsync(int fd) {
+  using Call = int (*)(int);
+  static const auto real = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "fsync"));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) flushes.push_back(Flush{S_ISDIR(st.st_mode), st.st_ino});
+  return real(fd);
+}
 
 namespace {
 
@@ -56,7 +78,10 @@ std::vector<std::string> treeOf(const fs::path& dir) {
 
 // The program's file pieces over the real disk of the current directory.
 struct HostFiles {
-  console::PosixDisk disk{"."};
+  explicit HostFiles(console::PosixDisk::Temporaries temporaries = console::PosixDisk::Temporaries::UnnamedWherePossible)
+      : disk(".", temporaries) {}
+
+  console::PosixDisk disk;
   files_test::Console con;
   console::TextFile files{disk, con.screen, con.keyboard, con.printers()};
   console::Directory directory{disk, con.screen, files};
@@ -101,19 +126,106 @@ TEST_F(HostDiskTest, HostNamesKeepLetterCaseAndTheCodePageCharacters) {
   }
 }
 
-TEST_F(HostDiskTest, WhileSavingTheOldFileStaysAndTheTemporaryFileIsHidden) {
+using Temporaries = console::PosixDisk::Temporaries;
+
+std::string kindName(const testing::TestParamInfo<Temporaries>& info) {
+  return info.param == Temporaries::Named ? "Named" : "Unnamed";
+}
+
+// Both kinds of temporary file: unnamed where the file system has them (as here), and the
+// named ones of file systems without.
+class TemporaryKindTest : public testing::TestWithParam<Temporaries> {
+ protected:
+  files_test::TemporaryCwd cwd;
+  HostFiles host{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryKindTest, testing::Values(Temporaries::UnnamedWherePossible, Temporaries::Named),
+                         kindName);
+
+TEST_P(TemporaryKindTest, WhileSavingTheOldFileStaysAndTheTemporaryFileIsHidden) {
   writeHostFile(cwd.path() / "OLD.TGW", labelBytes({"old"}));
   host.files.openForWriting(1, "OLD.TGW");
   host.files.writeLine(1, Text(300, 'n'));  // two blocks already in the temporary file
   const std::vector<std::string> names = namesIn(cwd.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0].rfind(console::PosixDisk::kTemporaryPrefix, 0), 0u) << names[0];
+  if (GetParam() == Temporaries::Named) {
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind(console::PosixDisk::kTemporaryPrefix, 0), 0u) << names[0];
+  } else {
+    EXPECT_EQ(names, std::vector<std::string>{"OLD.TGW"}) << "an unnamed temporary file has no name to show";
+  }
   EXPECT_EQ(readHostFile(cwd.path() / "OLD.TGW"), labelBytes({"old"}));
   host.directory.list("*.TGW");
   EXPECT_EQ(host.con.screen.rowText(1), "OLD     .TGW" + Text(68, ' '));
   host.files.abandonAll();
   EXPECT_EQ(namesIn(cwd.path()), std::vector<std::string>{"OLD.TGW"});
   EXPECT_EQ(readHostFile(cwd.path() / "OLD.TGW"), labelBytes({"old"}));
+  host.save("OLD.TGW", {"new"});
+  EXPECT_EQ(namesIn(cwd.path()), std::vector<std::string>{"OLD.TGW"});
+  EXPECT_EQ(readHostFile(cwd.path() / "OLD.TGW"), labelBytes({"new"}));
+}
+
+// Temporary files left by saves that were killed go at the next start and the next save; a
+// temporary file that another copy of the program is saving into right now (it holds its
+// lock) stays, and so does anything of that name that is not a regular file.
+TEST_P(TemporaryKindTest, AbandonedTemporaryFilesGoAndOnesInUseStay) {
+  const std::string prefix = console::PosixDisk::kTemporaryPrefix;
+  const fs::path abandoned = cwd.path() / (prefix + "0badf00d");
+  const fs::path inUse = cwd.path() / (prefix + "5ca1ab1e");
+  writeHostFile(abandoned, labelBytes({"killed"}));
+  writeHostFile(inUse, labelBytes({"saving"}));
+  fs::create_directory(cwd.path() / (prefix + "dir"));
+  fs::create_symlink("nowhere", cwd.path() / (prefix + "link"));
+  ASSERT_EQ(::mkfifo((cwd.path() / (prefix + "fifo")).c_str(), 0600), 0);
+  const int holder = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const std::vector<std::string> others = {prefix + "dir", prefix + "fifo", prefix + "link"};
+
+  {
+    console::PosixDisk started(".", GetParam());
+    EXPECT_FALSE(fs::exists(abandoned)) << "the next start removes it";
+    EXPECT_TRUE(fs::exists(inUse));
+  }
+  writeHostFile(abandoned, labelBytes({"killed again"}));
+  host.save("X.TGW", {"x"});
+  EXPECT_FALSE(fs::exists(abandoned)) << "the next save removes it";
+  EXPECT_EQ(readHostFile(inUse), labelBytes({"saving"}));
+
+  ::close(holder);  // that copy was killed too
+  host.save("Y.TGW", {"y"});
+  std::vector<std::string> left = others;
+  left.insert(left.end(), {"X.TGW", "Y.TGW"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(namesIn(cwd.path()), left);
+}
+
+// Two copies of the program saving in the same directory at the same time: neither takes
+// the other's temporary file for abandoned, and both saves arrive whole.
+TEST_P(TemporaryKindTest, TwoCopiesSavingAtOnceKeepEachOthersTemporaryFiles) {
+  host.files.openForWriting(1, "FIRST.TGW");
+  host.files.writeLine(1, Text(300, 'f'));
+  {
+    HostFiles second{GetParam()};
+    second.save("SECOND.TGW", {"second"});
+  }
+  host.files.writeLine(1, "end");
+  host.files.closeAll();
+  EXPECT_EQ(host.read("FIRST.TGW", 2), (std::vector<Text>{Text(255, 'f'), Text(45, 'f')}));
+  EXPECT_EQ(namesIn(cwd.path()), (std::vector<std::string>{"FIRST.TGW", "SECOND.TGW"}));
+}
+
+// The file is flushed before its rename, and the directory after it, so that after a power
+// cut the name leads to the whole new file.
+TEST_P(TemporaryKindTest, TheFileAndThenTheDirectoryAreFlushed) {
+  writeHostFile(cwd.path() / "A.TGW", labelBytes({"old"}));
+  flushes.clear();
+  host.save("A.TGW", kLabel);
+  struct stat file {};
+  struct stat directory {};
+  ASSERT_EQ(::stat((cwd.path() / "A.TGW").c_str(), &file), 0);
+  ASSERT_EQ(::stat(cwd.path().c_str(), &directory), 0);
+  EXPECT_EQ(flushes, (std::vector<Flush>{{false, file.st_ino}, {true, directory.st_ino}}));
 }
 
 TEST_F(HostDiskTest, AReplacedFileKeepsItsModeANewOneFollowsTheUmask) {
@@ -130,6 +242,68 @@ TEST_F(HostDiskTest, AReplacedFileKeepsItsModeANewOneFollowsTheUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(readHostFile(cwd.path() / "OLD.TGW"), labelBytes({"new"}));
 }
+
+// Saving over a name takes the owner and mode from the old file only when it is a regular
+// file of the directory, and never a set-user-ID or set-group-ID bit; over a symbolic link
+// the new file is the user's own, with the umask, and the link's target is left as it was.
+// Where the test runs as root, the old file or the link's target belongs to another user, so
+// the program runs as a user other than their owner.
+struct InheritCase {
+  const char* name;
+  bool overLink;
+  mode_t oldMode;
+  mode_t newMode;  // with the umask 027
+  bool othersOwner;  // the new file keeps the other user as its owner (where root may)
+};
+
+void PrintTo(const InheritCase& c, std::ostream* out) { *out << c.name; }
+
+class InheritTest : public HostDiskTest, public testing::WithParamInterface<InheritCase> {};
+
+TEST_P(InheritTest, OwnerAndModeComeOnlyFromARegularOldFile) {
+  const InheritCase& c = GetParam();
+  constexpr uid_t kOther = 65534;
+  const bool root = ::geteuid() == 0;
+  fs::create_directory(cwd.path() / "elsewhere");
+  const fs::path target = cwd.path() / "elsewhere" / "theirs";
+  const fs::path old = c.overLink ? target : cwd.path() / "X.TGW";
+  writeHostFile(old, labelBytes({"theirs"}));
+  if (root) {
+    ASSERT_EQ(::chown(old.c_str(), kOther, kOther), 0);
+  }
+  ASSERT_EQ(::chmod(old.c_str(), c.oldMode), 0);
+  if (c.overLink) {
+    fs::create_symlink("elsewhere/theirs", cwd.path() / "X.TGW");
+    if (root) {
+      ASSERT_EQ(::lchown((cwd.path() / "X.TGW").c_str(), kOther, kOther), 0);
+    }
+  }
+  const mode_t previous = ::umask(027);
+  host.save("X.TGW", {"new"});
+  ::umask(previous);
+
+  struct stat st {};
+  ASSERT_EQ(::lstat((cwd.path() / "X.TGW").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, c.newMode);
+  EXPECT_EQ(st.st_uid, root && c.othersOwner ? kOther : ::geteuid());
+  EXPECT_EQ(readHostFile(cwd.path() / "X.TGW"), labelBytes({"new"}));
+  if (c.overLink) {
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.oldMode) << "the target keeps its mode";
+    EXPECT_EQ(st.st_uid, root ? kOther : ::geteuid());
+    EXPECT_EQ(readHostFile(target), labelBytes({"theirs"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InheritTest,
+    testing::Values(InheritCase{"ARegularFileHandsOnOwnerAndMode", false, 0604, 0604, true},
+                    InheritCase{"SetUserIdIsNeverHandedOn", false, 04755, 0755, true},
+                    InheritCase{"SetGroupIdIsNeverHandedOn", false, 02775, 0775, true},
+                    InheritCase{"ALinkHandsOnNothing", true, 04777, 0640, false},
+                    InheritCase{"ALinkToAPlainFileHandsOnNothing", true, 0604, 0640, false}),
+    [](const testing::TestParamInfo<InheritCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostDiskTest, TypedNamesNeverReachOutsideTheCurrentDirectory) {
   fs::create_directory(cwd.path() / "sub");
@@ -219,6 +393,78 @@ TEST_F(HostDiskTest, AnyBytesOfAnyLengthReadWithoutHarm) {
   EXPECT_GT(lines, 123456 / 255);
   EXPECT_EQ(errorOf([&] { host.files.readLine(1); }), 62);
 }
+
+// --- sparse files ---
+
+// A sparse file: data at some places, holes of zero bytes between them that take no room on
+// the disk and can be huge.
+struct SparseCase {
+  const char* name;
+  std::vector<std::pair<off_t, std::string>> data;  // where each piece of data starts
+  off_t size;
+  std::vector<Text> lines;  // then the reading is past the end
+};
+
+void PrintTo(const SparseCase& c, std::ostream* out) { *out << c.name; }
+
+class SparseFileTest : public HostDiskTest, public testing::WithParamInterface<SparseCase> {};
+
+constexpr off_t kGigabyte = off_t{1} << 30;
+constexpr off_t kMegabyte = off_t{1} << 20;
+
+// A hole is never read: it costs a block, however long it is, and it reads as the zero bytes
+// it holds (skipped, and ending what a 10 before them started).
+TEST_P(SparseFileTest, AHoleIsSkippedAndReadsAsItsZeroBytes) {
+  const SparseCase& c = GetParam();
+  const fs::path path = cwd.path() / "X.TGW";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  for (const auto& [at, bytes] : c.data) {
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+  }
+  ASSERT_EQ(::ftruncate(fd, c.size), 0);
+  ::close(fd);
+
+  const console::DiskResult<int> opened = host.disk.openForReading(console::kCurrentDrive, "X.TGW");
+  ASSERT_TRUE(opened.ok());
+  std::array<std::uint8_t, console::kBlockSize> block{};
+  int blocks = 0;
+  // Reading every block would take a gigabyte of reads. Skipping the holes, each piece of
+  // data costs the blocks of the file system's unit of room it lies in (at most 64 KB, 512
+  // blocks, on the usual file systems), and each hole one block.
+  while (blocks < 10'000 && host.disk.readBlock(opened.value, block).value > 0) ++blocks;
+  host.disk.closeReading(opened.value);
+  EXPECT_LE(blocks, 513 * static_cast<int>(c.data.size()) + 1);
+
+  host.files.openForReading(1, "X.TGW");
+  for (const Text& line : c.lines) EXPECT_EQ(host.files.readLine(1), line);
+  EXPECT_EQ(errorOf([&] { host.files.readLine(1); }), 62);
+  host.files.closeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SparseFileTest,
+    testing::Values(SparseCase{"a gigabyte of hole alone", {}, kGigabyte, {""}},
+                    SparseCase{"lines, a hole, lines",
+                               {{0, "A\r\n"}, {kMegabyte, "B\r\nC\r\n\x1a"}},
+                               kMegabyte + 8,
+                               {"A", "B", "C"}},
+                    SparseCase{"a hole right after a 10 ends what it started",
+                               {{0, "A\n"}, {kMegabyte, "\rB\r\n\x1a"}},
+                               kMegabyte + 5,
+                               {"A\n", "B"}},
+                    SparseCase{"a line, then a hole to the end of a gigabyte", {{0, "A\r\n"}}, kGigabyte, {"A", ""}},
+                    SparseCase{"a hole inside a block is read as it is",
+                               {{0, "A"}, {100, "B\r\n\x1a"}},
+                               104,
+                               {"AB"}}),
+    [](const testing::TestParamInfo<SparseCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
 
 // --- full and write-protected disks ---
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,52 @@ TEST_F(KeyDecoderTest, TypeAheadKeepsItsOrder) {
   decoder.feed("\x1b[DY\r");
   EXPECT_EQ(describe(drain()),
             describe({ch('N'), ch(13), named(NamedKey::Delete), named(NamedKey::Left), ch('Y'), ch(13)}));
+}
+
+// A control sequence that never ends (a megabyte of parameter bytes, as a hostile or broken
+// sender may send) is held back only up to a real key's length and then dropped as one key
+// without a code, however it is split into reads; the key after it decodes as itself.
+TEST_F(KeyDecoderTest, AnEndlessSequenceIsOneKeyAndHoldsNothingBack) {
+  struct Case {
+    const char* what;
+    std::string run;    // what follows ESC [ and the megabyte of digits
+    bool quietBefore;   // the terminal falls quiet before `run` comes
+    std::vector<Key> after;
+  };
+  const Case cases[] = {
+      {"its final byte ends it", "~q", false, {ch('q')}},
+      {"an intermediate byte and then the final byte", " Aq", false, {ch('q')}},
+      {"the next key's escape ends it", "\x1b[Dq", false, {named(NamedKey::Left), ch('q')}},
+      {"a control byte ends it and is a key", "\rq", false, {ch(13), ch('q')}},
+      {"a gap ends it: digits after the gap are typed", "55", true, {ch('5'), ch('5')}},
+  };
+  const std::string digits(1 << 20, '1');
+  for (const Case& c : cases) {
+    for (const std::size_t read : {std::size_t{1} << 20, std::size_t{256}, std::size_t{7}}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(read));
+      decoder = KeyDecoder{fixedTable()};
+      decoder.feed("\x1b[");
+      std::size_t mostHeld = 0;
+      for (std::size_t at = 0; at < digits.size(); at += read) {
+        decoder.feed(std::string_view(digits).substr(at, read));
+        mostHeld = std::max(mostHeld, decoder.heldBack());
+      }
+      EXPECT_LT(mostHeld, KeyDecoder::kLongestSequence);
+      if (c.quietBefore) decoder.idle(decoder.escapeWait());
+      std::vector<Key> expected = {kOther};
+      expected.insert(expected.end(), c.after.begin(), c.after.end());
+      EXPECT_EQ(describe(decode(c.run)), describe(expected));
+      EXPECT_FALSE(decoder.decisionDue().has_value());
+    }
+  }
+}
+
+// A sequence just under the longest length is still one sequence, decided by its final byte.
+TEST_F(KeyDecoderTest, ASequenceUnderTheLongestLengthIsDecodedWhole) {
+  // ESC [, the parameters and the final byte: the longest length, and one byte more.
+  const std::string params(KeyDecoder::kLongestSequence - 3, '1');
+  EXPECT_EQ(describe(decode("\x1b[" + params + "~q")), describe({kOther, ch('q')}));
+  EXPECT_EQ(describe(decode("\x1b[" + params + "1~q")), describe({kOther, ch('q')}));
 }
 
 // Whatever bytes came, once the terminal has been quiet nothing is held back and the next
