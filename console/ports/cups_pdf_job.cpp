@@ -52,11 +52,19 @@ class SigpipeHeld {
 // it (the default destination's for an empty name); closed when it goes.
 class Connection {
  public:
-  Connection(const CupsLibrary& library, const std::string& queue, std::chrono::milliseconds timeout)
-      : cups(library) {
+  Connection(const CupsLibrary& library, const std::string& queue, std::chrono::milliseconds timeout,
+             WaitWatch* watch)
+      : cups(library), watch_(watch) {
     const int msec = static_cast<int>(std::clamp<long long>(timeout.count(), 1, INT_MAX));
-    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, nullptr);
+    // Connecting gives up at once when the end flag is set, which the signal handler does;
+    // from then on the connection is shut down the moment a request to end comes, which ends
+    // any wait inside libcups.
+    int* const cancel = watch_ != nullptr ? watch_->endFlag() : nullptr;
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec,
+                              cancel);
     if (http_ == nullptr) return;
+    if (watch_ != nullptr) watch_->cutOnEnd(cups.httpGetFd(http_));
+    if (cancel != nullptr && *cancel != 0) return;
     cups.httpSetTimeout(http_, static_cast<double>(timeout.count()) / 1000.0, nullptr, nullptr);
     if (!queue.empty()) {
       queue_ = queue;
@@ -66,6 +74,7 @@ class Connection {
     if (found != nullptr && *found != '\0') queue_ = std::string(found).substr(0, std::string(found).find('/'));
   }
   ~Connection() {
+    if (watch_ != nullptr && http_ != nullptr) watch_->cutOnEnd(-1);
     if (http_ != nullptr) cups.httpClose(http_);
   }
 
@@ -73,11 +82,14 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  bool ready() const { return http_ != nullptr && !queue_.empty(); }
+  bool ready() const {
+    return http_ != nullptr && !queue_.empty() && (watch_ == nullptr || *watch_->endFlag() == 0);
+  }
   http_t* http() const { return http_; }
   const std::string& queue() const { return queue_; }
 
  private:
+  WaitWatch* watch_;
   http_t* http_ = nullptr;
   std::string queue_;
 };
@@ -137,14 +149,14 @@ CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::ch
 
 bool CupsPdfOutlet::takesJobs() {
   const SigpipeHeld held;
-  const Connection c(cups_, queue_, timeout_);
+  const Connection c(cups_, queue_, timeout_, watch_);
   return c.ready() && printsNow(c);
 }
 
 std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
   const SigpipeHeld held;
   const CupsLibrary& cups = cups_;
-  const Connection c(cups, queue_, timeout_);
+  const Connection c(cups, queue_, timeout_, watch_);
   if (!c.ready() || !printsNow(c)) return printer_status::kTimeOut;
   const std::string media = mediaFor(c, document);
   cups_option_t* options = nullptr;

@@ -24,11 +24,14 @@ class CupsPdfOutlet final : public DocumentOutlet {
   // A queue or server that cannot be reached is a time-out, a job that CUPS breaks off or
   // refuses an I/O error.
   std::uint8_t print(const RenderedDocument& document) override;
+  // A connection gives up at once when a request to end comes.
+  void setWaitWatch(WaitWatch* watch) override { watch_ = watch; }
 
  private:
   const CupsLibrary& cups_;
   std::string queue_;
   std::chrono::milliseconds timeout_;
+  WaitWatch* watch_ = nullptr;
 };
 
 }  // namespace console

@@ -5,7 +5,20 @@ namespace console {
 PdfPrinterPort::PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique_ptr<DocumentOutlet> outlet)
     : helper_(std::move(helper)), outlet_(std::move(outlet)) {}
 
-PdfPrinterPort::~PdfPrinterPort() { finishJob(true); }
+PdfPrinterPort::~PdfPrinterPort() {
+  // Nothing may end the program from here.
+  setWaitWatch(nullptr);
+  finishJob(true);
+}
+
+void PdfPrinterPort::setWaitWatch(WaitWatch* watch) {
+  watch_ = watch;
+  if (outlet_) outlet_->setWaitWatch(watch);
+}
+
+void PdfPrinterPort::answerAnEnd() {
+  if (watch_ != nullptr && *watch_->endFlag() != 0) watch_->answer();
+}
 
 PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
@@ -14,13 +27,19 @@ PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
     pendingStatus_ = 0;
     return {0, status};
   }
-  if (!inJob_ && outlet_ && !outlet_->takesJobs()) return {0, printer_status::kTimeOut};
+  if (!inJob_ && outlet_ && !outlet_->takesJobs()) {
+    answerAnEnd();
+    return {0, printer_status::kTimeOut};
+  }
   if (!helper_->sendBytes(bytes)) return {0, printer_status::kIoError};
   inJob_ = true;
   return {bytes.size(), 0};
 }
 
-void PdfPrinterPort::endJob() { finishJob(false); }
+void PdfPrinterPort::endJob() {
+  finishJob(false);
+  answerAnEnd();
+}
 
 void PdfPrinterPort::finishJob(bool finishing) {
   // A run that sent nothing since the last job end has nothing to write out, except at the

@@ -23,6 +23,9 @@ class DocumentOutlet {
   virtual bool takesJobs() = 0;
   // Prints one document; 0 or the printer status of the failure.
   virtual std::uint8_t print(const RenderedDocument& document) = 0;
+  // What the outlet's waits watch (see PrinterPort::setWaitWatch): they give up when a
+  // request to end comes; the port answers it once they have.
+  virtual void setWaitWatch(WaitWatch* /*watch*/) {}
 };
 
 class PdfPrinterPort final : public PrinterPort {
@@ -41,9 +44,14 @@ class PdfPrinterPort final : public PrinterPort {
   PortResult send(std::span<const std::uint8_t> bytes) override;
   bool mayBlock() const override { return outlet_ != nullptr; }
   void endJob() override;
+  // The outlet's waits watch it; the helper's answers come within milliseconds and are
+  // waited for, so that a request to end never costs a written page. The request is
+  // answered once the port's work is done.
+  void setWaitWatch(WaitWatch* watch) override;
 
  private:
   void finishJob(bool finishing);
+  void answerAnEnd();
 
   std::unique_ptr<RenderHelper> helper_;
   std::unique_ptr<DocumentOutlet> outlet_;

@@ -725,3 +725,52 @@ INSTANTIATE_TEST_SUITE_P(Waits, CupsStopTest, testing::Values(CupsWait::ForAnAns
                          });
 
 }  // namespace
+
+namespace {
+
+// The same for cups-pdf:, whose first byte of a job asks the queue whether it takes jobs.
+class CupsPdfStopTest : public testing::TestWithParam<CupsWait> {};
+
+TEST_P(CupsPdfStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  printer_testing::FullListener full;
+  const std::string server = GetParam() == CupsWait::ForAnAnswer
+                                 ? "127.0.0.1:" + std::to_string(ntohs(address.sin_port))
+                                 : full.address();
+  const std::string saved = cupsServer();
+  cupsSetServer(server.c_str());
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", "cups-pdf:labels"},
+                                                                {"TAGWELL_LPT_TIMEOUT", "60"},
+                                                                {"TAGWELL_RENDER", TAGWELL_RENDER_BINARY}}));
+  Printer printer(std::move(setup.ports[0]));
+  printer_testing::OutsideStop stop;
+  printer.setWaitWatch(&stop);
+  stop.requestAfter(std::chrono::milliseconds(300));
+  bool ended = false;
+  std::uint16_t error = 0;
+  try {
+    error = errorOf([&] { printer.printText("JOHN"); });
+  } catch (const printer_testing::Ended&) {
+    ended = true;
+  }
+  cupsSetServer(saved.c_str());
+  ::close(silent);
+  ASSERT_TRUE(ended) << "error " << error;
+  EXPECT_EQ(stop.answers(), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop.answeredAfter()).count();
+  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CupsPdfStopTest, testing::Values(CupsWait::ForAnAnswer, CupsWait::ForTheConnection),
+                         [](const testing::TestParamInfo<CupsWait>& info) {
+                           return info.param == CupsWait::ForAnAnswer ? "NoAnswer" : "ConnectionNotTaken";
+                         });
+
+}  // namespace
