@@ -302,9 +302,9 @@ void appendChunk(std::vector<unsigned char>& out, const char* type, const unsign
   appendBig(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(size + 4))));
 }
 
-// An 8-bit grey PNG of the ink of an A8 surface (white where there is none). Written here
-// rather than by cairo's own PNG writer, whose slowest compression takes most of the time of
-// a sheet at 300 dpi; the fastest one loses nothing on pages that are mostly white.
+// An 8-bit grey PNG of the ink of an A8 surface: black ink on white paper, one byte a pixel,
+// packed at zlib's fastest level, which keeps a 300 dpi sheet within its time goal (see
+// bench_render). The ink is drawn by cairo; only this packing is done here.
 std::vector<unsigned char> greyPng(cairo_surface_t* ink, double dpi) {
   const int width = cairo_image_surface_get_width(ink);
   const int height = cairo_image_surface_get_height(ink);
