@@ -7,18 +7,22 @@ PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev
+# The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
+RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`.
 PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
                  libreadline-dev strace bash locales $(PACKAGE_PACKAGES)
+# Independent readers of the emulated printer's PDF files.
+TEST_PACKAGES += poppler-utils
 
 .PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench install package \
         package-check clean
 
 run: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
-	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
 	./$(BUILD)/app/tagwell
 
 build: deps-test
@@ -55,7 +59,7 @@ bench: deps-test
 
 install: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
-	cmake --build $(BUILD)/app --target tagwell -j $(JOBS)
+	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
 	cmake --install $(BUILD)/app --prefix $(PREFIX)
 
 # The Debian package, built with debhelper from a copy of the tree: the .deb and its

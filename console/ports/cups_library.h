@@ -36,7 +36,14 @@ namespace console {
   X(ippGetStatusCode)             \
   X(ippGetInteger)                \
   X(ippGetBoolean)                \
-  X(ippDelete)
+  X(ippDelete)                    \
+  X(cupsGetNamedDest)             \
+  X(cupsCopyDestInfo)             \
+  X(cupsGetDestMediaBySize)       \
+  X(cupsFreeDestInfo)             \
+  X(cupsFreeDests)                \
+  X(cupsAddOption)                \
+  X(cupsFreeOptions)
 
 struct CupsLibrary {
 #define TAGWELL_CUPS_POINTER(name) decltype(&::name) name = nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -15,8 +16,12 @@
 #include "console/ports/cups_port.h"
 #include "console/quoted.h"
 #include "console/ports/device_port.h"
+#include "console/ports/cups_pdf_job.h"
 #include "console/ports/file_port.h"
+#include "console/ports/pdf_port.h"
+#include "console/ports/render_helper.h"
 #include "console/ports/socket_port.h"
+#include "console/render_protocol.h"
 
 namespace console {
 
@@ -26,8 +31,22 @@ constexpr const char* kTimeoutVariable = "TAGWELL_LPT_TIMEOUT";
 constexpr const char* kDefaultLpt1File = "LPT1.PRN";
 constexpr const char* kDefaultNetworkPort = "9100";
 constexpr double kLongestTimeoutSeconds = 86'400;
-constexpr const char* kWhatToGive = "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups: or none";
+constexpr const char* kWhatToGive =
+    "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups:, pdf:PATH, cups-pdf:QUEUE, cups-pdf: or none";
 constexpr std::string_view kCupsPrefix = "cups:";
+constexpr std::string_view kPdfPrefix = "pdf:";
+constexpr std::string_view kCupsPdfPrefix = "cups-pdf:";
+constexpr const char* kRenderVariable = "TAGWELL_RENDER";
+// The emulated printer's settings, shared by every pdf: and cups-pdf: port, each with the
+// helper's option it is passed as.
+struct EmulatorVariable {
+  const char* variable;
+  const char* option;
+};
+constexpr EmulatorVariable kEmulatorVariables[] = {{"TAGWELL_STOCK", "--stock"},
+                                                   {"TAGWELL_STOCK_OFFSET", "--offset"},
+                                                   {"TAGWELL_STOCK_START", "--start"},
+                                                   {"TAGWELL_PRINTER_MODEL", "--model"}};
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;
 constexpr const char* kNotInQueueNames = "/\\?'\"#";
@@ -101,11 +120,11 @@ std::unique_ptr<PrinterPort> networkPort(const std::string& variable, const std:
   return std::make_unique<SocketPrinterPort>(host, port, timeout);
 }
 
-// cups:QUEUE, or cups: alone for the default destination. Whether the queue is there is
-// found out at the first byte, like every other failure to reach the printer.
-std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
-                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
-  const std::string queue = value.substr(kCupsPrefix.size());
+// The queue of cups:QUEUE or cups-pdf:QUEUE (empty: the default destination), checked as CUPS
+// checks names. Whether the queue is there is found out at the first byte, like every other
+// failure to reach the printer.
+std::string queueOf(const std::string& variable, const std::string& value, std::size_t prefix) {
+  const std::string queue = value.substr(prefix);
   if (queue.starts_with("//")) {
     refuse(variable, quoted(value) + " names a server; write cups:QUEUE (CUPS_SERVER chooses the server)");
   }
@@ -116,14 +135,24 @@ std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::st
       refuse(variable, quoted(value) + " is not a CUPS queue name (no spaces, control bytes or / \\ ? ' \" #)");
     }
   }
-  // Only a CUPS setting loads libcups; a machine without it can still print everywhere else.
+  return queue;
+}
+
+// Only a CUPS setting loads libcups; a machine without it can still print everywhere else.
+const CupsLibrary& requireCups(const std::string& variable, const std::string& value, const CupsLoader& loadCups) {
   std::string why;
   const CupsLibrary* cups = loadCups(why);
   if (cups == nullptr) {
     refuse(variable, quoted(value) + " needs libcups, and " + why +
                          "; install the package libcups2, or give a file, a device, socket://HOST[:PORT] or none");
   }
-  return std::make_unique<CupsPrinterPort>(*cups, queue, timeout);
+  return *cups;
+}
+
+std::unique_ptr<PrinterPort> cupsPort(const std::string& variable, const std::string& value,
+                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
+  const std::string queue = queueOf(variable, value, kCupsPrefix.size());
+  return std::make_unique<CupsPrinterPort>(requireCups(variable, value, loadCups), queue, timeout);
 }
 
 // Whether a device is the terminal the program itself runs in: printing there would write
@@ -170,6 +199,66 @@ std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::st
   return std::make_unique<FilePrinterPort>(path);
 }
 
+// The emulated printer's settings as the helper's options, read once; an empty one is refused.
+std::vector<std::string> emulatorOptions(const Environment& environment) {
+  std::vector<std::string> options;
+  for (const EmulatorVariable& e : kEmulatorVariables) {
+    const std::optional<std::string> value = environment(e.variable);
+    if (!value) continue;
+    if (value->empty()) refuse(e.variable, "is set but empty");
+    options.push_back(std::string(e.option) + "=" + *value);
+  }
+  return options;
+}
+
+// pdf:PATH and cups-pdf:QUEUE: the drawing helper is started now, so that it checks the
+// emulated printer's settings before the program takes the terminal.
+std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
+                                          const Environment& environment, std::chrono::milliseconds timeout,
+                                          const CupsLoader& loadCups) {
+  const bool toCups = value.starts_with(kCupsPdfPrefix);
+  // The mode comes first, so that the helper answers every refusal as a port's helper.
+  std::vector<std::string> arguments{toCups ? render_protocol::kServeJobs : render_protocol::kServeFile};
+  std::unique_ptr<DocumentOutlet> outlet;
+  if (toCups) {
+    const std::string queue = queueOf(variable, value, kCupsPdfPrefix.size());
+    outlet = std::make_unique<CupsPdfOutlet>(requireCups(variable, value, loadCups), queue, timeout);
+  } else {
+    const std::string path = value.substr(kPdfPrefix.size());
+    if (path.empty()) refuse(variable, quoted(value) + " names no file; write pdf:PATH");
+    if (path.back() == '/') refuse(variable, quoted(path) + " names a directory; write pdf:PATH");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      refuse(variable, quoted(path) + " is not a regular file; write pdf:PATH");
+    }
+    // The file is replaced, never written in place: its folder must take a new file.
+    if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+      refuse(variable, quoted(path) + " cannot be made: " + std::strerror(errno));
+    }
+    arguments.push_back("--output=" + path);
+  }
+  for (std::string& option : emulatorOptions(environment)) arguments.push_back(std::move(option));
+  const std::optional<std::string> setHelper = environment(kRenderVariable);
+  const std::string helper = findRenderHelper(setHelper);
+  if (helper.empty() && setHelper && !setHelper->empty()) {
+    refuse(kRenderVariable, quoted(*setHelper) + " is not a program that can be run");
+  }
+  if (helper.empty()) {
+    refuse(variable, std::string("needs tagwell-render beside this program, or ") + kRenderVariable + " naming it");
+  }
+  try {
+    return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout),
+                                            std::move(outlet));
+  } catch (const HelperRefusal& refusal) {
+    for (const EmulatorVariable& e : kEmulatorVariables) {
+      if (refusal.option == e.option) refuse(e.variable, escapedControls(refusal.what()));
+    }
+    refuse(variable, escapedControls(refusal.what()));
+  } catch (const std::runtime_error& error) {
+    refuse(variable, escapedControls(error.what()));
+  }
+}
+
 std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment,
                                       std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
   const std::string variable = "TAGWELL_LPT" + std::to_string(number);
@@ -185,6 +274,9 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
   if (value->empty()) refuse(variable, std::string("is set but empty; ") + kWhatToGive);
   if (*value == "none") return nullptr;
   if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout, loadCups);
+  if (value->starts_with(kPdfPrefix) || value->starts_with(kCupsPdfPrefix)) {
+    return renderedPort(variable, *value, environment, timeout, loadCups);
+  }
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
     refuse(variable, quoted(*value) + " has an unknown scheme " + quoted(*scheme + "://") + "; " + kWhatToGive);

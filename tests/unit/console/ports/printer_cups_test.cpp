@@ -32,6 +32,7 @@
 #include "console/ports/cups_port.h"
 #include "console/ports/port_settings.h"
 #include "console/run_error.h"
+#include "tests/support/poppler.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ using printer_testing::Variables;
 
 constexpr const char* kQueue = "tagwell";  // the server's default destination
 constexpr const char* kOtherQueue = "second";
+constexpr const char* kPdfQueue = "labels";  // takes PDF jobs and writes them unchanged
 const fs::path kServerScript = fs::path(TAGWELL_SOURCE_DIR) / "tools/cups-test-server";
 
 std::string everyByteValue() {
@@ -190,7 +192,7 @@ class TestServer {
   static ScriptRun halt() { return runServerScript("halt " + dir_.string() + " " + std::to_string(port_)); }
   static ScriptRun restart() {
     return runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
-                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue);
+                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue + " " + kPdfQueue + ":pdf");
   }
   // Runs a queue tool (cupsreject, cupsaccept, ...) on a queue of this server; its status.
   static int admin(const std::string& tool, const std::string& queue) {
@@ -543,6 +545,132 @@ TEST_F(CupsPrinting, AServerThatNeverAnswersIsATimeout) {
   EXPECT_EQ(error, 24);
 }
 
+// ---- PDF jobs of the emulated printer (cups-pdf:) ----
+
+// The media a job of the queue was given, as the server keeps it; empty when it keeps none.
+std::string mediaOfJob(const std::string& queue, int id) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "media");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, ("/printers/" + queue).c_str());
+  std::string media;
+  if (ipp_attribute_t* found = ippFindAttribute(response, "media", IPP_TAG_ZERO)) {
+    if (const char* text = ippGetString(found, 0, nullptr)) media = text;
+  }
+  ippDelete(response);
+  return media;
+}
+
+class CupsPdfPrinting : public CupsPrinting {
+ protected:
+  static Printer pdfPrinterFor(const std::string& setting, printer_testing::Variables more = {}) {
+    more.emplace("TAGWELL_LPT1", setting);
+    more.emplace("TAGWELL_LPT_TIMEOUT", "5");
+    more.emplace("TAGWELL_RENDER", TAGWELL_RENDER_BINARY);
+    PrinterSetup setup = console::openPrinterPorts(environmentOf(more));
+    return Printer(std::move(setup.ports[0]));
+  }
+  // The last job's bytes, as poppler reads them.
+  static std::optional<poppler::Info> lastJob() {
+    const fs::path copy = TestServer::outputOf(kPdfQueue).string() + ".pdf";
+    fs::copy_file(TestServer::outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
+    return poppler::info(copy.string());
+  }
+  static std::string lastJobBytes() { return contentsOf(TestServer::outputOf(kPdfQueue)); }
+};
+
+TEST_F(CupsPdfPrinting, ARollPrintsEachJobAsOnePdfOfItsLabels) {
+  const int before = jobsOf(kPdfQueue, 0).newest;
+  Printer printer = pdfPrinterFor("cups-pdf:labels");
+  printer.setUp();
+  printLabel(printer, 2);
+  printer.endJob();
+  JobCount jobs = finishedJobsOf(kPdfQueue, before);
+  EXPECT_EQ(jobs.completed, 1);
+  EXPECT_THAT(lastJobBytes(), testing::StartsWith("%PDF-"));
+  std::optional<poppler::Info> info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 2);
+  EXPECT_EQ(info->pageSize, "252 x 72 pts");
+  EXPECT_EQ(mediaOfJob(kPdfQueue, jobs.newest), "Custom.88.90x25.40mm") << "the stock's page as the job's media";
+
+  // A job of codes alone prints nothing; the next label is a job of one page.
+  printer.printText("\x1b");
+  printer.printText("E");
+  printer.endJob();
+  EXPECT_EQ(finishedJobsOf(kPdfQueue, before).newest, jobs.newest);
+  printLabel(printer, 1);
+  printer.endJob();
+  jobs = finishedJobsOf(kPdfQueue, before);
+  EXPECT_EQ(jobs.completed, 2);
+  info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+}
+
+TEST_F(CupsPdfPrinting, ALabelLeftUnfinishedByAJobEndsThereAndTheRestComesOnTheNext) {
+  const int before = jobsOf(kPdfQueue, 0).newest;
+  Printer printer = pdfPrinterFor("cups-pdf:labels");
+  // Two lines of a label, as a label file of two lines saved to LPT1: would print them.
+  for (const char* line : {"FIRST", "SECOND"}) {
+    printer.printText(line);
+    printer.endLine();
+  }
+  printer.endJob();
+  ASSERT_EQ(finishedJobsOf(kPdfQueue, before).completed, 1);
+  const fs::path copy = TestServer::outputOf(kPdfQueue).string() + ".pdf";
+  const auto textOfLastJob = [&] {
+    fs::copy_file(TestServer::outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
+    std::vector<std::vector<std::string>> pages;
+    for (const std::string& page : poppler::pageTexts(copy.string())) pages.push_back(poppler::linesOf(page));
+    return pages;
+  };
+  EXPECT_EQ(textOfLastJob(), (std::vector<std::vector<std::string>>{{"FIRST", "SECOND"}}));
+  for (const char* line : {"THIRD", "FOURTH"}) {
+    printer.printText(line);
+    printer.endLine();
+  }
+  printer.endJob();
+  ASSERT_EQ(finishedJobsOf(kPdfQueue, before).completed, 2);
+  EXPECT_EQ(textOfLastJob(), (std::vector<std::vector<std::string>>{{"THIRD", "FOURTH"}}));
+  // The rest keeps its place on the label: two lines (24 points) down, under the part that
+  // went before.
+  const std::vector<poppler::Word> words = poppler::words(copy.string());
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words[0].text, "THIRD");
+  EXPECT_NEAR((words[0].yMin + words[0].yMax) / 2, 4.5 + 24 + 6, 6.0) << "the middle of the label's third line";
+}
+
+TEST_F(CupsPdfPrinting, ASheetGoesWhenFullAndThePartialLastOneAtTheEnd) {
+  const int start = jobsOf(kPdfQueue, 0).newest;
+  Printer printer = pdfPrinterFor("cups-pdf:labels", {{"TAGWELL_STOCK", "avery-5160"}, {"TAGWELL_STOCK_START", "29"}});
+  printLabel(printer, 3);
+  printer.endJob();
+  JobCount jobs = finishedJobsOf(kPdfQueue, start);
+  EXPECT_EQ(jobs.completed, 1) << "the full first sheet";
+  std::optional<poppler::Info> info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+  EXPECT_EQ(info->pageSize, "612 x 792 pts");
+  // The queue's own name for a Letter sheet (its one page size prints to the edges).
+  EXPECT_THAT(mediaOfJob(kPdfQueue, jobs.newest), testing::StartsWith("na_letter_8.5x11in"));
+  printer = Printer(nullptr);  // the program's end: the partial sheet goes
+  jobs = finishedJobsOf(kPdfQueue, start);
+  EXPECT_EQ(jobs.completed, 2);
+  info = lastJob();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+}
+
+TEST_F(CupsPdfPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
+  Printer printer = pdfPrinterFor("cups-pdf:no-such-queue");
+  EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(printer.printerColumn(), 0);
+  printer.endJob();
+}
+
 // A print server that takes the connection and never answers, or one whose connection is not
 // taken, keeps the first byte of a printing waiting up to the time-out, here a minute. A
 // request to end from outside that comes meanwhile is answered at once, once libcups has
@@ -592,6 +720,55 @@ TEST_P(CupsStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CupsStopTest, testing::Values(CupsWait::ForAnAnswer, CupsWait::ForTheConnection),
+                         [](const testing::TestParamInfo<CupsWait>& info) {
+                           return info.param == CupsWait::ForAnAnswer ? "NoAnswer" : "ConnectionNotTaken";
+                         });
+
+}  // namespace
+
+namespace {
+
+// The same for cups-pdf:, whose first byte of a job asks the queue whether it takes jobs.
+class CupsPdfStopTest : public testing::TestWithParam<CupsWait> {};
+
+TEST_P(CupsPdfStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  printer_testing::FullListener full;
+  const std::string server = GetParam() == CupsWait::ForAnAnswer
+                                 ? "127.0.0.1:" + std::to_string(ntohs(address.sin_port))
+                                 : full.address();
+  const std::string saved = cupsServer();
+  cupsSetServer(server.c_str());
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", "cups-pdf:labels"},
+                                                                {"TAGWELL_LPT_TIMEOUT", "60"},
+                                                                {"TAGWELL_RENDER", TAGWELL_RENDER_BINARY}}));
+  Printer printer(std::move(setup.ports[0]));
+  printer_testing::OutsideStop stop;
+  printer.setWaitWatch(&stop);
+  stop.requestAfter(std::chrono::milliseconds(300));
+  bool ended = false;
+  std::uint16_t error = 0;
+  try {
+    error = errorOf([&] { printer.printText("JOHN"); });
+  } catch (const printer_testing::Ended&) {
+    ended = true;
+  }
+  cupsSetServer(saved.c_str());
+  ::close(silent);
+  ASSERT_TRUE(ended) << "error " << error;
+  EXPECT_EQ(stop.answers(), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop.answeredAfter()).count();
+  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CupsPdfStopTest, testing::Values(CupsWait::ForAnAnswer, CupsWait::ForTheConnection),
                          [](const testing::TestParamInfo<CupsWait>& info) {
                            return info.param == CupsWait::ForAnAnswer ? "NoAnswer" : "ConnectionNotTaken";
                          });

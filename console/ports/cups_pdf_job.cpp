@@ -1,0 +1,184 @@
+#include "console/ports/cups_pdf_job.h"
+
+#include "console/ports/cups_library.h"
+
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace console {
+
+namespace {
+
+constexpr const char* kJobTitle = "TAGWELL labels";
+constexpr double kHundredthsOfMmPerPoint = 2540.0 / 72;
+
+// libcups writes to its sockets without MSG_NOSIGNAL: a server that has gone must give an
+// error, not end the program with SIGPIPE. The signal is held while libcups works, and one
+// that its writes raised is taken off again before the mask is put back.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeHeld() {
+    if (!alreadyPending_) {
+      const timespec noWait{};
+      sigtimedwait(&pipe_, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t saved_{};
+  bool alreadyPending_ = false;
+};
+
+// A connection to the server within the time-out, with the queue's name as the server knows
+// it (the default destination's for an empty name); closed when it goes.
+class Connection {
+ public:
+  Connection(const CupsLibrary& library, const std::string& queue, std::chrono::milliseconds timeout,
+             WaitWatch* watch)
+      : cups(library), watch_(watch) {
+    const int msec = static_cast<int>(std::clamp<long long>(timeout.count(), 1, INT_MAX));
+    // Connecting gives up at once when the end flag is set, which the signal handler does;
+    // from then on the connection is shut down the moment a request to end comes, which ends
+    // any wait inside libcups.
+    int* const cancel = watch_ != nullptr ? watch_->endFlag() : nullptr;
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec,
+                              cancel);
+    if (http_ == nullptr) return;
+    if (watch_ != nullptr) watch_->cutOnEnd(cups.httpGetFd(http_));
+    if (cancel != nullptr && *cancel != 0) return;
+    cups.httpSetTimeout(http_, static_cast<double>(timeout.count()) / 1000.0, nullptr, nullptr);
+    if (!queue.empty()) {
+      queue_ = queue;
+      return;
+    }
+    const char* found = cups.cupsGetDefault2(http_);
+    if (found != nullptr && *found != '\0') queue_ = std::string(found).substr(0, std::string(found).find('/'));
+  }
+  ~Connection() {
+    if (watch_ != nullptr && http_ != nullptr) watch_->cutOnEnd(-1);
+    if (http_ != nullptr) cups.httpClose(http_);
+  }
+
+  const CupsLibrary& cups;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool ready() const {
+    return http_ != nullptr && !queue_.empty() && (watch_ == nullptr || *watch_->endFlag() == 0);
+  }
+  http_t* http() const { return http_; }
+  const std::string& queue() const { return queue_; }
+
+ private:
+  WaitWatch* watch_;
+  http_t* http_ = nullptr;
+  std::string queue_;
+};
+
+// Whether the queue is there and prints now: a stopped queue would hold the job without a
+// word, one that does not accept jobs would refuse it.
+bool printsNow(const Connection& c) {
+  const CupsLibrary& cups = c.cups;
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(), "/printers/%s",
+                   c.queue().c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+  ipp_t* response = cups.cupsDoRequest(c.http(), request, "/");
+  bool prints = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  if (prints) {
+    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
+    if (accepting != nullptr && cups.ippGetBoolean(accepting, 0) == 0) prints = false;
+  }
+  cups.ippDelete(response);
+  return prints;
+}
+
+// The queue's own name for a media of the page's size where it has one (a thermal printer's
+// label size, a sheet size); otherwise a custom size, which queues that offer them take.
+std::string mediaFor(const Connection& c, const RenderedDocument& document) {
+  const CupsLibrary& cups = c.cups;
+  const int width = static_cast<int>(document.width * kHundredthsOfMmPerPoint + 0.5);
+  const int height = static_cast<int>(document.height * kHundredthsOfMmPerPoint + 0.5);
+  std::string media;
+  if (cups_dest_t* dest = cups.cupsGetNamedDest(c.http(), c.queue().c_str(), nullptr)) {
+    if (cups_dinfo_t* info = cups.cupsCopyDestInfo(c.http(), dest)) {
+      cups_size_t size{};
+      if (cups.cupsGetDestMediaBySize(c.http(), dest, info, width, height, CUPS_MEDIA_FLAGS_EXACT, &size) != 0) {
+        media = size.media;
+      }
+      cups.cupsFreeDestInfo(info);
+    }
+    cups.cupsFreeDests(1, dest);
+  }
+  if (media.empty()) {
+    char custom[64];
+    std::snprintf(custom, sizeof custom, "Custom.%.2fx%.2fmm", width / 100.0, height / 100.0);
+    media = custom;
+  }
+  return media;
+}
+
+}  // namespace
+
+CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
+    : cups_(cups), queue_(std::move(queue)), timeout_(timeout) {}
+
+bool CupsPdfOutlet::takesJobs() {
+  const SigpipeHeld held;
+  const Connection c(cups_, queue_, timeout_, watch_);
+  return c.ready() && printsNow(c);
+}
+
+std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
+  const SigpipeHeld held;
+  const CupsLibrary& cups = cups_;
+  const Connection c(cups, queue_, timeout_, watch_);
+  if (!c.ready() || !printsNow(c)) return printer_status::kTimeOut;
+  const std::string media = mediaFor(c, document);
+  cups_option_t* options = nullptr;
+  int count = cups.cupsAddOption("media", media.c_str(), 0, &options);
+  const int job = cups.cupsCreateJob(c.http(), c.queue().c_str(), kJobTitle, count, options);
+  cups.cupsFreeOptions(count, options);
+  if (job == 0) return printer_status::kTimeOut;
+  if (cups.cupsStartDocument(c.http(), c.queue().c_str(), job, kJobTitle, CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
+    // A job with no document would wait on the server for ever.
+    cups.cupsCancelJob2(c.http(), c.queue().c_str(), job, 0);
+    return printer_status::kIoError;
+  }
+  if (cups.cupsWriteRequestData(c.http(), document.pdf.data(), document.pdf.size()) != HTTP_STATUS_CONTINUE) {
+    return printer_status::kIoError;
+  }
+  // What cupsFinishDocument does, with the answer looked at: it reports success when the
+  // server has gone without one.
+  const std::string resource = "/printers/" + c.queue();
+  ipp_t* response = cups.cupsGetResponse(c.http(), resource.c_str());
+  const bool done = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  cups.ippDelete(response);
+  return done ? 0 : printer_status::kIoError;
+}
+
+}  // namespace console

@@ -1,0 +1,37 @@
+#pragma once
+// Printing drawn labels through CUPS: each document goes to an ordinary queue (a laser, an
+// inkjet, IPP Everywhere, a thermal label printer) as an application/pdf job whose media is
+// the stock's page size. Every libcups call of the cups-pdf: port is in this file, through the
+// table of the library loaded at start for the setting (cups_library.h).
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "console/ports/cups_library.h"
+#include "console/ports/pdf_port.h"
+
+namespace console {
+
+class CupsPdfOutlet final : public DocumentOutlet {
+ public:
+  // An empty queue name stands for the default destination. Nothing is connected yet.
+  CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout);
+
+  // Whether the queue is there, enabled and accepting jobs (a server that cannot be reached
+  // takes none).
+  bool takesJobs() override;
+  // A queue or server that cannot be reached is a time-out, a job that CUPS breaks off or
+  // refuses an I/O error.
+  std::uint8_t print(const RenderedDocument& document) override;
+  // A connection gives up at once when a request to end comes.
+  void setWaitWatch(WaitWatch* watch) override { watch_ = watch; }
+
+ private:
+  const CupsLibrary& cups_;
+  std::string queue_;
+  std::chrono::milliseconds timeout_;
+  WaitWatch* watch_ = nullptr;
+};
+
+}  // namespace console

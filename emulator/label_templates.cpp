@@ -1,0 +1,233 @@
+#include "emulator/label_templates.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+namespace emulator {
+
+namespace {
+
+constexpr const char* kDefaultFolder = "/usr/share/libglabels-3.0/templates";
+constexpr const char* kFolderVariable = "TAGWELL_TEMPLATES";
+constexpr const char* kPaperFile = "paper-sizes.xml";
+constexpr std::string_view kTemplateSuffix = "-templates.xml";
+// A chain of equiv references longer than this is taken as a loop.
+constexpr int kLongestChain = 8;
+
+using Attributes = std::map<std::string, std::string>;
+using StartHandler = std::function<void(const std::string& element, const Attributes&)>;
+using EndHandler = std::function<void(const std::string& element)>;
+
+struct Handlers {
+  StartHandler start;
+  EndHandler end;
+};
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+  Attributes map;
+  for (int i = 0; attributes[i] != nullptr; i += 2) map[attributes[i]] = attributes[i + 1];
+  static_cast<Handlers*>(data)->start(name, map);
+}
+
+void XMLCALL onEnd(void* data, const XML_Char* name) { static_cast<Handlers*>(data)->end(name); }
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw TemplateError("cannot read the label template file " + path + ": " + std::strerror(errno));
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw TemplateError("cannot read the label template file " + path);
+  return content.str();
+}
+
+// Parses one file, calling the handlers for each element; a malformed file is a TemplateError
+// naming the file and the line.
+void parseFile(const std::string& path, Handlers handlers) {
+  const std::string content = readWhole(path);
+  const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                           &XML_ParserFree);
+  if (!parser) throw TemplateError("out of memory reading " + path);
+  XML_SetUserData(parser.get(), &handlers);
+  XML_SetElementHandler(parser.get(), onStart, onEnd);
+  if (XML_Parse(parser.get(), content.data(), static_cast<int>(content.size()), 1) == XML_STATUS_ERROR) {
+    throw TemplateError("the label template file " + path + " is not well-formed XML (line " +
+                        std::to_string(XML_GetCurrentLineNumber(parser.get())) +
+                        ": " + XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
+  }
+}
+
+std::string attribute(const Attributes& a, const char* name) {
+  const auto it = a.find(name);
+  return it == a.end() ? std::string() : it->second;
+}
+
+// A length of a template file; a missing or malformed one reads as 0, which makes the
+// template unusable rather than the whole library.
+double length(const Attributes& a, const char* name) {
+  return parseLength(attribute(a, name), true).value_or(0);
+}
+
+int count(const Attributes& a, const char* name) {
+  const int n = std::atoi(attribute(a, name).c_str());
+  return n > 0 && n <= 1000 ? n : 0;
+}
+
+std::vector<std::string> templateFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    throw TemplateError("cannot read the label templates in " + folder + ": " + std::strerror(errno) +
+                        " (they come with Debian's glabels-data package)");
+  }
+  std::vector<std::string> files;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > kTemplateSuffix.size() && name.ends_with(kTemplateSuffix)) files.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::string templateFolder() {
+  const char* set = std::getenv(kFolderVariable);
+  return set != nullptr && *set != '\0' ? set : kDefaultFolder;
+}
+
+TemplateLibrary TemplateLibrary::load(const std::string& folder) {
+  TemplateLibrary library;
+  const std::vector<std::string> files = templateFiles(folder);
+
+  const std::string paperPath = folder + "/" + kPaperFile;
+  parseFile(paperPath, {[&](const std::string& element, const Attributes& a) {
+                          if (element == "Paper-size") {
+                            library.paperSizes_[attribute(a, "id")] = {length(a, "width"), length(a, "height")};
+                          }
+                        },
+                        [](const std::string&) {}});
+
+  for (const std::string& name : files) {
+    Entry entry;
+    bool inTemplate = false;
+    const std::string path = folder + "/" + name;
+    parseFile(path, {[&](const std::string& element, const Attributes& a) {
+                       if (element == "Template") {
+                         inTemplate = true;
+                         entry = Entry{};
+                         entry.brand = attribute(a, "brand");
+                         entry.part = attribute(a, "part");
+                         entry.description = attribute(a, "_description");
+                         if (entry.description.empty()) entry.description = attribute(a, "description");
+                         entry.paper = attribute(a, "size");
+                         entry.equiv = attribute(a, "equiv");
+                         entry.width = length(a, "width");
+                         entry.height = length(a, "height");
+                         entry.file = path;
+                       } else if (!inTemplate) {
+                         return;
+                       } else if (element.starts_with("Label-") && entry.shape.empty()) {
+                         entry.shape = element.substr(6);
+                         entry.labelWidth = length(a, "width");
+                         entry.labelHeight = length(a, "height");
+                         entry.corner = length(a, "round");
+                       } else if (element == "Markup-margin") {
+                         entry.margin = length(a, a.count("size") != 0 ? "size" : "x_size");
+                       } else if (element == "Layout") {
+                         entry.layouts.push_back({count(a, "nx"), count(a, "ny"), length(a, "x0"), length(a, "y0"),
+                                                  length(a, "dx"), length(a, "dy")});
+                       }
+                     },
+                     [&](const std::string& element) {
+                       if (element != "Template" || !inTemplate) return;
+                       inTemplate = false;
+                       if (!entry.brand.empty() && !entry.part.empty()) {
+                         library.entries_.emplace(stockKey(entry.brand, entry.part), entry);
+                       }
+                     }});
+  }
+  return library;
+}
+
+std::optional<Stock> TemplateLibrary::build(const std::string& key, const Entry& entry) const {
+  // The geometry of an equiv entry is that of the part it names, of the same brand.
+  const Entry* geometry = &entry;
+  for (int step = 0; !geometry->equiv.empty(); ++step) {
+    const auto it = entries_.find(stockKey(geometry->brand, geometry->equiv));
+    if (it == entries_.end() || step == kLongestChain) return std::nullopt;
+    geometry = &it->second;
+  }
+  if (geometry->shape != "rectangle" || geometry->layouts.empty()) return std::nullopt;
+  if (geometry->labelWidth <= 0 || geometry->labelHeight <= 0) return std::nullopt;
+
+  Stock s;
+  s.name = key;
+  s.description = entry.description.empty() ? geometry->description : entry.description;
+  if (const auto paper = paperSizes_.find(geometry->paper); paper != paperSizes_.end()) {
+    s.pageWidth = paper->second.first;
+    s.pageHeight = paper->second.second;
+  } else {
+    s.pageWidth = geometry->width;
+    s.pageHeight = geometry->height;
+  }
+  if (s.pageWidth <= 0 || s.pageHeight <= 0) return std::nullopt;
+  s.labelWidth = geometry->labelWidth;
+  s.labelHeight = geometry->labelHeight;
+  s.corner = geometry->corner;
+  s.margin = geometry->margin;
+  for (const Entry::Layout& layout : geometry->layouts) {
+    for (int row = 0; row < layout.down; ++row) {
+      for (int col = 0; col < layout.across; ++col) {
+        s.places.push_back({layout.x0 + col * layout.dx, layout.y0 + row * layout.dy});
+      }
+    }
+  }
+  if (s.places.empty()) return std::nullopt;
+  sortPlaces(s.places);
+  return s;
+}
+
+std::optional<Stock> TemplateLibrary::find(std::string_view name) const {
+  const std::string key = stockKey(name);
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  std::optional<Stock> stock = build(key, it->second);
+  if (!stock) {
+    throw StockError("the label template " + key + " (" + it->second.file +
+                     ") is not a rectangular label with a layout; address labels need one");
+  }
+  return stock;
+}
+
+std::vector<Stock> TemplateLibrary::all() const {
+  std::vector<Stock> found;
+  for (const auto& [key, entry] : entries_) {
+    if (std::optional<Stock> stock = build(key, entry)) found.push_back(std::move(*stock));
+  }
+  return found;
+}
+
+}  // namespace emulator
+
+namespace emulator {
+
+Stock lookUpStock(std::string_view name, const std::string& folder) {
+  const std::string key = stockKey(name);
+  for (const Stock& stock : builtInStock()) {
+    if (stock.name == key) return stock;
+  }
+  if (key.empty()) throw StockError("no stock named; --list-stock lists the stock known");
+  if (std::optional<Stock> stock = TemplateLibrary::load(folder).find(key)) return *stock;
+  throw StockError("unknown stock \"" + std::string(name) + "\"; --list-stock lists the stock known");
+}
+
+}  // namespace emulator

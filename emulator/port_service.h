@@ -1,0 +1,23 @@
+#pragma once
+// tagwell-render as the helper of a printer port (see console/render_protocol.h): it reads the
+// port's frames from one descriptor and answers on another, keeping the emulated printer's
+// state for the whole run of the program.
+
+#include <string>
+
+#include "emulator/emulated_printer.h"
+#include "emulator/renderer.h"
+
+namespace emulator {
+
+enum class ServeMode {
+  kFile,  // keeps a PDF file of everything printed, rewritten at each job end
+  kJobs,  // hands finished pages back as PDF documents to print
+};
+
+// Answers the port until it finishes or goes; the process's exit status: 0, or 1 when the
+// port's frames could not be read or answered.
+int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
+              int in, int out);
+
+}  // namespace emulator

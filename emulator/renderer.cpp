@@ -1,0 +1,366 @@
+#include "emulator/renderer.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <zlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <string_view>
+#include <vector>
+
+#include "console/code_page.h"
+
+namespace emulator {
+
+namespace {
+
+// The face's em is one printer line high (1/6 inch, 12 points), and the baseline sits three
+// quarters of the way down the line, which leaves the descenders inside it.
+constexpr double kEm = 1.0 / kLinesPerInch;
+constexpr double kBaseline = 0.75 * kEm;
+constexpr double kPointsPerInch = 72;
+// Grey as ink coverage, which a grey picture keeps too.
+constexpr double kOutlineInk = 0.4;
+constexpr double kOutlineWidth = 0.006;  // inches
+// A picture larger than this many pixels is refused rather than allocated.
+constexpr double kLargestPicture = 400e6;
+
+// FreeType's library lives for the whole process: cairo keeps faces made from it in caches of
+// its own that outlast any one Renderer.
+FT_Library freeType() {
+  static FT_Library library = [] {
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0) made = nullptr;
+    return made;
+  }();
+  return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+struct Style {
+  const char* fontconfigStyle;
+  int weight;
+  int slant;
+};
+constexpr std::array<Style, 4> kStyles{{{"Book", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN},
+                                        {"Bold", FC_WEIGHT_BOLD, FC_SLANT_ROMAN},
+                                        {"Oblique", FC_WEIGHT_REGULAR, FC_SLANT_OBLIQUE},
+                                        {"Bold Oblique", FC_WEIGHT_BOLD, FC_SLANT_OBLIQUE}}};
+
+std::size_t styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
+
+// The file of the family's face in one style, as fontconfig matches it; refused unless it is
+// the family asked for and monospace, as the printer's character grid needs.
+std::pair<std::string, int> matchFace(const std::string& family, const Style& style) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, style.weight);
+  FcPatternAddInteger(pattern, FC_SLANT, style.slant);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  std::pair<std::string, int> found;
+  if (match != nullptr) {
+    FcChar8* file = nullptr;
+    FcChar8* foundFamily = nullptr;
+    int spacing = 0;
+    int index = 0;
+    const bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                    FcPatternGetString(match, FC_FAMILY, 0, &foundFamily) == FcResultMatch &&
+                    FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch && spacing == FC_MONO &&
+                    FcStrCmpIgnoreCase(foundFamily, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (ok) found = {reinterpret_cast<const char*>(file), index};
+    FcPatternDestroy(match);
+  }
+  if (found.first.empty()) {
+    throw RenderError("no monospace face \"" + family + "\" (" + style.fontconfigStyle +
+                      ") found through fontconfig; DejaVu Sans Mono comes with Debian's fonts-dejavu-core");
+  }
+  return found;
+}
+
+struct Run {
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string text;
+};
+
+bool sinkWrite(void* closure, const unsigned char* data, unsigned int size) {
+  return (*static_cast<const Sink*>(closure))(data, size);
+}
+
+cairo_status_t cairoWrite(void* closure, const unsigned char* data, unsigned int size) {
+  return sinkWrite(closure, data, size) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+struct Renderer::Faces {
+  std::array<cairo_font_face_t*, 4> cairo{};
+  std::array<FT_Face, 4> freeType{};
+  std::array<double, 4> advance{};  // in ems
+  cairo_font_options_t* options = nullptr;
+  ~Faces() {
+    for (cairo_font_face_t* face : cairo) {
+      if (face != nullptr) cairo_font_face_destroy(face);
+    }
+    if (options != nullptr) cairo_font_options_destroy(options);
+  }
+};
+
+Renderer::Renderer(const std::string& family) : faces_(std::make_unique<Faces>()) {
+  // fontconfig and FreeType keep process-wide state that is set up once.
+  static std::once_flag fontconfigReady;
+  std::call_once(fontconfigReady, [] { FcInit(); });
+  if (freeType() == nullptr) throw RenderError("FreeType could not be started");
+  for (std::size_t i = 0; i < kStyles.size(); ++i) {
+    const auto [file, index] = matchFace(family, kStyles[i]);
+    FT_Face face = nullptr;
+    if (FT_New_Face(freeType(), file.c_str(), index, &face) != 0 || !FT_IS_SCALABLE(face)) {
+      if (face != nullptr) FT_Done_Face(face);
+      throw RenderError("the face " + file + " cannot be loaded as a scalable font");
+    }
+    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+    // The FreeType face goes when cairo lets go of its own face.
+    cairo_font_face_set_user_data(cairoFace, &kFaceKey, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
+    faces_->cairo[i] = cairoFace;
+    faces_->freeType[i] = face;
+    faces_->advance[i] = static_cast<double>(face->max_advance_width) / face->units_per_EM;
+  }
+  // Unhinted, so that every glyph sits exactly where the printer put it.
+  faces_->options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(faces_->options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(faces_->options, CAIRO_HINT_METRICS_OFF);
+}
+
+Renderer::~Renderer() = default;
+
+namespace {
+
+struct Drawing {
+  const Stock& stock;
+  const Placement& placement;
+  const RenderOptions& options;
+};
+
+void labelPath(cairo_t* cr, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  if (r <= 0) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, w - r, r, r, -std::numbers::pi / 2, 0);
+  cairo_arc(cr, w - r, h - r, r, 0, std::numbers::pi / 2);
+  cairo_arc(cr, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
+  cairo_arc(cr, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
+namespace {
+
+void drawOutlines(cairo_t* cr, const Stock& stock) {
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, kOutlineInk);
+  cairo_set_line_width(cr, kOutlineWidth);
+  for (const LabelPlace& place : stock.places) {
+    cairo_save(cr);
+    cairo_translate(cr, place.x, place.y);
+    labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+// Where a label's text goes, in inches of the frame its lines run in.
+struct TextFrame {
+  double left, top;     // the first character's cell
+  double across, down;  // the label's edges, where the text is cut
+};
+
+// Clips to the label and turns the frame so that its lines run across it.
+TextFrame enterLabel(cairo_t* cr, const Drawing& d, const LabelPlace& place) {
+  const Stock& stock = d.stock;
+  cairo_translate(cr, place.x, place.y);
+  labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
+  cairo_clip(cr);
+  if (stock.rotated()) {
+    cairo_translate(cr, stock.labelWidth, 0);
+    cairo_rotate(cr, std::numbers::pi / 2);
+  }
+  // The calibration offset moves the printer's text on the paper, not the labels.
+  const double offsetAcross = stock.rotated() ? d.placement.offsetY : d.placement.offsetX;
+  const double offsetDown = stock.rotated() ? -d.placement.offsetX : d.placement.offsetY;
+  return {stock.margin + offsetAcross, stock.margin + offsetDown,
+          stock.rotated() ? stock.labelHeight : stock.labelWidth,
+          stock.rotated() ? stock.labelWidth : stock.labelHeight};
+}
+
+// Shows the glyphs from `i` that make one run (one line, one pitch and style, side by side)
+// with one font matrix; returns where the next run starts.
+std::size_t showRun(cairo_t* cr, const Renderer::Faces& faces, const TextFrame& frame, const std::vector<Glyph>& glyphs,
+                    std::size_t i) {
+  const Glyph& first = glyphs[i];
+  const std::size_t style = styleIndex(first.bold, first.italic);
+  Run run;
+  std::int64_t nextX = first.x;
+  for (; i < glyphs.size(); ++i) {
+    const Glyph& g = glyphs[i];
+    if (g.line != first.line || g.advance != first.advance || g.bold != first.bold || g.italic != first.italic ||
+        g.x != nextX) {
+      break;
+    }
+    nextX = g.x + g.advance;
+    const double x = frame.left + static_cast<double>(g.x) / kUnitsPerInch;
+    const double lineTop = frame.top + static_cast<double>(g.line) / kLinesPerInch;
+    // Past the label's edge the text runs onto the backing: not part of the picture. A
+    // space has no ink; readers of the PDF see the gap.
+    if (x >= frame.across || lineTop >= frame.down || g.character == U' ') continue;
+    const FT_UInt index = FT_Get_Char_Index(faces.freeType[style], g.character);
+    const std::size_t before = run.text.size();
+    console::appendUtf8(run.text, g.character);
+    run.glyphs.push_back({index, x, lineTop + kBaseline});
+    run.clusters.push_back({static_cast<int>(run.text.size() - before), 1});
+  }
+  if (run.glyphs.empty()) return i;
+  cairo_set_font_face(cr, faces.cairo[style]);
+  cairo_set_font_options(cr, faces.options);
+  // Stretched across so that the face's advance is the pitch printed at.
+  const double stretch = (static_cast<double>(first.advance) / kUnitsPerInch) / (faces.advance[style] * kEm);
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, kEm * stretch, 0, 0, kEm, 0, 0);
+  cairo_set_font_matrix(cr, &matrix);
+  // With the text beside the glyphs, the PDF keeps it selectable and searchable.
+  cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()), run.glyphs.data(),
+                         static_cast<int>(run.glyphs.size()), run.clusters.data(),
+                         static_cast<int>(run.clusters.size()), cairo_text_cluster_flags_t{});
+  return i;
+}
+
+// Draws one page in inches: the labels' outlines when asked, then each label's text, clipped
+// at the label's edges.
+void drawPage(cairo_t* cr, const Renderer::Faces& faces, const Drawing& d, const Page& page) {
+  if (d.options.outlines) drawOutlines(cr, d.stock);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (const LabelText& label : page.labels) {
+    cairo_save(cr);
+    const TextFrame frame = enterLabel(cr, d, d.stock.places[static_cast<std::size_t>(label.slot)]);
+    for (std::size_t i = 0; i < label.glyphs.size();) i = showRun(cr, faces, frame, label.glyphs, i);
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace
+
+void Renderer::writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages,
+                        const Sink& sink, const RenderOptions& options) const {
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      cairoWrite, const_cast<Sink*>(&sink), stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "tagwell-render");
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kPointsPerInch, kPointsPerInch);
+  const Drawing drawing{stock, placement, options};
+  for (const Page& page : pages) {
+    drawPage(cr, *faces_, drawing, page);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw RenderError(std::string("the PDF could not be written: ") + cairo_status_to_string(status));
+  }
+}
+
+namespace {
+
+void appendBig(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void appendChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, std::size_t size) {
+  appendBig(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  appendBig(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(size + 4))));
+}
+
+// An 8-bit grey PNG of the ink of an A8 surface: black ink on white paper, one byte a pixel,
+// packed at zlib's fastest level, which keeps a 300 dpi sheet within its time goal (see
+// bench_render). The ink is drawn by cairo; only this packing is done here.
+std::vector<unsigned char> greyPng(cairo_surface_t* ink, double dpi) {
+  const int width = cairo_image_surface_get_width(ink);
+  const int height = cairo_image_surface_get_height(ink);
+  const int stride = cairo_image_surface_get_stride(ink);
+  const unsigned char* pixels = cairo_image_surface_get_data(ink);
+  std::vector<unsigned char> rows(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) + 1));
+  unsigned char* row = rows.data();
+  for (int y = 0; y < height; ++y) {
+    *row++ = 0;  // no filter
+    const unsigned char* alpha = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) *row++ = static_cast<unsigned char>(255 - alpha[x]);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_BEST_SPEED) != Z_OK) {
+    throw RenderError("the PNG could not be compressed");
+  }
+  std::vector<unsigned char> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<unsigned char> header;
+  appendBig(header, static_cast<std::uint32_t>(width));
+  appendBig(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey, deflate, no filter, no interlace
+  appendChunk(png, "IHDR", header.data(), header.size());
+  std::vector<unsigned char> physical;
+  const auto perMetre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+  appendBig(physical, perMetre);
+  appendBig(physical, perMetre);
+  physical.push_back(1);  // the unit is the metre
+  appendChunk(png, "pHYs", physical.data(), physical.size());
+  appendChunk(png, "IDAT", packed.data(), packedSize);
+  appendChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+}  // namespace
+
+void Renderer::writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
+                        const Sink& sink, const RenderOptions& options) const {
+  const double w = std::ceil(stock.pageWidth * dpi);
+  const double h = std::ceil(stock.pageHeight * dpi);
+  if (!(dpi >= kLowestDpi && dpi <= kHighestDpi) || w * h > kLargestPicture) {
+    throw RenderError("a page of " + stock.name + " is too large a picture at that resolution");
+  }
+  cairo_surface_t* ink = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));
+  if (cairo_surface_status(ink) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(ink);
+    throw RenderError("no memory for a picture of the page");
+  }
+  cairo_t* cr = cairo_create(ink);
+  cairo_scale(cr, dpi, dpi);
+  drawPage(cr, *faces_, Drawing{stock, placement, options}, page);
+  cairo_destroy(cr);
+  cairo_surface_flush(ink);
+  const std::vector<unsigned char> png = greyPng(ink, dpi);
+  cairo_surface_destroy(ink);
+  if (!sink(png.data(), png.size())) throw RenderError("the PNG could not be written");
+}
+
+}  // namespace emulator

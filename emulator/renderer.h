@@ -1,0 +1,60 @@
+#pragma once
+// Pictures of the printed pages: PDF (every page, the text kept as text that can be selected
+// and searched) and PNG (one page, in grey at a given resolution). Drawn with cairo; the
+// glyphs come from a monospace TrueType face found through fontconfig and are stretched across
+// so that each one's advance is the pitch it was printed at.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "emulator/page_layout.h"
+#include "emulator/stock.h"
+
+namespace emulator {
+
+// The face could not be found or loaded, or the output could not be written.
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Takes the output as it is made; false when it cannot be written, which ends the rendering
+// with a RenderError.
+using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
+
+struct RenderOptions {
+  // The edges of the labels drawn in grey: for a preview, not for printing on real stock.
+  bool outlines = false;
+};
+
+inline constexpr const char* kDefaultFace = "DejaVu Sans Mono";
+inline constexpr double kLowestDpi = 10;
+inline constexpr double kHighestDpi = 2400;
+
+class Renderer {
+ public:
+  // Finds and loads the regular, bold, oblique and bold oblique styles of the family.
+  explicit Renderer(const std::string& family = kDefaultFace);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // A PDF of the pages, each the size of the stock's page; at least one page must be given.
+  void writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages, const Sink& sink,
+                const RenderOptions& options = {}) const;
+  // A PNG of one page at `dpi` pixels an inch, black on white.
+  void writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi, const Sink& sink,
+                const RenderOptions& options = {}) const;
+
+ // The loaded faces (defined with the drawing, in renderer.cpp).
+  struct Faces;
+
+ private:
+  std::unique_ptr<Faces> faces_;
+};
+
+}  // namespace emulator

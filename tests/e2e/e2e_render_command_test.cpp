@@ -1,0 +1,148 @@
+// tagwell-render as a command: its options, its outputs (standard output, a file, PNG files
+// a page) and its exit statuses: 0, 1 for a failure to read or write, 2 for a bad option or
+// an unknown stock.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/poppler.h"
+#include "tests/support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+class RenderCommand : public testing::Test {
+ protected:
+  // Runs the command with `input` on its standard input, in the test's folder.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& input = "",
+              const std::string& environment = "") {
+    std::ofstream(dir_ / "in.prn", std::ios::binary) << input;
+    std::string command = "cd " + poppler::shellQuoted(dir_.string()) + " && " + environment + " " +
+                          poppler::shellQuoted(TAGWELL_RENDER_BINARY);
+    for (const std::string& a : arguments) command += " " + poppler::shellQuoted(a);
+    command += " <in.prn >out.bin 2>err.txt";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(dir_ / "out.bin"), contents(dir_ / "err.txt")};
+  }
+  fs::path file(const std::string& name) const { return folder_ / name; }
+
+  testing_support::TemporaryFolder folder_{"tagwell-render"};
+  const fs::path& dir_ = folder_.path();
+};
+
+const std::string kLabel = "JOHN SMITH\r\n12 HIGH STREET\r\nSPRINGFIELD\r\nIL 62701\r\n\r\n\r\n";
+
+struct RenderRefusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  const char* told;
+  const char* environment = "";
+};
+
+void PrintTo(const RenderRefusal& c, std::ostream* out) { *out << c.name; }
+
+class RenderRefusalTest : public RenderCommand, public testing::WithParamInterface<RenderRefusal> {};
+
+TEST_P(RenderRefusalTest, ExitsWithItsStatusAndSaysWhy) {
+  const RenderRefusal& c = GetParam();
+  const Outcome o = run(c.arguments, kLabel, c.environment);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_THAT(o.err, testing::StartsWith("tagwell-render: "));
+  EXPECT_THAT(o.err, testing::HasSubstr(c.told));
+  EXPECT_EQ(o.out, "") << "nothing half made on standard output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RenderRefusalTest,
+    testing::Values(RenderRefusal{"UnknownStock", {"--stock=avery-0000"}, 2, "unknown stock \"avery-0000\""},
+                    RenderRefusal{"OffsetWithoutUnits", {"--offset", "1,2"}, 2, "--offset: \"1,2\""},
+                    RenderRefusal{"OffsetOfOneLength", {"--offset=1mm"}, 2, "--offset"},
+                    RenderRefusal{"StartZero", {"--start=0"}, 2, "--start: \"0\""},
+                    RenderRefusal{"StartPastTheSheet", {"--stock=avery-5160", "--start=31"}, 2, "holds 30 labels"},
+                    RenderRefusal{"StartOnARoll", {"--start=2"}, 2, "holds 1 label"},
+                    RenderRefusal{"UnknownModel", {"--model=12-pin"}, 2, "not 9-pin or 24-pin"},
+                    RenderRefusal{"UnknownFormat", {"-f", "jpg"}, 2, "not pdf or png"},
+                    RenderRefusal{"ResolutionTooLow", {"--format=png", "--dpi=5", "-o", "x"}, 2, "--dpi"},
+                    RenderRefusal{"UnknownOption", {"--colour"}, 2, "unknown option --colour"},
+                    RenderRefusal{"OptionWithoutItsValue", {"--stock"}, 2, "needs a value"},
+                    RenderRefusal{"TwoFiles", {"a.prn", "b.prn"}, 2, "more than one FILE"},
+                    RenderRefusal{"PngWithoutOutput", {"--format=png"}, 2, "need -o OUTPUT"},
+                    RenderRefusal{"MissingInput", {"nothing-here.prn"}, 1, "cannot read nothing-here.prn"},
+                    RenderRefusal{"UnwritableOutput", {"-o", "no/such/folder/out.pdf"}, 1, "cannot write no/such/folder/out.pdf"},
+                    RenderRefusal{"NoTemplateFolder", {"--stock=dymo-99010"}, 1, "glabels-data",
+                                "TAGWELL_TEMPLATES=/nonexistent"}),
+    [](const testing::TestParamInfo<RenderRefusal>& info) { return std::string(info.param.name); });
+
+TEST_F(RenderCommand, HelpAndVersionAnswerOnStandardOutput) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, testing::StartsWith("Usage: tagwell-render [OPTION]... [FILE]\n"));
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, testing::MatchesRegex("tagwell-render [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST_F(RenderCommand, StandardInputBecomesAPdfOnStandardOutputOrInTheFileNamed) {
+  const Outcome toStdout = run({}, kLabel + kLabel);
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  std::ofstream(file("piped.pdf"), std::ios::binary) << toStdout.out;
+  EXPECT_EQ(poppler::info(file("piped.pdf").string())->pages, 2);
+
+  const Outcome toFile = run({"--stock", "avery-5160", "-o", "sheet.pdf", "in.prn"}, kLabel + kLabel);
+  ASSERT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  const auto info = poppler::info(file("sheet.pdf").string());
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, 1);
+  EXPECT_EQ(info->pageSize, "612 x 792 pts");
+}
+
+TEST_F(RenderCommand, PngFilesAreOneAPageNamedAfterTheOutput) {
+  const Outcome o = run({"--format=png", "--dpi=50", "-o", "labels.png"}, kLabel + kLabel);
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* name : {"labels-1.png", "labels-2.png"}) {
+    EXPECT_EQ(contents(file(name)).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+  }
+  EXPECT_FALSE(fs::exists(file("labels-3.png")));
+  EXPECT_FALSE(fs::exists(file("labels.png-1.png")));
+}
+
+TEST_F(RenderCommand, ListsTheStockOneNameALineWithItsSize) {
+  const Outcome o = run({"--list-stock"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> lines;
+  std::istringstream in(o.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 500u);
+  EXPECT_THAT(lines[0], testing::StartsWith("continuous  3.5 x 0.9375 in"));
+  EXPECT_THAT(lines, testing::Contains(testing::StartsWith("avery-5160  2.625 x 1 in (66.67 x 25.4 mm), 30 on a 8.5 x 11 in sheet")));
+  EXPECT_THAT(lines, testing::Contains(testing::StartsWith("dymo-99010  1.102 x 3.504 in (28 x 89 mm), one a page")));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("avery-5160 "); }), 1)
+      << "a built-in stock is listed once";
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Pictures of the emulated printer's pages, read back by readers that share nothing with the
+// drawing: poppler-utils for the PDF (pages, sizes, words where they stand, fonts) and
+// cairo's own PNG reader for the pixels of the PNG files, which are encoded here.
+
+#include <cairo.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "emulator/emulated_printer.h"
+#include "emulator/renderer.h"
+#include "tests/support/poppler.h"
+#include "tests/unit/emulator/emulator_fixture.h"
+
+// Debian 12's fontconfig (2.14.1) loses a few hundred bytes while it parses its own
+// configuration files, once a process; not a leak of the drawing.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using emulator::EmulatedPrinter;
+using emulator::Placement;
+using emulator::Renderer;
+using emulator_testing::label;
+using emulator_testing::printerWith;
+using emulator_testing::TempFolder;
+
+constexpr double kPt = 72;  // points an inch
+
+class Rendering : public testing::Test {
+ protected:
+  // The printer's pages as a PDF file; its path.
+  std::string pdfOf(const EmulatedPrinter& printer) {
+    std::string pdf;
+    renderer().writePdf(printer.stock(), printer.placement(), printer.allPages(), emulator_testing::into(pdf));
+    const std::string path = folder_.file("out" + std::to_string(++files_) + ".pdf");
+    folder_.write("out" + std::to_string(files_) + ".pdf", pdf);
+    return path;
+  }
+  static const Renderer& renderer() {
+    static const Renderer shared;
+    return shared;
+  }
+  TempFolder folder_;
+  int files_ = 0;
+};
+
+std::string labels(int count, const std::string& prefix = "LABEL-") {
+  std::string stream;
+  for (int i = 1; i <= count; ++i) stream += label(prefix + std::to_string(i), "12 HIGH STREET", "SPRINGFIELD", "IL 62701");
+  return stream;
+}
+
+// ---- Pages and their size per stock (pdfinfo) ----
+
+struct PagesCase {
+  const char* name;
+  const char* stock;
+  int start;
+  int labels;
+  int pages;
+  const char* pageSize;
+};
+
+void PrintTo(const PagesCase& c, std::ostream* out) { *out << c.name; }
+
+class PagesTest : public Rendering, public testing::WithParamInterface<PagesCase> {};
+
+TEST_P(PagesTest, PdfinfoReadsThePagesOfTheStock) {
+  const PagesCase& c = GetParam();
+  Placement placement;
+  placement.start = c.start;
+  const auto info = poppler::info(pdfOf(printerWith(labels(c.labels), c.stock, placement)));
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->pages, c.pages);
+  EXPECT_EQ(info->pageSize, c.pageSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stock, PagesTest,
+    testing::Values(PagesCase{"ContinuousIsAPageALabel", "continuous", 1, 3, 3, "252 x 72 pts"},
+                    PagesCase{"NothingPrintedIsOneBlankPage", "continuous", 1, 0, 1, "252 x 72 pts"},
+                    PagesCase{"ThirtyOneOnLetterSheetsOfThirty", "avery-5160", 1, 31, 2, "612 x 792 pts"},
+                    PagesCase{"AFullSheetIsOnePage", "avery-5160", 1, 30, 1, "612 x 792 pts"},
+                    PagesCase{"StartingAtTheLastLabelOfASheet", "avery-5160", 30, 2, 2, "612 x 792 pts"},
+                    PagesCase{"A4SheetsOfTwentyOne", "avery-l7160", 1, 22, 2, "595.276 x 841.89 pts"},
+                    PagesCase{"ThermalLabelFromTheTemplates", "dymo-99010", 1, 2, 2, "79.3701 x 252.283 pts"}),
+    [](const testing::TestParamInfo<PagesCase>& info) { return std::string(info.param.name); });
+
+// ---- The words where they stand (pdftotext) ----
+
+TEST_F(Rendering, EachLabelsTextStartsAtItsMarkupMarginInFillOrder) {
+  Placement placement;
+  placement.start = 2;  // the first label of the sheet is used up
+  const std::vector<poppler::Word> words = poppler::words(pdfOf(printerWith(labels(4), "avery-5160", placement)));
+  for (int i = 1; i <= 4; ++i) {
+    const int slot = i;  // from 0: the labels go to places 2, 3, 4 and 5 of the sheet
+    const double left = (0.15625 + (slot % 3) * 2.78125 + 0.0625) * kPt;
+    const double top = (0.5 + (slot / 3) * 1.0 + 0.0625) * kPt;
+    const std::string name = "LABEL-" + std::to_string(i);
+    const auto word = std::find_if(words.begin(), words.end(), [&](const poppler::Word& w) { return w.text == name; });
+    ASSERT_NE(word, words.end()) << name;
+    EXPECT_NEAR(word->xMin, left, 0.05) << name;
+    // The first line's letters stand in the first sixth of an inch below the margin (their
+    // boxes are the face's whole height, so their middle is what tells the line).
+    const double middle = (word->yMin + word->yMax) / 2;
+    EXPECT_GT(middle, top) << name;
+    EXPECT_LT(middle, top + kPt / 6) << name;
+  }
+  const auto second = std::find_if(words.begin(), words.end(), [](const poppler::Word& w) { return w.text == "HIGH"; });
+  const auto first = std::find_if(words.begin(), words.end(), [](const poppler::Word& w) { return w.text == "LABEL-1"; });
+  ASSERT_NE(second, words.end());
+  EXPECT_NEAR(second->yMin - first->yMin, kPt / 6, 0.05) << "six lines an inch";
+}
+
+TEST_F(Rendering, TheLayoutTextOfALabelReadsAsPrinted) {
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(labels(2), "continuous")));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(poppler::linesOf(pages[1]),
+            (std::vector<std::string>{"LABEL-2", "12 HIGH STREET", "SPRINGFIELD", "IL 62701"}));
+}
+
+struct PitchCase {
+  const char* name;
+  const char* codes;
+  emulator::PrinterModel model;
+  double inchesForTen;  // the width of ten characters
+  const char* font;
+};
+
+void PrintTo(const PitchCase& c, std::ostream* out) { *out << c.name; }
+
+class PitchTest : public Rendering, public testing::WithParamInterface<PitchCase> {};
+
+TEST_P(PitchTest, TenCharactersSpanTheirPitch) {
+  const PitchCase& c = GetParam();
+  const std::string path = pdfOf(printerWith(std::string(c.codes) + "ABCDEFGHIJ\r\n", "continuous", {}, c.model));
+  const std::vector<poppler::Word> words = poppler::words(path);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "ABCDEFGHIJ");
+  EXPECT_NEAR(words[0].xMax - words[0].xMin, c.inchesForTen * kPt, 0.05);
+  std::vector<std::string> names;
+  for (const poppler::Font& f : poppler::fonts(path)) names.push_back(f.name);
+  EXPECT_THAT(names, testing::ElementsAre(c.font));
+}
+
+constexpr auto k9 = emulator::PrinterModel::kNinePin;
+constexpr auto k24 = emulator::PrinterModel::kTwentyFourPin;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pitches, PitchTest,
+    testing::Values(PitchCase{"Pica", "", k9, 1.0, "DejaVuSansMono"},
+                    PitchCase{"Elite", "\x1bM", k9, 10.0 / 12, "DejaVuSansMono"},
+                    PitchCase{"CondensedPica", "\x0f", k9, 70.0 / 120, "DejaVuSansMono"},
+                    PitchCase{"CondensedElite", "\x1bM\x0f", k9, 0.5, "DejaVuSansMono"},
+                    PitchCase{"NineEmphasizedCondensedIsBoldPica", "\x1b" "E\x0f", k9, 1.0, "DejaVuSansMono-Bold"},
+                    PitchCase{"TwentyFourBoldCondensed", "\x1b" "E\x0f", k24, 70.0 / 120, "DejaVuSansMono-Bold"},
+                    PitchCase{"ItalicElite", "\x1b" "4\x1bM", k9, 10.0 / 12, "DejaVuSansMono-Oblique"},
+                    PitchCase{"BoldItalic", "\x1b" "E\x1b" "4", k9, 1.0, "DejaVuSansMono-BoldOblique"}),
+    [](const testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Rendering, ALinePastTheLabelsEdgeIsCutThere) {
+  std::string digits;
+  for (int i = 0; i < 80; ++i) digits += static_cast<char>('0' + i % 10);
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(label(digits), "continuous")));
+  ASSERT_EQ(pages.size(), 1u);
+  // 3.5 inches less the 1/16 inch margin hold 34 whole characters and part of the 35th.
+  EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{digits.substr(0, 35)});
+}
+
+TEST_F(Rendering, CodePageCharactersAreSearchableText) {
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(label("\x80" "A \xc9\xcd\xbb \xe1"), "continuous")));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{"ÇA ╔═╗ ß"});
+}
+
+TEST_F(Rendering, TheOffsetMovesTheTextButNotTheLabels) {
+  Placement moved;
+  moved.offsetX = 0.1;
+  moved.offsetY = -0.05;
+  const std::vector<poppler::Word> plain = poppler::words(pdfOf(printerWith(label("JOHN"), "avery-5160")));
+  const std::vector<poppler::Word> shifted = poppler::words(pdfOf(printerWith(label("JOHN"), "avery-5160", moved)));
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(shifted.size(), 1u);
+  EXPECT_NEAR(shifted[0].xMin - plain[0].xMin, 0.1 * kPt, 0.05);
+  EXPECT_NEAR(shifted[0].yMin - plain[0].yMin, -0.05 * kPt, 0.05);
+}
+
+TEST_F(Rendering, TheFontsAreEmbeddedOnceWhateverThePageCount) {
+  const std::string codes = "\x1b" "E";
+  const auto one = poppler::fonts(pdfOf(printerWith(label("PLAIN") + codes + label("BOLD"), "continuous")));
+  const auto many = poppler::fonts(pdfOf(printerWith(labels(100) + codes + labels(100), "continuous")));
+  std::vector<std::string> oneNames, manyNames;
+  for (const poppler::Font& f : one) oneNames.push_back(f.name);
+  for (const poppler::Font& f : many) {
+    manyNames.push_back(f.name);
+    EXPECT_TRUE(f.embedded) << f.name;
+  }
+  EXPECT_THAT(oneNames, testing::UnorderedElementsAre("DejaVuSansMono", "DejaVuSansMono-Bold"));
+  EXPECT_THAT(manyNames, testing::UnorderedElementsAreArray(oneNames));
+}
+
+TEST_F(Rendering, AnOutputThatCannotBeWrittenIsAnError) {
+  const EmulatedPrinter printer = printerWith(label("JOHN"), "continuous");
+  const emulator::Sink refusing = [](const unsigned char*, std::size_t) { return false; };
+  EXPECT_THROW(renderer().writePdf(printer.stock(), printer.placement(), printer.allPages(), refusing),
+               emulator::RenderError);
+  EXPECT_THROW(renderer().writePng(printer.stock(), printer.placement(), printer.allPages()[0], 50, refusing),
+               emulator::RenderError);
+}
+
+// ---- PNG pixels ----
+
+// A page drawn as PNG and read back.
+class Picture {
+ public:
+  Picture(const EmulatedPrinter& printer, double dpi, const TempFolder& folder) : dpi_(dpi) {
+    std::string png;
+    static const Renderer renderer;
+    renderer.writePng(printer.stock(), printer.placement(), printer.allPages()[0], dpi, emulator_testing::into(png));
+    folder.write("page.png", png);
+    surface_ = cairo_image_surface_create_from_png(folder.file("page.png").c_str());
+  }
+  ~Picture() { cairo_surface_destroy(surface_); }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  bool read() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(surface_); }
+  int height() const { return cairo_image_surface_get_height(surface_); }
+  // Pixels darker than mid-grey in the rectangle given in inches.
+  int inkIn(double x0, double y0, double x1, double y1) const {
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const cairo_format_t format = cairo_image_surface_get_format(surface_);
+    int dark = 0;
+    for (int y = static_cast<int>(y0 * dpi_); y < std::min(height(), static_cast<int>(y1 * dpi_)); ++y) {
+      for (int x = static_cast<int>(x0 * dpi_); x < std::min(width(), static_cast<int>(x1 * dpi_)); ++x) {
+        const unsigned char* p = data + y * stride;
+        const int grey = format == CAIRO_FORMAT_A8 ? p[x] : (reinterpret_cast<const std::uint32_t*>(p)[x] & 0xff);
+        if (grey < 128) ++dark;
+      }
+    }
+    return dark;
+  }
+
+ private:
+  double dpi_;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+TEST(PngPicture, ASheetHasInkInItsLabelsAndNoneBetweenThem) {
+  TempFolder folder;
+  std::string digits(80, 'W');
+  const Picture page(printerWith(label(digits, "SECOND LINE"), "avery-5160"), 100, folder);
+  ASSERT_TRUE(page.read());
+  EXPECT_EQ(page.width(), 850);
+  EXPECT_EQ(page.height(), 1100);
+  const double firstLine = 0.5 + 0.0625;
+  // Inside the first label, along its first line.
+  EXPECT_GT(page.inkIn(0.25, firstLine, 2.7, firstLine + 1.0 / 6), 500);
+  // The line runs past the label's right edge: cut there, nothing in the gap or the next label.
+  EXPECT_EQ(page.inkIn(2.80, 0.5, 3.5, 1.5), 0);
+  // Above the first row of labels and below the label's text.
+  EXPECT_EQ(page.inkIn(0, 0, 8.5, 0.5), 0);
+  EXPECT_EQ(page.inkIn(0, firstLine + 2.0 / 6, 8.5, 11), 0);
+}
+
+TEST(PngPicture, ContinuousLabelsCutTheirSixthLineAtTheLabelsFoot) {
+  TempFolder folder;
+  const std::string stream = "\r\n\r\n\r\n\r\n\r\n" + std::string(30, '#') + "\r\n";
+  const Picture page(printerWith(stream, "continuous"), 200, folder);
+  ASSERT_TRUE(page.read());
+  EXPECT_EQ(page.width(), 700);
+  EXPECT_EQ(page.height(), 200);
+  const double sixthLine = 0.0625 + 5.0 / 6;
+  EXPECT_GT(page.inkIn(0, sixthLine, 3.5, 15.0 / 16), 100);
+  EXPECT_EQ(page.inkIn(0, 15.0 / 16 + 0.005, 3.5, 1), 0) << "the gap between two labels stays blank";
+}
+
+TEST(PngPicture, ALabelTallerThanWideHasItsLinesRunDownThePage) {
+  TempFolder folder;
+  const Picture page(printerWith(label("JOHN SMITH", "12 HIGH STREET"), "dymo-99010"), 150, folder);
+  ASSERT_TRUE(page.read());
+  const double width = 28 / 25.4;
+  // The text's top is at the label's right edge; its two lines take a third of an inch.
+  EXPECT_GT(page.inkIn(width - 1.0 / 6, 0, width, 1.5), 100);
+  EXPECT_GT(page.inkIn(width - 2.0 / 6, 0, width - 1.0 / 6, 1.5), 100);
+  EXPECT_EQ(page.inkIn(0, 0, width - 2.0 / 6 - 0.02, 3.5), 0);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Label stock: the built-in table, lengths with units, and gLabels template files read with
+// expat, from small folders of the tests' own and from Debian's glabels-data.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "emulator/label_templates.h"
+#include "emulator/page_layout.h"
+#include "emulator/stock.h"
+#include "tests/unit/emulator/emulator_fixture.h"
+
+namespace {
+
+using emulator::lookUpStock;
+using emulator::Stock;
+using emulator::StockError;
+using emulator::TemplateError;
+using emulator::TemplateLibrary;
+using emulator_testing::TempFolder;
+
+constexpr const char* kPaperSizes = R"(<?xml version="1.0"?>
+<Glabels-paper-sizes>
+  <Paper-size id="A4" _name="A4" width="210mm" height="297mm"/>
+  <Paper-size id="US-Letter" _name="US Letter" width="8.5in" height="11in"/>
+</Glabels-paper-sizes>
+)";
+
+// Two layouts given bottom row first, an equiv, an equiv of an equiv, a round label, a
+// tall label on a page of its own and an equiv that leads nowhere.
+constexpr const char* kTemplates = R"(<?xml version="1.0"?>
+<Glabels-templates>
+  <Template brand="Acme Labels" part="AL 100" size="A4" _description="Address labels">
+    <Label-rectangle id="0" width="90mm" height="36pt" round="2mm">
+      <Markup-margin size="3mm"/>
+      <Layout nx="2" ny="1" x0="10mm" y0="100mm" dx="95mm" dy="40mm"/>
+      <Layout nx="2" ny="1" x0="10mm" y0="10mm" dx="95mm" dy="40mm"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Acme Labels" part="AL 200" equiv="AL 100"/>
+  <Template brand="Acme Labels" part="AL 300" equiv="AL 200" _description="Other name"/>
+  <Template brand="Acme Labels" part="DISC" size="US-Letter">
+    <Label-round id="0" radius="1in"><Layout nx="1" ny="1" x0="0" y0="0" dx="2in" dy="2in"/></Label-round>
+  </Template>
+  <Template brand="Acme Labels" part="TALL" size="Other" width="1in" height="3in">
+    <Label-rectangle id="0" width="1in" height="3in"><Layout nx="1" ny="1" x0="0" y0="0" dx="1in" dy="3in"/></Label-rectangle>
+  </Template>
+  <Template brand="Acme Labels" part="LOST" equiv="NOWHERE"/>
+</Glabels-templates>
+)";
+
+class TemplateFolder : public testing::Test {
+ protected:
+  TemplateFolder() {
+    folder_.write("paper-sizes.xml", kPaperSizes);
+    folder_.write("acme-templates.xml", kTemplates);
+    folder_.write("categories.xml", "not a template file, and not even XML <");
+  }
+  std::string path() const { return folder_.path().string(); }
+  TempFolder folder_;
+};
+
+TEST_F(TemplateFolder, ARectangleIsFoundByBrandAndPartWithItsLabelsInFillOrder) {
+  const Stock s = lookUpStock("acme-labels-al-100", path());
+  EXPECT_EQ(s.name, "acme-labels-al-100");
+  EXPECT_DOUBLE_EQ(s.pageWidth, 210 / 25.4);
+  EXPECT_DOUBLE_EQ(s.pageHeight, 297 / 25.4);
+  EXPECT_DOUBLE_EQ(s.labelWidth, 90 / 25.4);
+  EXPECT_DOUBLE_EQ(s.labelHeight, 0.5);
+  EXPECT_DOUBLE_EQ(s.margin, 3 / 25.4);
+  EXPECT_FALSE(s.rotated());
+  ASSERT_EQ(s.labelsPerPage(), 4);
+  const double xs[] = {10, 105, 10, 105};
+  const double ys[] = {10, 10, 100, 100};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(s.places[i].x, xs[i] / 25.4) << i;
+    EXPECT_DOUBLE_EQ(s.places[i].y, ys[i] / 25.4) << i;
+  }
+}
+
+TEST_F(TemplateFolder, EquivReferencesAreFollowedAndNamesMatchAsWritten) {
+  for (const char* name : {"Acme Labels AL 300", "acme-labels-al-200", "ACME LABELS/AL 300"}) {
+    const Stock s = lookUpStock(name, path());
+    EXPECT_EQ(s.labelsPerPage(), 4) << name;
+    EXPECT_DOUBLE_EQ(s.labelWidth, 90 / 25.4) << name;
+  }
+  EXPECT_EQ(lookUpStock("acme-labels-al-300", path()).description, "Other name");
+}
+
+TEST_F(TemplateFolder, ALabelTallerThanWideIsTurnedOnAPageOfItsOwn) {
+  const Stock s = lookUpStock("acme-labels-tall", path());
+  EXPECT_TRUE(s.rotated());
+  EXPECT_TRUE(s.roll());
+  EXPECT_DOUBLE_EQ(s.pageWidth, 1);
+  EXPECT_DOUBLE_EQ(s.pageHeight, 3);
+}
+
+struct Refused {
+  const char* name;
+  const char* told;
+};
+
+class RefusedStockTest : public TemplateFolder, public testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedStockTest, IsAStockErrorThatSaysWhy) {
+  try {
+    lookUpStock(GetParam().name, path());
+    FAIL() << "no error";
+  } catch (const StockError& error) {
+    EXPECT_THAT(error.what(), testing::HasSubstr(GetParam().told));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedStockTest,
+                         testing::Values(Refused{"acme-labels-al-999", "unknown stock \"acme-labels-al-999\""},
+                                         Refused{"acme-labels-disc", "not a rectangular label"},
+                                         Refused{"acme-labels-lost", "not a rectangular label"},
+                                         Refused{"", "no stock named"}));
+
+TEST_F(TemplateFolder, AMalformedFileIsATemplateErrorNamingFileAndLine) {
+  folder_.write("broken-templates.xml", "<Glabels-templates>\n  <Template brand=\"X\" part=\"1\">\n</Glabels-templates>\n");
+  try {
+    TemplateLibrary::load(path());
+    FAIL() << "no error";
+  } catch (const TemplateError& error) {
+    EXPECT_THAT(error.what(), testing::HasSubstr("broken-templates.xml"));
+    EXPECT_THAT(error.what(), testing::HasSubstr("line 3"));
+  }
+}
+
+TEST(Templates, AMissingFolderIsATemplateErrorThatNamesThePackage) {
+  EXPECT_THAT([] { lookUpStock("avery-l7160x", "/nonexistent/templates"); },
+              testing::ThrowsMessage<TemplateError>(testing::HasSubstr("glabels-data")));
+  // The built-in stock needs no folder.
+  EXPECT_EQ(lookUpStock("avery-5160", "/nonexistent/templates").labelsPerPage(), 30);
+}
+
+TEST(Templates, DebiansFilesGiveTheSheetsTheBuiltInTableKnows) {
+  const TemplateLibrary library = TemplateLibrary::load(emulator::templateFolder());
+  for (const char* name : {"avery-5160", "avery-5161", "avery-l7160", "avery-l7163"}) {
+    const std::optional<Stock> file = library.find(name);
+    ASSERT_TRUE(file.has_value()) << name;
+    const Stock built = lookUpStock(name, "/nonexistent");
+    EXPECT_NEAR(file->labelWidth, built.labelWidth, 1e-6) << name;
+    EXPECT_NEAR(file->labelHeight, built.labelHeight, 1e-6) << name;
+    EXPECT_NEAR(file->pageWidth, built.pageWidth, 1e-3) << name;
+    ASSERT_EQ(file->labelsPerPage(), built.labelsPerPage()) << name;
+    for (int i = 0; i < built.labelsPerPage(); ++i) {
+      EXPECT_NEAR(file->places[i].x, built.places[i].x, 1e-6) << name << " label " << i;
+      EXPECT_NEAR(file->places[i].y, built.places[i].y, 1e-6) << name << " label " << i;
+    }
+  }
+  const std::optional<Stock> dymo = library.find("dymo-99010");
+  ASSERT_TRUE(dymo.has_value());
+  EXPECT_TRUE(dymo->rotated());
+  EXPECT_GT(library.all().size(), 500u) << "most templates are rectangles";
+}
+
+struct LengthCase {
+  const char* text;
+  bool unitlessPoints;
+  std::optional<double> inches;
+};
+
+class LengthTest : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(LengthTest, ReadsTheUnit) {
+  const std::optional<double> got = emulator::parseLength(GetParam().text, GetParam().unitlessPoints);
+  ASSERT_EQ(got.has_value(), GetParam().inches.has_value()) << GetParam().text;
+  if (got) {
+    EXPECT_NEAR(*got, *GetParam().inches, 1e-9) << GetParam().text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LengthTest,
+                         testing::Values(LengthCase{"1.5mm", false, 1.5 / 25.4}, LengthCase{"-0.02in", false, -0.02},
+                                         LengthCase{"2cm", false, 20 / 25.4}, LengthCase{"36pt", false, 0.5},
+                                         LengthCase{"3pc", false, 0.5}, LengthCase{"36", true, 0.5},
+                                         LengthCase{"36", false, std::nullopt}, LengthCase{"1 in", false, std::nullopt},
+                                         LengthCase{"in", false, std::nullopt}, LengthCase{"1ft", false, std::nullopt},
+                                         LengthCase{"nanin", false, std::nullopt}));
+
+TEST(Placement, TheStartMustBeALabelOfThePage) {
+  const Stock sheet = lookUpStock("avery-5160", "/nonexistent");
+  emulator::Placement placement;
+  placement.start = 30;
+  EXPECT_NO_THROW(emulator::checkPlacement(sheet, placement));
+  placement.start = 31;
+  EXPECT_THROW(emulator::checkPlacement(sheet, placement), emulator::PlacementError);
+  placement.start = 2;
+  EXPECT_THROW(emulator::checkPlacement(lookUpStock("continuous", "/nonexistent"), placement), emulator::PlacementError);
+}
+
+}  // namespace
