@@ -18,21 +18,6 @@ using namespace bench;
 constexpr int kKeys = 100;  // K; 2K must fit in a line of 255 characters
 constexpr int kColumns = 80;
 
-// The "summary:" (or, failing that, "totals:") line of a callgrind output file.
-std::optional<unsigned long long> totalInstructions(const fs::path& file) {
-  std::ifstream in(file);
-  std::optional<unsigned long long> totals;
-  for (std::string line; std::getline(in, line);) {
-    for (const std::string_view key : {"summary:", "totals:"}) {
-      if (!line.starts_with(key)) continue;
-      const unsigned long long value = std::stoull(line.substr(key.size()));
-      if (key == "summary:") return value;
-      totals = value;
-    }
-  }
-  return totals;
-}
-
 // One run under callgrind with `keys` typed characters; the instructions it took in all.
 unsigned long long instructionsFor(const std::string& valgrind, int keys) {
   const TempDirectory dir;

@@ -187,20 +187,6 @@ ScreenBytes mainScreenAtStart(const std::string& term) {
 
 // ---- Instructions per key ----
 
-std::optional<unsigned long long> totalInstructions(const fs::path& file) {
-  std::ifstream in(file);
-  std::optional<unsigned long long> totals;
-  for (std::string line; std::getline(in, line);) {
-    for (const std::string_view key : {"summary:", "totals:"}) {
-      if (!line.starts_with(key)) continue;
-      const unsigned long long value = std::stoull(line.substr(key.size()));
-      if (key == "summary:") return value;
-      totals = value;
-    }
-  }
-  return totals;
-}
-
 unsigned long long instructionsFor(const std::string& valgrind, bool tagwell, int keys) {
   const TempDirectory dir;
   const TempDirectory work;

@@ -116,4 +116,18 @@ int runBenchmark(std::string_view name, const std::function<void()>& body) {
   }
 }
 
+std::optional<unsigned long long> totalInstructions(const fs::path& file) {
+  std::ifstream in(file);
+  std::optional<unsigned long long> totals;
+  for (std::string line; std::getline(in, line);) {
+    for (const std::string_view key : {"summary:", "totals:"}) {
+      if (!line.starts_with(key)) continue;
+      const unsigned long long value = std::stoull(line.substr(key.size()));
+      if (key == "summary:") return value;
+      totals = value;
+    }
+  }
+  return totals;
+}
+
 }  // namespace bench

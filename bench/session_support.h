@@ -75,6 +75,10 @@ Summary summarize(std::vector<double> values);
 // "met" or "NOT MET".
 const char* goalWord(bool met);
 
+// The instructions a run took in all, from the "summary:" (or, failing that, "totals:") line
+// of a callgrind output file; nothing when the file has neither.
+std::optional<unsigned long long> totalInstructions(const fs::path& file);
+
 // Stops the benchmark: throws, with `what` and a picture of the screen.
 [[noreturn]] void giveUp(const PtyProgram& program, std::string_view what);
 // Runs a benchmark's body; a failure is reported on the error stream and gives exit status 1.

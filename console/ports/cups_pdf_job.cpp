@@ -1,6 +1,7 @@
 #include "console/ports/cups_pdf_job.h"
 
 #include "console/ports/cups_library.h"
+#include "console/ports/sigpipe_held.h"
 
 #include <pthread.h>
 #include <sys/socket.h>
@@ -18,35 +19,6 @@ namespace {
 
 constexpr const char* kJobTitle = "TAGWELL labels";
 constexpr double kHundredthsOfMmPerPoint = 2540.0 / 72;
-
-// libcups writes to its sockets without MSG_NOSIGNAL: a server that has gone must give an
-// error, not end the program with SIGPIPE. The signal is held while libcups works, and one
-// that its writes raised is taken off again before the mask is put back.
-class SigpipeHeld {
- public:
-  SigpipeHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-  }
-  ~SigpipeHeld() {
-    if (!alreadyPending_) {
-      const timespec noWait{};
-      sigtimedwait(&pipe_, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-  SigpipeHeld(const SigpipeHeld&) = delete;
-  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-
- private:
-  sigset_t pipe_{};
-  sigset_t saved_{};
-  bool alreadyPending_ = false;
-};
 
 // A connection to the server within the time-out, with the queue's name as the server knows
 // it (the default destination's for an empty name); closed when it goes.

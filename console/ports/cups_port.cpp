@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "console/code_page.h"
+#include "console/ports/sigpipe_held.h"
 
 namespace console {
 
@@ -35,36 +36,6 @@ std::string jobTitleFrom(const std::string& title) {
   }
   return utf8;
 }
-
-// libcups writes to its sockets without MSG_NOSIGNAL: a server that has gone must give an
-// error, not end the program with SIGPIPE and leave the terminal as it was set for the
-// screen. The signal is blocked on this thread while libcups works, and one that its writes
-// raised is taken off again before the mask is put back.
-class SigpipeHeld {
- public:
-  SigpipeHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-  }
-  ~SigpipeHeld() {
-    if (!alreadyPending_) {
-      const timespec noWait{};
-      sigtimedwait(&pipe_, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-  SigpipeHeld(const SigpipeHeld&) = delete;
-  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-
- private:
-  sigset_t pipe_{};
-  sigset_t saved_{};
-  bool alreadyPending_ = false;
-};
 
 // The default destination as libcups finds it (LPDEST, PRINTER, the user's lpoptions, the
 // server's default), without the instance part of a name such as "label/narrow"; nothing

@@ -675,9 +675,18 @@ TEST_F(CupsPdfPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
 // taken, keeps the first byte of a printing waiting up to the time-out, here a minute. A
 // request to end from outside that comes meanwhile is answered at once, once libcups has
 // given up its wait. No CUPS server is needed for this.
+// Both CUPS ports wait so: cups: at its job's first byte, cups-pdf: when it asks the queue
+// whether it takes jobs.
 enum class CupsWait { ForAnAnswer, ForTheConnection };
 
-class CupsStopTest : public testing::TestWithParam<CupsWait> {};
+struct CupsStopCase {
+  const char* name;
+  const char* setting;
+  CupsWait wait;
+};
+void PrintTo(const CupsStopCase& c, std::ostream* out) { *out << c.name; }
+
+class CupsStopTest : public testing::TestWithParam<CupsStopCase> {};
 
 TEST_P(CupsStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
   const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -689,64 +698,12 @@ TEST_P(CupsStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
   ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
   ASSERT_EQ(::listen(silent, 4), 0);  // the system completes the connection; no one reads
   printer_testing::FullListener full;
-  const std::string server = GetParam() == CupsWait::ForAnAnswer
+  const std::string server = GetParam().wait == CupsWait::ForAnAnswer
                                  ? "127.0.0.1:" + std::to_string(ntohs(address.sin_port))
                                  : full.address();
   const std::string saved = cupsServer();
   cupsSetServer(server.c_str());
-  PrinterSetup setup = console::openPrinterPorts(
-      environmentOf({{"TAGWELL_LPT1", "cups:tagwell"}, {"TAGWELL_LPT_TIMEOUT", "60"}}));
-  Printer printer(std::move(setup.ports[0]));
-  printer_testing::OutsideStop stop;
-  printer.setWaitWatch(&stop);
-  stop.requestAfter(std::chrono::milliseconds(300));
-  bool ended = false;
-  std::uint16_t error = 0;
-  try {
-    error = errorOf([&] { printer.printText("JOHN"); });
-  } catch (const printer_testing::Ended&) {
-    ended = true;
-  }
-  cupsSetServer(saved.c_str());
-  ::close(silent);
-  ASSERT_TRUE(ended) << "error " << error;
-  EXPECT_EQ(stop.answers(), 1);
-  const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(stop.answeredAfter()).count() / 1000.0;
-  RecordProperty("answered_after_ms", std::to_string(ms));
-  std::printf("answered %.3f ms after the request\n", ms);
-  // A request that came while bytes were still going out is answered by the next wait;
-  // what matters is that no wait ran on to the printer's time-out first.
-  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
-}
-
-INSTANTIATE_TEST_SUITE_P(Waits, CupsStopTest, testing::Values(CupsWait::ForAnAnswer, CupsWait::ForTheConnection),
-                         [](const testing::TestParamInfo<CupsWait>& info) {
-                           return info.param == CupsWait::ForAnAnswer ? "NoAnswer" : "ConnectionNotTaken";
-                         });
-
-}  // namespace
-
-namespace {
-
-// The same for cups-pdf:, whose first byte of a job asks the queue whether it takes jobs.
-class CupsPdfStopTest : public testing::TestWithParam<CupsWait> {};
-
-TEST_P(CupsPdfStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
-  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ASSERT_EQ(::listen(silent, 4), 0);
-  printer_testing::FullListener full;
-  const std::string server = GetParam() == CupsWait::ForAnAnswer
-                                 ? "127.0.0.1:" + std::to_string(ntohs(address.sin_port))
-                                 : full.address();
-  const std::string saved = cupsServer();
-  cupsSetServer(server.c_str());
-  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", "cups-pdf:labels"},
+  PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT1", GetParam().setting},
                                                                 {"TAGWELL_LPT_TIMEOUT", "60"},
                                                                 {"TAGWELL_RENDER", TAGWELL_RENDER_BINARY}}));
   Printer printer(std::move(setup.ports[0]));
@@ -763,14 +720,15 @@ TEST_P(CupsPdfStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
   cupsSetServer(saved.c_str());
   ::close(silent);
   ASSERT_TRUE(ended) << "error " << error;
-  EXPECT_EQ(stop.answers(), 1);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop.answeredAfter()).count();
-  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
+  printer_testing::expectAnsweredInsideTheWait(stop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, CupsPdfStopTest, testing::Values(CupsWait::ForAnAnswer, CupsWait::ForTheConnection),
-                         [](const testing::TestParamInfo<CupsWait>& info) {
-                           return info.param == CupsWait::ForAnAnswer ? "NoAnswer" : "ConnectionNotTaken";
-                         });
+INSTANTIATE_TEST_SUITE_P(Waits, CupsStopTest,
+                         testing::Values(CupsStopCase{"NoAnswer", "cups:tagwell", CupsWait::ForAnAnswer},
+                                         CupsStopCase{"ConnectionNotTaken", "cups:tagwell", CupsWait::ForTheConnection},
+                                         CupsStopCase{"PdfNoAnswer", "cups-pdf:labels", CupsWait::ForAnAnswer},
+                                         CupsStopCase{"PdfConnectionNotTaken", "cups-pdf:labels",
+                                                      CupsWait::ForTheConnection}),
+                         [](const testing::TestParamInfo<CupsStopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -535,6 +535,7 @@ TEST_P(SocketPeerEndTest, AConnectionEndedByThePrinterIsADeviceFaultAndIsMadeAga
 // the program waiting up to the time-out, here a minute. A request to end from outside that
 // comes meanwhile is answered in the middle of the wait, at once.
 enum class Waiting { ForBytesToBeTaken, ForTheConnection };
+void PrintTo(Waiting w, std::ostream* out) { *out << (w == Waiting::ForBytesToBeTaken ? "bytes not taken" : "connection not taken"); }
 
 class SocketStopTest : public testing::TestWithParam<Waiting> {};
 
@@ -562,13 +563,7 @@ TEST_P(SocketStopTest, ARequestToEndIsAnsweredInTheMiddleOfTheWait) {
     }
   }
   ASSERT_TRUE(ended) << "error " << error;
-  EXPECT_EQ(stop.answers(), 1);
-  const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(stop.answeredAfter()).count() / 1000.0;
-  RecordProperty("answered_after_ms", std::to_string(ms));
-  std::printf("answered %.3f ms after the request\n", ms);
-  // A request that came while bytes were still going out is answered by the next wait;
-  // what matters is that no wait ran on to the printer's time-out first.
-  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
+  printer_testing::expectAnsweredInsideTheWait(stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, SocketStopTest, testing::Values(Waiting::ForBytesToBeTaken, Waiting::ForTheConnection),

@@ -18,8 +18,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/ports/port_settings.h"
 #include "console/wait_watch.h"
@@ -100,6 +103,17 @@ class OutsideStop final : public console::WaitWatch {
   std::chrono::steady_clock::time_point answeredAt_{};
   struct sigaction previous_ {};
 };
+
+// The request was answered once, inside the wait. A request that came while bytes were still
+// going out is answered by the next wait; what matters is that no wait ran on to the
+// printer's time-out first. The delay is kept as a property of the test for the record.
+inline void expectAnsweredInsideTheWait(const OutsideStop& stop) {
+  EXPECT_EQ(stop.answers(), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(stop.answeredAfter()).count() / 1000.0;
+  testing::Test::RecordProperty("answered_after_ms", std::to_string(ms));
+  std::printf("answered %.3f ms after the request\n", ms);
+  EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
+}
 
 // A loopback listener whose queue of connections is full: the system drops the next one's
 // first packet, so connecting to it waits (and would go on waiting for the whole time-out).
