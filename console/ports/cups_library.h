@@ -63,4 +63,9 @@ const CupsLibrary* cupsLibrary(std::string& error);
 // it cannot. (cupsLibrary does this once for libcups; tests name a missing library.)
 std::unique_ptr<const CupsLibrary> loadCupsLibrary(const char* name, std::string& error);
 
+// Whether the queue is there and prints now (neither stopped nor refusing jobs), asked on the
+// connection given, so that its time-out bounds the wait. Both CUPS ports ask it at a job's
+// first byte.
+bool queuePrintsNow(const CupsLibrary& cups, http_t* http, const std::string& queue);
+
 }  // namespace console

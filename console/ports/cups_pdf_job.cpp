@@ -66,29 +66,6 @@ class Connection {
   std::string queue_;
 };
 
-// Whether the queue is there and prints now: a stopped queue would hold the job without a
-// word, one that does not accept jobs would refuse it.
-bool printsNow(const Connection& c) {
-  const CupsLibrary& cups = c.cups;
-  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  char uri[HTTP_MAX_URI];
-  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(), "/printers/%s",
-                   c.queue().c_str());
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
-  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-  ipp_t* response = cups.cupsDoRequest(c.http(), request, "/");
-  bool prints = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
-  if (prints) {
-    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
-    if (accepting != nullptr && cups.ippGetBoolean(accepting, 0) == 0) prints = false;
-  }
-  cups.ippDelete(response);
-  return prints;
-}
-
 // The queue's own name for a media of the page's size where it has one (a thermal printer's
 // label size, a sheet size); otherwise a custom size, which queues that offer them take.
 std::string mediaFor(const Connection& c, const RenderedDocument& document) {
@@ -122,14 +99,14 @@ CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::ch
 bool CupsPdfOutlet::takesJobs() {
   const SigpipeHeld held;
   const Connection c(cups_, queue_, timeout_, watch_);
-  return c.ready() && printsNow(c);
+  return c.ready() && queuePrintsNow(c.cups, c.http(), c.queue());
 }
 
 std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
   const SigpipeHeld held;
   const CupsLibrary& cups = cups_;
   const Connection c(cups, queue_, timeout_, watch_);
-  if (!c.ready() || !printsNow(c)) return printer_status::kTimeOut;
+  if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
   const std::string media = mediaFor(c, document);
   cups_option_t* options = nullptr;
   int count = cups.cupsAddOption("media", media.c_str(), 0, &options);

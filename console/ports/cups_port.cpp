@@ -47,31 +47,6 @@ std::optional<std::string> defaultQueue(const CupsLibrary& cups, http_t* http) {
   return name.substr(0, name.find('/'));
 }
 
-// Whether the queue is there and prints now. A stopped queue would take the job and hold it
-// without a word, which at a printer is a printer that does not answer; one that does not
-// accept jobs would refuse it. The printer attributes are asked for on the job's own
-// connection, so that the port's time-out bounds the wait (cupsGetNamedDest would go on to
-// look for the queue elsewhere, with libcups's own long time-outs).
-bool printsNow(const CupsLibrary& cups, http_t* http, const std::string& queue) {
-  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  char uri[HTTP_MAX_URI];
-  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(), "/printers/%s",
-                   queue.c_str());
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
-  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-  ipp_t* response = cups.cupsDoRequest(http, request, "/");
-  bool prints = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
-  if (prints) {
-    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) prints = false;
-    if (accepting != nullptr && cups.ippGetBoolean(accepting, 0) == 0) prints = false;
-  }
-  cups.ippDelete(response);
-  return prints;
-}
-
 // While it lives, the job's connection is shut down the moment a request to end comes: some
 // waits inside libcups (the one for the server's "100 Continue") look at nothing else.
 class CutOnEnd {
@@ -151,7 +126,7 @@ bool CupsPrinterPort::openJob() {
   } else {
     job->queue = queue_;
   }
-  if (!printsNow(cups, http, job->queue)) return false;
+  if (!queuePrintsNow(cups, http, job->queue)) return false;
 
   job->id = cups.cupsCreateJob(http, job->queue.c_str(), title_.c_str(), 0, nullptr);
   if (job->id == 0) return false;
