@@ -1,0 +1,74 @@
+#pragma once
+// A contact as address books hold one, before it becomes a label: the parts of the name, the
+// organisation, the postal addresses and the telephone numbers, all in UTF-8. Every reader of
+// an address list (CSV by its header, vCard) fills one of these, and one builder turns it into
+// the four label lines and the phone.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bulk {
+
+// One postal address, in the parts a vCard ADR has.
+struct PostalAddress {
+  std::string poBox;
+  std::string extended;  // the second street line: flat, suite, building
+  std::string street;
+  std::string locality;  // city, town, suburb
+  std::string region;    // state, province, county
+  std::string postcode;
+  std::string country;  // as the file writes it: a name in any language, or an ISO code
+
+  bool empty() const {
+    return poBox.empty() && extended.empty() && street.empty() && locality.empty() && region.empty() &&
+           postcode.empty() && country.empty();
+  }
+};
+
+enum class PhoneKind : std::uint8_t { Mobile, Home, Work, Other };
+
+struct Phone {
+  PhoneKind kind = PhoneKind::Other;
+  bool preferred = false;  // the file marks it as the primary number
+  std::string number;
+};
+
+struct Contact {
+  std::string formattedName;  // the display or formatted name, as the address book gives it
+  std::string prefix, given, middle, family, suffix;
+  std::string organization;
+
+  PostalAddress home;
+  PostalAddress work;
+  PostalAddress other;  // an address typed neither home nor work
+
+  std::vector<Phone> phones;  // in the order the file gives them
+
+  // The label file's name, where the file names one; made from the addressee otherwise.
+  std::optional<std::string> fileName;
+
+  // Label lines 1 to 4 and the phone as the file gives them ready made (the columns line1 to
+  // line4 and phone); each one given stands as it is instead of the one built.
+  std::array<std::optional<std::string>, 4> lines;
+  std::optional<std::string> phone;
+
+  // The record's values by the names the file gives them (a CSV row's header names), for the
+  // templates of the label lines.
+  std::vector<std::pair<std::string, std::string>> named;
+};
+
+// Where contacts come from, one at a time, so that a list of any length is read in bounded
+// memory.
+class ContactSource {
+ public:
+  virtual ~ContactSource() = default;
+  // The next contact and its row or card number for messages; false at the end.
+  virtual bool next(Contact& contact, std::size_t& number) = 0;
+};
+
+}  // namespace bulk
