@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/pty_program.h"
+#include "tests/pty/pty_program.h"
 #include "tests/support/temporary_folder.h"
 
 namespace bench {
 
 namespace fs = std::filesystem;
+using pty::PtyProgram;
+using pty::SteadyClock;
+using namespace std::chrono_literals;
 
 // The program's questions: the prompt on row 10 from column 1, and where the answer is typed.
 struct Question {
