@@ -13,7 +13,7 @@ RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-co
 PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
-                 libreadline-dev strace bash locales $(PACKAGE_PACKAGES)
+                 libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
 
