@@ -10,7 +10,7 @@ RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-de
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`.
-PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc
+PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc bash-completion
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
                  libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)
@@ -67,9 +67,11 @@ install: deps-run
 package: deps-package
 	DEB_BUILD_OPTIONS="parallel=$(JOBS)" tools/build-package $(BUILD)/package
 
-# The package as Debian would judge it, and the manual pages as mandoc reads them.
+# The package as Debian would judge it, its files as they install (shared libraries, the bash
+# completion, the documents' links), and the manual pages as mandoc reads them.
 package-check: package
 	lintian --pedantic --fail-on error,warning $(BUILD)/package/*.deb
+	tools/check-package $(BUILD)/package
 	@report=$$(mandoc -Tlint doc/*.1 2>&1); if [ -n "$$report" ]; then echo "$$report"; exit 1; fi
 
 deps-package:
