@@ -77,6 +77,9 @@ constexpr const char* kPrintUsage =
     "                  3 or elite, 4 or condensed, 5 or reset; codes given more\n"
     "                  than once are sent in their order\n"
     "  -p, --port P    LPT1 (the default), LPT2 or LPT3\n"
+    "  -q, --quiet     nothing on standard error but errors; without it, printing\n"
+    "                  to the file LPT1 has by default says so (printed 3 labels\n"
+    "                  to LPT1.PRN)\n"
     "  -h, --help      show this help and exit\n"
     "\n"
     "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
@@ -201,12 +204,13 @@ int runExport(int argc, char** argv) {
 int runPrint(int argc, char** argv) {
   const option options[] = {
       {"copies", required_argument, nullptr, 'n'}, {"code", required_argument, nullptr, 'c'},
-      {"port", required_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
-      {nullptr, 0, nullptr, 0},
+      {"port", required_argument, nullptr, 'p'},   {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
   };
   bulk::PrintRun run;
   std::size_t port = 0;
-  for (int c; (c = getopt_long(argc, argv, ":n:c:p:h", options, nullptr)) != -1;) {
+  bool quiet = false;
+  for (int c; (c = getopt_long(argc, argv, ":n:c:p:qh", options, nullptr)) != -1;) {
     switch (c) {
       case 'n': {
         const std::optional<std::size_t> copies = wholeNumber(optarg);
@@ -231,6 +235,9 @@ int runPrint(int argc, char** argv) {
         run.port = name;
         break;
       }
+      case 'q':
+        quiet = true;
+        break;
       case 'h':
         std::fputs(kPrintUsage, stdout);
         return 0;
@@ -258,7 +265,14 @@ int runPrint(int argc, char** argv) {
   console::Printer printer{std::move(ports.ports[port])};
   printer.setUp();
   run.stopRequested = stopOnSignals();
-  return bulk::printLabels(*labels, run, printer, std::cerr);
+  const int status = bulk::printLabels(*labels, run, printer, std::cerr);
+  // A user who set no printer may not know where the labels went: the file is named.
+  if (status == 0 && port == 0 && !ports.lpt1DefaultFile.empty() && !quiet) {
+    const std::size_t printed = labels->size() * run.copies;
+    std::fprintf(stderr, "tagwell print: printed %zu label%s to %s\n", printed, printed == 1 ? "" : "s",
+                 ports.lpt1DefaultFile.c_str());
+  }
+  return status;
 }
 
 }  // namespace
