@@ -1,10 +1,14 @@
-# A thin layer over CMake. `make run` builds and starts the program; `make test` builds and
-# runs every test. Both first install the Debian packages they need (as root), or say which.
+# A thin layer over CMake. `make run` builds and starts the program in a folder of its own for
+# label files (LABELS, labels/ by default); `make test` builds and runs every test. Both first
+# install the Debian packages they need (as root), or say which.
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
+# Where `make run` starts the program: its label files and LPT1.PRN land there, never among
+# the sources. Ignored by git.
+LABELS     ?= labels
 
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
@@ -23,7 +27,9 @@ TEST_PACKAGES += poppler-utils
 run: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
-	./$(BUILD)/app/tagwell
+	@mkdir -p "$(LABELS)"
+	@echo "Starting TAGWELL in $(abspath $(LABELS)) (labels and LPT1.PRN are kept there)"
+	cd "$(LABELS)" && "$(abspath $(BUILD))/app/tagwell"
 
 build: deps-test
 	cmake -S . -B $(BUILD)/test -DTAGWELL_WERROR=ON $(CMAKE_ARGS)
