@@ -21,7 +21,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-d
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
 
-.PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench install package \
+.PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench bench-installed install package \
         package-check clean
 
 run: deps-run
@@ -62,6 +62,12 @@ bench: deps-test
 	cmake -S . -B $(BUILD)/bench -DTAGWELL_BENCH=ON -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	tools/run-benchmarks $(BUILD)/bench
+
+# The start-up and memory figures on the tagwell the Debian package installs.
+bench-installed: package
+	cmake -S . -B $(BUILD)/bench -DTAGWELL_BENCH=ON -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	tools/bench-installed $(BUILD)/package $(BUILD)/bench
 
 install: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
