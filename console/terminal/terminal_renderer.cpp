@@ -310,7 +310,7 @@ void TerminalRenderer::drawCell(const Screen& screen, int row, int column, std::
 
 // The bottom-right cell: on a terminal with automatic margins writing it can wrap the cursor
 // past the last row and scroll the whole terminal. Turn the margins off around it, or write its
-// glyph one cell early and push it into place by inserting the glyph before it, as curses does.
+// glyph one cell early and push it into place by inserting the glyph before it.
 void TerminalRenderer::drawCorner(const Screen& screen) {
   const std::uint8_t corner = screen.cell(Screen::kRows, Screen::kColumns).code;
   const std::uint8_t before = screen.cell(Screen::kRows, Screen::kColumns - 1).code;
