@@ -45,7 +45,7 @@ test: build
 	$(MAKE) --no-print-directory package-check
 	@echo "make test passed: unit and end-to-end tests; unit tests under ASan/UBSan;" \
 	  "$$(ls tests/fuzz/fuzz_*.cpp | wc -l) fuzz targets for 15 s each; the Debian package, lintian --pedantic" \
-	  "and mandoc -Tlint without an error or a warning"
+	  "and mandoc -Tlint without an error or a warning, the package's files checked as installed"
 
 unit-sanitized: deps-test
 	cmake -S . -B $(BUILD)/sanitize -DTAGWELL_WERROR=ON -DTAGWELL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
