@@ -168,11 +168,17 @@ int PosixDisk::createUnnamed(bool locked) {
 }
 
 int PosixDisk::linkUnnamed(int fd, const std::string& name) {
+  // The descriptor itself, where the system lets this user link it (privileged, or a newer
+  // kernel); otherwise its name under /proc, which costs a lookup more. Which one works is
+  // found at the first save and kept.
+  if (linksByDescriptor_) {
+    if (::linkat(fd, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    linksByDescriptor_ = false;
+  }
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   if (::linkat(AT_FDCWD, self, directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  // Without /proc, the descriptor itself (which needs more privilege).
-  if (errno == ENOENT && ::linkat(fd, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
   return errno;
 }
 

@@ -77,7 +77,8 @@ class PosixDisk final : public Disk {
   Temporaries temporaries_;
   int directory_ = -1;
   int directoryErr_ = 0;
-  bool noUnnamedFiles_ = false;  // the file system has said it has none
+  bool noUnnamedFiles_ = false;   // the file system has said it has none
+  bool linksByDescriptor_ = true;  // until the system refuses a link of the descriptor itself
   std::map<Handle, Save> saves_;
   std::minstd_rand names_;
 };
