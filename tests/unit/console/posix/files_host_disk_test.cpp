@@ -281,6 +281,40 @@ TEST_P(TemporaryKindTest, ANewNameTakenMeanwhileFailsAndReplacesNothing) {
   }
 }
 
+// A user without privileges saves new names too: the unnamed file is linked in by the way the
+// system allows that user, and a name taken meanwhile still fails.
+TEST_F(HostDiskTest, AnOrdinaryUserSavesNewNames) {
+  if (::geteuid() != 0) TAGWELL_NEEDS("only root can become another user for this test");
+  if (HasFatalFailure() || IsSkipped()) return;
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(cwd.path().c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+    HostFiles user;
+    user.save("MINE.TGW", {"mine"});
+    user.files.openForWriting(1, "MINE.TGW", console::SaveMode::NewName);
+    user.files.writeLine(1, "again");
+    if (errorOf([&] { user.files.closeAll(); }) != 58) ::_exit(11);
+    user.files.abandonAll();
+    user.files.openForWriting(1, "NEW.TGW", console::SaveMode::NewName);
+    user.files.writeLine(1, "new");
+    user.files.closeAll();
+    ::_exit(user.read("NEW.TGW", 1) == std::vector<Text>{"new"} && user.read("MINE.TGW", 1) == std::vector<Text>{"mine"}
+                ? 0
+                : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: cannot become nobody, 11: a taken name was not refused, 12: wrong files";
+  EXPECT_EQ(namesIn(cwd.path()), (std::vector<std::string>{"MINE.TGW", "NEW.TGW"}));
+  struct stat st {};
+  ASSERT_EQ(::stat((cwd.path() / "NEW.TGW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+}
+
 // A new name's temporary file left by a killed program goes at the next start, as any other.
 TEST_F(HostDiskTest, ANewNameSaveKilledLeavesNothingAfterTheNextStart) {
   const pid_t child = ::fork();
