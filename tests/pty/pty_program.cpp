@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "console/code_page.h"
+
 namespace pty {
 
 namespace {
@@ -355,36 +357,17 @@ std::string modesText(const termios& modes) {
 
 std::u32string fromUtf8(std::string_view text) {
   std::u32string result;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < text.size(); ++k, ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    result += code;
+  while (!text.empty()) {
+    const console::DecodedUtf8 decoded = console::decodeUtf8(text);
+    result += decoded.status == console::DecodedUtf8::Status::Complete ? decoded.character : U'\uFFFD';
+    text.remove_prefix(decoded.length);
   }
   return result;
 }
 
 std::string toUtf8(std::u32string_view text) {
   std::string result;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      result += static_cast<char>(c);
-    } else if (c < 0x800) {
-      result += static_cast<char>(0xC0 | (c >> 6));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      result += static_cast<char>(0xE0 | (c >> 12));
-      result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      result += static_cast<char>(0xF0 | (c >> 18));
-      result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (const char32_t c : text) console::appendUtf8(result, c);
   return result;
 }
 
