@@ -124,7 +124,7 @@ class TerminalAgreementTest : public TagwellTest, public testing::WithParamInter
     s.waitFor([&] { return s.cursorVisible(); }, "the cursor shown", 5s);
     for (;;) {
       const std::size_t before = s.bytesReceived();
-      s.waitFor([&] { return s.bytesReceived() != before; }, "more output", 200ms);
+      s.waitFor([&] { return s.bytesReceived() != before; }, "more output", 300ms);
       if (s.bytesReceived() == before) return seen(s);
     }
   }
