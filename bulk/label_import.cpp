@@ -36,12 +36,11 @@ enum class Refusal : std::uint8_t {
   LineBreak,
   EndOfData,
   TooLong,
-  TooManyLines,
   ExtraFields,
   BadName,
   NoFreeName,
 };
-constexpr std::size_t kRefusalKinds = 10;
+constexpr std::size_t kRefusalKinds = 9;
 
 const char* summaryText(Refusal refusal) {
   switch (refusal) {
@@ -57,8 +56,6 @@ const char* summaryText(Refusal refusal) {
       return "with the byte 26 or a NUL";
     case Refusal::TooLong:
       return "with a field over 255 bytes";
-    case Refusal::TooManyLines:
-      return "with an address of more than four lines";
     case Refusal::ExtraFields:
       return "with more fields than columns";
     case Refusal::BadName:
@@ -134,10 +131,6 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   if (!(fixed[0] && fixed[1] && fixed[2] && fixed[3])) {
     BuiltAddress built = buildAddress(contact, options.address);
-    if (!built.problem.empty()) {
-      result.refused = Refused{Refusal::TooManyLines, built.problem};
-      return result;
-    }
     for (std::size_t k = 0, next = 0; k < 4; ++k) {
       if (fixed[k]) continue;
       if (next < built.lines.size()) fields[k] = std::move(built.lines[next++]);
