@@ -13,10 +13,14 @@ namespace {
 
 constexpr std::size_t kLabelLines = 4;
 
+// A part that stands on one line: a line break in it (a name or town typed over two lines)
+// becomes a blank, and blanks at either end go.
 std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  std::string line(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return line;
 }
 
 // The texts that are not empty, joined by `separator`.

@@ -6,7 +6,8 @@
 //
 // Checked: reading ends (with rows, or a CsvError or DecodingError), rows are numbered one
 // up from the last, no row has more fields or bytes than the limits allow, and every field
-// is valid UTF-8 (whatever the file was in, the reader hands on UTF-8 only).
+// is valid UTF-8 when the text was converted (from a file taken as UTF-8, by its mark or its
+// bytes, bytes that are not are handed on for the row to be refused).
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t bytes = 0;
       for (const std::string& field : row.fields) {
         check(field.size() <= bulk::kLongestCsvField);
-        check(bulk::firstNonUtf8(field, false) == std::string::npos);
+        if (text.encoding() != "UTF-8") check(bulk::firstNonUtf8(field, false) == std::string::npos);
         bytes += field.size();
       }
       check(bytes <= bulk::kLongestCsvRow);
