@@ -160,7 +160,7 @@ TEST_F(BulkCommandsTest, ImportFromAPipeFindsTheEncodingAndTakesTheOptions) {
 
   std::string unicode = "\xFF\xFE";
   for (const char c : std::string("Name\tCity\r\nAnn\tOslo\r\n")) unicode += std::string{c, '\0'};
-  const Outcome tabs = run({"import", "--dry-run", "-"}, unicode);
+  const Outcome tabs = run({"import", "--dry-run", "--delimiter", "tab", "-"}, unicode);
   EXPECT_EQ(tabs.status, 0) << tabs.err;
   EXPECT_EQ(tabs.out,
             "the label's lines come from:\n  addressee: \"Name\"\n  locality: \"City\"\nrow 2: ANN.TGW\n  Ann\n  Oslo\n  \n  \n"
