@@ -61,6 +61,7 @@ stock=$("$bin/tagwell-render" --list-stock | cut -d ' ' -f 1 | grep '^avery-51' 
 check "tagwell "                        "import export print --help --version"    "SMITH.TGW"
 check "tagwell --v"                     "--version"                                "--help"
 check "tagwell import --"               "--columns --replace --quiet --help"       "--copies --code"
+check "tagwell import --line"           "--line1 --line2 --line4"                  "--line1="
 check "tagwell import "                 "book.csv cards.vcf sub"                   "SMITH.TGW notes.txt"
 check "tagwell export "                 "SMITH.TGW JONES.TGW sub"                  "book.csv notes.txt"
 check "tagwell print S"                 "SMITH.TGW"                                "JONES.TGW"
@@ -83,13 +84,17 @@ cat >"$here/newer/tagwell" <<'HELP'
 echo "Usage: tagwell print [OPTION]... FILE.TGW..."
 echo "  -n, --copies N  copies of each label"
 echo "      --stock NAME  a stock"
-echo "      --frobnicate  something new"
+echo "      --frobnicate  something new, described"
+echo "                    --on two rows"
+echo "      --first TEXT  one of a kind"
+echo "                    --second, --third alike"
 HELP
 chmod +x "$here/newer/tagwell"
 ln -s "$bin/tagwell-render" "$here/newer/tagwell-render"
 saved=$bin
 bin="$here/newer"
-check "tagwell print --"                "--copies --stock --frobnicate"            "--code"
+check "tagwell print --"                "--copies --stock --frobnicate --first --second --third" "--code --on"
+check "tagwell print --third "          ""                                         "SMITH.TGW"
 check "tagwell print --stock "          "$stock continuous"                        "SMITH.TGW"
 bin=$saved
 
