@@ -61,11 +61,11 @@ class BulkTest : public ::testing::Test {
     return run;
   }
 
-  Outcome exportFiles(const std::vector<std::string>& names = {}) {
+  Outcome exportFiles(const std::vector<std::string>& names = {}, const bulk::ExportOptions& options = {}) {
     renew();
     std::ostringstream out, err;
     Outcome run;
-    run.status = bulk::exportLabels(names, layer_->files, layer_->directory, out, err);
+    run.status = bulk::exportLabels(names, options, layer_->files, layer_->directory, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
