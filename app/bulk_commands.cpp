@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -21,6 +22,8 @@
 #include "bulk/label_print_run.h"
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
+#include "bulk/vcard_import.h"
+#include "bulk/vcard_reader.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
 #include "console/quoted.h"
@@ -38,8 +41,11 @@ constexpr const char* kImportUsage =
     "Usage: tagwell import [OPTION]... FILE   (FILE - reads standard input)\n"
     "Write one label file (.TGW) per contact of an address list into the current\n"
     "directory, as the program saves a label: a CSV export of Google Contacts,\n"
-    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, or a file\n"
-    "written by 'tagwell export'.\n"
+    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, a file\n"
+    "written by 'tagwell export', or vCards (a .vcf file, or any file starting\n"
+    "BEGIN:VCARD: versions 2.1, 3.0 and 4.0, as phones and address books export\n"
+    "them; a template names their values FN, GIVEN, FAMILY, ORG, STREET,\n"
+    "LOCALITY, REGION, POSTCODE, COUNTRY, TEL ...; rows are then the cards).\n"
     "\n"
     "The header row names the columns, as address books and spreadsheets name them\n"
     "(First Name, Last Name, Street, City, State, Zip, Country, Phone; Name, Straße,\n"
@@ -73,7 +79,8 @@ constexpr const char* kImportUsage =
     "                         used); the file then has no header row\n"
     "      --header           with --columns: the first row is a header, passed over\n"
     "      --replace          replace a label file that is there instead of numbering\n"
-    "  -q, --quiet            no summary; only refused rows are reported\n"
+    "  -q, --quiet            no summary and no progress line; only refused rows\n"
+    "                         are reported\n"
     "  -v, --verbose          also name each label file written\n"
     "  -h, --help             show this help and exit\n"
     "\n"
@@ -318,7 +325,7 @@ int runImport(int argc, char** argv) {
         return refuseOption("import", c, argv, before, options);
     }
   }
-  if (optind + 1 != argc) return refuse("import", "name one CSV file, or - for standard input");
+  if (optind + 1 != argc) return refuse("import", "name one CSV or vCard file, or - for standard input");
   if (import.header && !import.columns) return refuse("import", "--header goes with --columns");
   import.address.homeCountry = homeCountry ? *homeCountry : bulk::localeCountry();
 
@@ -333,13 +340,44 @@ int runImport(int argc, char** argv) {
     }
     in = &file;
   }
-  import.stopRequested = stopOnSignals();
+  // A vCard file by its name, or by its first bytes whatever its name (a phone's export
+  // piped in, a file saved without its extension).
+  bulk::LookedAhead input(*in);
+  const bool vcards = bulk::namesVCardFile(source) || bulk::startsWithVCard(input.start());
+  if (vcards && (import.columns || import.delimiter)) {
+    return refuse("import", "--columns, --header and --delimiter are for CSV files; " +
+                                (source == "-" ? std::string("standard input") : console::quoted(source)) +
+                                " holds vCards");
+  }
+
+  // On a terminal, the rows done so far, and of the file, how much of it.
+  std::optional<double> size;
+  std::error_code failed;
+  if (source != "-" && std::filesystem::is_regular_file(source, failed)) {
+    size = static_cast<double>(std::filesystem::file_size(source, failed));
+    if (failed || *size <= 0) size.reset();
+  }
+  bulk::ProgressLine progress(std::cerr, showsProgress(import.verbosity == bulk::Verbosity::Quiet));
+  bulk::ProgressLine::Output out(progress, std::cout);
+  import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
+    const std::size_t done = started++;
+    progress.update([&] {
+      std::string text = "tagwell import: " + std::to_string(done) + (vcards ? " cards" : " rows") + " read";
+      if (size) {
+        const auto at = file.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (at >= 0) text += " (" + std::to_string(static_cast<int>(100.0 * static_cast<double>(at) / *size)) + "%)";
+      }
+      return text;
+    });
+    return stop();
+  };
   console::PosixDisk disk;
   // New label files are written in place; a file that is replaced is still saved safely.
   disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
   bulk::FileLayer layer(disk);
-  return bulk::importCsv(*in, source == "-" ? "standard input" : console::quoted(source), import, layer.files, disk, std::cout,
-                         std::cerr);
+  const std::string shown = source == "-" ? "standard input" : console::quoted(source);
+  if (vcards) return bulk::importVCards(input.stream(), shown, import, layer.files, disk, out, progress.messages());
+  return bulk::importCsv(input.stream(), shown, import, layer.files, disk, out, progress.messages());
 }
 
 int runExport(int argc, char** argv) {

@@ -7,7 +7,7 @@ constexpr std::chrono::milliseconds kEvery{100};
 }  // namespace
 
 ProgressLine::ProgressLine(std::ostream& err, bool shown, Clock clock)
-    : err_(err), shown_(shown), clock_(std::move(clock)), messages_(this) {}
+    : err_(err), shown_(shown), clock_(std::move(clock)), messages_(*this, err) {}
 
 ProgressLine::~ProgressLine() { clear(); }
 
@@ -18,10 +18,9 @@ void ProgressLine::update(const std::function<std::string()>& text) {
   first_ = false;
   due_ = now + kEvery;
   const std::string line = text();
-  // Blanks over what the last text had past this one's end.
+  // Blanks over what the last text had past this one's end, and the cursor back after it.
   const std::size_t blanks = width_ > line.size() ? width_ - line.size() : 0;
-  err_ << '\r' << line << std::string(blanks, ' ');
-  if (blanks > 0) err_ << std::string(blanks, '\b');
+  err_ << '\r' << line << std::string(blanks, ' ') << std::string(blanks, '\b');
   err_.flush();
   width_ = line.size();
 }
@@ -34,21 +33,24 @@ void ProgressLine::clear() {
   first_ = true;
 }
 
-int ProgressLine::overflow(int c) {
-  clear();
-  if (c != traits_type::eof()) err_.put(static_cast<char>(c));
-  return err_ ? traits_type::not_eof(c) : traits_type::eof();
+ProgressLine::Output::Output(ProgressLine& progress, std::ostream& target)
+    : std::ostream(static_cast<std::streambuf*>(this)), progress_(progress), target_(target) {}
+
+int ProgressLine::Output::overflow(int c) {
+  progress_.clear();
+  if (c != std::char_traits<char>::eof()) target_.put(static_cast<char>(c));
+  return target_ ? std::char_traits<char>::not_eof(c) : std::char_traits<char>::eof();
 }
 
-std::streamsize ProgressLine::xsputn(const char* s, std::streamsize n) {
-  clear();
-  err_.write(s, n);
-  return err_ ? n : 0;
+std::streamsize ProgressLine::Output::xsputn(const char* s, std::streamsize n) {
+  progress_.clear();
+  target_.write(s, n);
+  return target_ ? n : 0;
 }
 
-int ProgressLine::sync() {
-  err_.flush();
-  return err_ ? 0 : -1;
+int ProgressLine::Output::sync() {
+  target_.flush();
+  return target_ ? 0 : -1;
 }
 
 }  // namespace bulk

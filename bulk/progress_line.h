@@ -1,8 +1,8 @@
 #pragma once
 // A long import or print run shows how far it is on one line of standard error, written over
-// in place, when standard error is a terminal. Messages that go to the same stream meanwhile
-// (a refused row, a printer error) clear that line first, so that they stand on lines of
-// their own and the progress comes back below them.
+// in place, when standard error is a terminal. What is written meanwhile to the same terminal
+// (a refused row, a printer error, the summary) clears that line first, so that it stands on
+// lines of its own and the progress comes back below it.
 
 #include <chrono>
 #include <functional>
@@ -12,13 +12,13 @@
 
 namespace bulk {
 
-class ProgressLine final : private std::streambuf {
+class ProgressLine {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // `err` is the terminal's stream. Shows nothing at all unless `shown`.
   ProgressLine(std::ostream& err, bool shown, Clock clock = std::chrono::steady_clock::now);
-  ~ProgressLine() override;
+  ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
@@ -30,22 +30,31 @@ class ProgressLine final : private std::streambuf {
   // Takes the line away; the next update shows it again.
   void clear();
 
-  // The stream for messages meanwhile: what is written there goes to `err` after the
-  // progress line is cleared.
+  // A stream to `target` that clears the progress line before anything goes out.
+  class Output final : private std::streambuf, public std::ostream {
+   public:
+    Output(ProgressLine& progress, std::ostream& target);
+
+   private:
+    int overflow(int c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+    ProgressLine& progress_;
+    std::ostream& target_;
+  };
+
+  // The stream for messages on `err` meanwhile.
   std::ostream& messages() { return messages_; }
 
  private:
-  int overflow(int c) override;
-  std::streamsize xsputn(const char* s, std::streamsize n) override;
-  int sync() override;
-
   std::ostream& err_;
   bool shown_;
   Clock clock_;
   std::chrono::steady_clock::time_point due_{};
   bool first_ = true;
   std::size_t width_ = 0;  // of the text on the line now; 0 when there is none
-  std::ostream messages_;
+  Output messages_;
 };
 
 }  // namespace bulk

@@ -337,10 +337,10 @@ void readParameters(std::string_view parameters, Property& property) {
 
 // The value as text in UTF-8: quoted-printable decoded, then read in its CHARSET, or as UTF-8,
 // or (what 2.1 writers without a CHARSET mostly mean when it is not UTF-8) as Windows-1252.
-std::string decodedValue(const Property& property, std::size_t card, bool& readWindows1252) {
+std::string decodedValue(const Property& property, std::size_t card, bool charsets, bool& readWindows1252) {
   std::string bytes = property.quotedPrintable ? decodeQuotedPrintable(property.value) : property.value;
   std::string text;
-  if (property.charset) {
+  if (property.charset && charsets) {
     switch (toUtf8From(*property.charset, bytes, text)) {
       case Converted::Done:
         return text;
@@ -425,12 +425,12 @@ PhoneKind phoneKindOf(const Types& types) {
   return PhoneKind::Other;
 }
 
-Contact contactOf(std::vector<Property>& properties, std::size_t card, bool& readWindows1252) {
+Contact contactOf(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
   Contact contact;
   // An address book's label for a group stands for the types its properties lack.
   for (const Property& label : properties) {
     if (label.kept != Kept::Label || label.group.empty()) continue;
-    const Types types = typesOfLabel(unescaped(decodedValue(label, card, readWindows1252)));
+    const Types types = typesOfLabel(unescaped(decodedValue(label, card, charsets, readWindows1252)));
     for (Property& property : properties) {
       if (property.group == label.group && !property.types.any()) property.types = types;
     }
@@ -452,7 +452,7 @@ Contact contactOf(std::vector<Property>& properties, std::size_t card, bool& rea
   std::vector<int> phonePreferences;
   for (const Property& property : properties) {
     if (property.kept == Kept::Label || property.kept == Kept::Version) continue;
-    const std::string value = decodedValue(property, card, readWindows1252);
+    const std::string value = decodedValue(property, card, charsets, readWindows1252);
     switch (property.kept) {
       case Kept::FN:
         if (contact.formattedName.empty()) contact.formattedName = oneLine(unescaped(value), " ");
@@ -513,6 +513,13 @@ VCardError::VCardError(std::size_t card, std::size_t line, const std::string& pr
       line(line) {}
 
 bool startsWithVCard(std::string_view firstBytes) {
+  std::string narrowed;
+  if (firstBytes.substr(0, 2) == "\xFF\xFE" || firstBytes.substr(0, 2) == "\xFE\xFF") {
+    // The ASCII of UTF-16: every other byte, the low one.
+    const std::size_t low = firstBytes[0] == '\xFF' ? 0 : 1;
+    for (std::size_t i = 2 + low; i < firstBytes.size(); i += 2) narrowed += firstBytes[i];
+    firstBytes = narrowed;
+  }
   std::string_view text = withoutByteOrderMarks(firstBytes);
   while (!text.empty() && (isBlank(text.front()) || text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
   constexpr std::string_view kBegin = "BEGIN:VCARD";
@@ -670,7 +677,7 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     properties.push_back(std::move(property));
   }
 
-  contact = contactOf(properties, cards_, readWindows1252_);
+  contact = contactOf(properties, cards_, charsets_ == Charsets::Read, readWindows1252_);
   return true;
 }
 

@@ -12,6 +12,7 @@
 // address being built from ADR's parts.
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <stdexcept>
 #include <string>
@@ -30,12 +31,17 @@ struct VCardError : std::runtime_error {
 };
 
 // Whether a file's first bytes start a vCard: "BEGIN:VCARD" in any letter case, after any
-// UTF-8 byte-order marks, blanks and blank lines.
+// UTF-8 byte-order marks, blanks and blank lines; or the same in UTF-16 after its mark.
 bool startsWithVCard(std::string_view firstBytes);
 
 class VCardReader final : public ContactSource {
  public:
-  explicit VCardReader(std::istream& in) : in_(*in.rdbuf()) {}
+  // Whether each value's CHARSET applies: not when the whole file was decoded already (a
+  // UTF-16 file, or one whose encoding the user named).
+  enum class Charsets : std::uint8_t { Read, Ignored };
+
+  explicit VCardReader(std::istream& in, Charsets charsets = Charsets::Read)
+      : in_(*in.rdbuf()), charsets_(charsets) {}
 
   // The next card and its number (the first is 1); false at the end of the input. Raises
   // VCardError.
@@ -50,6 +56,7 @@ class VCardReader final : public ContactSource {
   bool nextIsContinuation();
 
   std::streambuf& in_;
+  Charsets charsets_;
   std::size_t line_ = 0;   // the number of the last line read
   std::size_t cards_ = 0;  // cards begun so far
   bool readWindows1252_ = false;
