@@ -79,7 +79,7 @@ std::string decodeQuotedPrintable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=' && i + 2 < text.size() + 0 && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+    if (text[i] == '=' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
       out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
       i += 2;
     } else {
@@ -390,16 +390,18 @@ PostalAddress addressOf(std::string_view value, bool lists) {
   return address;
 }
 
-// A tel: URI as the number it dials: its visual separators kept, %XX decoded, an extension
-// written after it, other URI parameters left out.
+// A tel: URI as the number it dials: its visual separators kept, %XX of a printable ASCII
+// character decoded, an extension written after it, other URI parameters left out.
 std::string numberOfTelUri(std::string_view uri) {
   uri.remove_prefix(4);  // "tel:"
   const std::vector<std::string_view> parts = splitUnescaped(uri, ';');
   auto percentDecoded = [](std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-        out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+      const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+      if (text[i] == '%' && high >= 2 && high <= 7 && low >= 0 && high * 16 + low < 127) {
+        out += static_cast<char>(high * 16 + low);
         i += 2;
       } else {
         out += text[i];
