@@ -41,6 +41,15 @@ std::string lowerCase(std::string_view text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Where the next CR or LF is, from `from` on; npos when there is none. (A plain loop: the
+// library's find_first_of looks each byte up in the set of two.)
+std::size_t lineBreakAt(std::string_view text, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') return i;
+  }
+  return std::string_view::npos;
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -175,7 +184,7 @@ std::string oneLine(std::string_view text, std::string_view joint) {
   std::string out;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
+    std::size_t end = lineBreakAt(text, start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view piece = trimmed(text.substr(start, end - start));
     if (!piece.empty()) {
@@ -376,7 +385,7 @@ PostalAddress addressOf(std::string_view value, bool lists) {
     const std::string text = unescaped(item);
     if (!trimmed(text).empty()) street += (street.empty() ? "" : "\n") + std::string(trimmed(text));
   }
-  const std::size_t lineBreak = street.find_first_of("\r\n");
+  const std::size_t lineBreak = lineBreakAt(street);
   address.street = oneLine(street.substr(0, lineBreak), ", ");
   if (lineBreak != std::string::npos) {
     std::string more = oneLine(std::string_view(street).substr(lineBreak), ", ");
@@ -538,37 +547,52 @@ struct VCardReader::PhysicalLine {
   char last = 0;
 };
 
+bool VCardReader::fill() {
+  if (at_ < buffer_.size()) return true;
+  if (ended_) return false;
+  buffer_.resize(kChunk);
+  const std::streamsize got = in_.sgetn(buffer_.data(), static_cast<std::streamsize>(kChunk));
+  buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  at_ = 0;
+  ended_ = got <= 0;
+  return !ended_;
+}
+
 bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
   line.text.clear();
   line.cut = false;
   line.empty = true;
   line.colon = false;
   line.last = 0;
-  if (in_.sgetc() == std::char_traits<char>::eof()) return false;
+  if (!fill()) return false;
   ++line_;
-  for (int c; (c = in_.sbumpc()) != std::char_traits<char>::eof();) {
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (in_.sgetc() == '\n') in_.sbumpc();
-      break;
+  while (fill()) {
+    const std::string_view rest = std::string_view(buffer_).substr(at_);
+    // The line ends at its LF, or at a CR before it (both looked for no further than the LF).
+    const std::size_t lineEnd = std::min(rest.find('\n'), rest.substr(0, rest.find('\n')).find('\r'));
+    const std::string_view piece = rest.substr(0, lineEnd);
+    if (!piece.empty()) {
+      if (line.empty && !std::all_of(piece.begin(), piece.end(), isBlank)) line.empty = false;
+      if (!line.colon && piece.find(':') != std::string_view::npos) line.colon = true;
+      line.last = piece.back();
+      if (keep) {
+        const std::size_t room = kLongestProperty - std::min(kLongestProperty, line.text.size());
+        line.text.append(piece.substr(0, room));
+        if (piece.size() > room) line.cut = true;
+      }
     }
-    const char byte = static_cast<char>(c);
-    if (!isBlank(byte)) line.empty = false;
-    if (byte == ':') line.colon = true;
-    line.last = byte;
-    if (!keep) continue;
-    if (line.text.size() < kLongestProperty) {
-      line.text += byte;
-    } else {
-      line.cut = true;
-    }
+    at_ += piece.size();
+    if (lineEnd == std::string_view::npos) continue;
+    const char end = buffer_[at_++];
+    if (end == '\r' && fill() && buffer_[at_] == '\n') ++at_;
+    break;
   }
   return true;
 }
 
 bool VCardReader::nextIsContinuation() {
-  const int c = in_.sgetc();
-  return c == ' ' || c == '\t';
+  if (!fill()) return false;
+  return buffer_[at_] == ' ' || buffer_[at_] == '\t';
 }
 
 bool VCardReader::next(Contact& contact, std::size_t& number) {
@@ -593,6 +617,7 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
   std::size_t nested = 0;  // cards inside this one (2.1's AGENT), passed over
   bool base64Tail = false;
 
+  std::string header;
   for (;;) {
     if (!readPhysicalLine(line, true)) {
       throw VCardError(cards_, begun, "the card has no END:VCARD: the file ends inside it");
@@ -606,7 +631,7 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     if (base64Tail && !line.colon) continue;
     base64Tail = false;
     const std::size_t start = line_;
-    std::string header = std::move(line.text);
+    header.swap(line.text);
     const bool headerCut = line.cut;
     std::optional<std::size_t> colon = headerEnd(header);
     // Parameters folded onto the next line: rare, but a fold may fall anywhere.

@@ -52,10 +52,16 @@ class VCardReader final : public ContactSource {
 
  private:
   struct PhysicalLine;
+  bool fill();  // false at the end of the input
   bool readPhysicalLine(PhysicalLine& line, bool keep);
   bool nextIsContinuation();
 
+  // The input is read a piece at a time into `buffer_`; `at_` is the next byte to look at.
+  static constexpr std::size_t kChunk = 64 * 1024;
   std::streambuf& in_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
   Charsets charsets_;
   std::size_t line_ = 0;   // the number of the last line read
   std::size_t cards_ = 0;  // cards begun so far
