@@ -13,10 +13,14 @@ namespace {
 
 constexpr std::size_t kLabelLines = 4;
 
+// A part that stands on one line: a line break in it (a name or town typed over two lines)
+// becomes a blank, and blanks at either end go.
 std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  std::string line(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return line;
 }
 
 // The texts that are not empty, joined by `separator`.
@@ -132,8 +136,7 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
   std::vector<std::string> person;
   if (std::string name = addresseeOf(contact); !name.empty()) person.push_back(std::move(name));
   auto count = [&] { return person.size() + streets.size() + locality.size() + (countryLine.empty() ? 0 : 1); };
-  // Too many lines: the country goes beside the locality, then the street lines onto one,
-  // then a town beside its postcode.
+  // Too many lines: the country goes beside the locality, then the street lines onto one.
   if (count() > kLabelLines && !countryLine.empty() && !locality.empty()) {
     locality.back() += ", " + countryLine;
     countryLine.clear();
@@ -143,17 +146,9 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
     for (std::size_t i = 1; i < streets.size(); ++i) street += ", " + streets[i];
     streets = {street};
   }
-  if (count() > kLabelLines && locality.size() > 1) {
-    std::string line = locality.front();
-    for (std::size_t i = 1; i < locality.size(); ++i) line += " " + locality[i];
-    locality = {line};
-  }
+  // The addressee, one street line and at most two of the locality are four lines: every
+  // address fits once joined; a line too long for the label is refused where it is written.
   BuiltAddress built;
-  if (count() > kLabelLines) {
-    built.problem = "the address needs " + std::to_string(count()) + " lines, and a label has " +
-                    std::to_string(kLabelLines);
-    return built;
-  }
   for (auto* part : {&person, &streets, &locality}) {
     for (std::string& line : *part) built.lines.push_back(std::move(line));
   }

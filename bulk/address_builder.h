@@ -32,11 +32,10 @@ std::string chosenPhone(const Contact& contact);
 
 struct BuiltAddress {
   std::vector<std::string> lines;  // at most four, in UTF-8
-  std::string problem;             // why the address does not fit on a label; empty when it does
 };
 
 // The address lines of a contact: when the parts need more than four lines they are joined
-// (the locality and the country first, then the street lines, then a town and its postcode).
+// (the locality and the country first, then the street lines).
 BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options);
 
 }  // namespace bulk

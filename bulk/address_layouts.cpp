@@ -87,7 +87,7 @@ constexpr Prefix kAddressPrefixes[] = {
 constexpr Words kAddressParts[] = {
     {"Street|Address|Street Address|Address 1|Street 1", Part::Street},
     {"Street 2|Street 3|Address 2|Address 3|Extended Address", Part::Extended},
-    {"PO Box|P.O. Box", Part::PoBox},
+    {"PO Box|P.O. Box|Address PO Box", Part::PoBox},
     {"City|Town", Part::Locality},
     {"State|Region|Province|County", Part::Region},
     {"Postal Code|ZipCode|Zip|Postcode|Post Code", Part::Postcode},

@@ -51,15 +51,17 @@ class CsvParser {
   }
   ~CsvParser() { csv_free(&parser_); }
 
+  // A failure is kept until the rows before it have been taken.
   void feed(std::string_view text) {
+    if (failure_) return;
     const std::size_t used = csv_parse(&parser_, text.data(), text.size(), field, rowEnd, this);
-    if (tooLarge_) fail();
-    if (used != text.size()) fail();
+    if (tooLarge_ || used != text.size()) fail();
   }
   void finish() {
-    if (csv_fini(&parser_, field, rowEnd, this) != 0) fail();
-    if (tooLarge_) fail();
+    if (failure_) return;
+    if (csv_fini(&parser_, field, rowEnd, this) != 0 || tooLarge_) fail();
   }
+  const std::optional<CsvError>& failure() const { return failure_; }
 
   std::deque<CsvRow> rows;
 
@@ -93,17 +95,19 @@ class CsvParser {
     inRow_ = false;
   }
 
-  [[noreturn]] void fail() {
+  void fail() {
     const std::size_t row = count_ + 1;
     const int error = csv_error(&parser_);
     if (tooLarge_ || error == CSV_ENOMEM || error == CSV_ETOOBIG) {
-      throw CsvError(row, "the row is too large for an address list (a field over " +
+      failure_.emplace(row, "the row is too large for an address list (a field over " +
                               std::to_string(kLongestCsvField >> 20) + " MB, a row over " +
                               std::to_string(kLongestCsvRow >> 20) + " MB or over " + std::to_string(kMostCsvFields) +
                               " fields)");
+    } else if (error == CSV_EPARSE) {
+      failure_.emplace(row, "a quote out of place, or a quoted field that is never closed");
+    } else {
+      failure_.emplace(row, csv_strerror(error));
     }
-    if (error == CSV_EPARSE) throw CsvError(row, "a quote out of place, or a quoted field that is never closed");
-    throw CsvError(row, csv_strerror(error));
   }
 
   csv_parser parser_{};
@@ -113,6 +117,7 @@ class CsvParser {
   bool inRow_ = false;
   bool tooLarge_ = false;
   int lastTerminator_ = 0;
+  std::optional<CsvError> failure_;
 };
 
 CsvReader::CsvReader(TextDecoder& text, std::optional<char> delimiter) : text_(text), given_(delimiter) {}
@@ -133,6 +138,7 @@ bool CsvReader::next(CsvRow& row) {
     parser_->feed(first);
   }
   while (parser_->rows.empty() && !finished_) {
+    if (parser_->failure()) throw *parser_->failure();
     const std::string_view piece = text_.next();
     if (piece.empty()) {
       parser_->finish();
@@ -141,7 +147,10 @@ bool CsvReader::next(CsvRow& row) {
       parser_->feed(piece);
     }
   }
-  if (parser_->rows.empty()) return false;
+  if (parser_->rows.empty()) {
+    if (parser_->failure()) throw *parser_->failure();
+    return false;
+  }
   row = std::move(parser_->rows.front());
   parser_->rows.pop_front();
   return true;

@@ -37,12 +37,11 @@ enum class Refusal : std::uint8_t {
   LineBreak,
   EndOfData,
   TooLong,
-  TooManyLines,
   ExtraFields,
   BadName,
   NoFreeName,
 };
-constexpr std::size_t kRefusalKinds = 10;
+constexpr std::size_t kRefusalKinds = 9;
 
 const char* summaryText(Refusal refusal) {
   switch (refusal) {
@@ -57,9 +56,7 @@ const char* summaryText(Refusal refusal) {
     case Refusal::EndOfData:
       return "with the byte 26 or a NUL";
     case Refusal::TooLong:
-      return "with a line over 255 bytes";
-    case Refusal::TooManyLines:
-      return "with an address of more than four lines";
+      return "with a field over 255 bytes";
     case Refusal::ExtraFields:
       return "with more fields than columns";
     case Refusal::BadName:
@@ -88,8 +85,8 @@ Refusal refusalOf(TextProblem problem) {
   }
 }
 
-// The names of the five fields in messages: "line 1" ... "phone".
-std::string fieldWords(std::size_t k) { return k < 4 ? "line " + std::to_string(k + 1) : "the phone"; }
+// The names of the five fields in messages, as their columns are named.
+std::string fieldWords(std::size_t k) { return label::kLabelFields[k].name; }
 
 struct Templates {
   std::array<std::optional<LineTemplate>, 5> fields;  // lines 1 to 4, the phone
@@ -122,6 +119,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   // The lines in UTF-8: built from the address, then the lines the file gives ready made,
   // then the templates, each standing instead of the one before.
   std::array<std::string, 5> fields;
+  std::array<bool, 5> asLabel{};  // the label's own column, taken as it is
   std::array<bool, 4> fixed{};
   for (std::size_t k = 0; k < 4; ++k) {
     if (templates.fields[k]) {
@@ -129,15 +127,11 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
       fixed[k] = true;
     } else if (contact.lines[k]) {
       fields[k] = *contact.lines[k];
-      fixed[k] = true;
+      fixed[k] = asLabel[k] = true;
     }
   }
   if (!(fixed[0] && fixed[1] && fixed[2] && fixed[3])) {
     BuiltAddress built = buildAddress(contact, options.address);
-    if (!built.problem.empty()) {
-      result.refused = Refused{Refusal::TooManyLines, built.problem};
-      return result;
-    }
     for (std::size_t k = 0, next = 0; k < 4; ++k) {
       if (fixed[k]) continue;
       if (next < built.lines.size()) fields[k] = std::move(built.lines[next++]);
@@ -146,18 +140,21 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   fields[4] = templates.fields[4] ? templates.fields[4]->fill(contact.named)
               : contact.phone     ? *contact.phone
                                   : chosenPhone(contact);
+  asLabel[4] = !templates.fields[4] && contact.phone;
 
   Row row;
   bool empty = !contact.fileName.has_value();
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
-    LabelText converted = labelText(fields[k], options.transliterate);
+    LabelText converted = labelText(fields[k], options.transliterate, asLabel[k]);
     if (converted.problem != TextProblem::None) {
       result.refused = Refused{refusalOf(converted.problem), fieldWords(k) + " " + converted.why};
       return result;
     }
     if (const std::optional<std::string> problem = label::fieldProblem(converted.text)) {
-      const bool tooLong = converted.text.size() > label::kLongestField && problem->find("long") != std::string::npos;
-      result.refused = Refused{tooLong ? Refusal::TooLong : Refusal::EndOfData, fieldWords(k) + " " + *problem};
+      const Refusal why = converted.text.find_first_of("\r\n") != Text::npos ? Refusal::LineBreak
+                          : converted.text.size() > label::kLongestField     ? Refusal::TooLong
+                                                                             : Refusal::EndOfData;
+      result.refused = Refused{why, fieldWords(k) + " " + *problem};
       return result;
     }
     empty = empty && converted.text.empty();
@@ -165,7 +162,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     row.label.*label::kLabelFields[k].member = std::move(converted.text);
   }
   if (contact.fileName) {
-    LabelText name = labelText(*contact.fileName, false);
+    LabelText name = labelText(*contact.fileName, false, true);
     if (name.problem != TextProblem::None) {
       result.refused = Refused{Refusal::BadName, "the file name " + name.why};
       return result;
@@ -203,6 +200,7 @@ struct Summary {
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
   std::size_t stoppedAt = 0;
+  std::optional<std::size_t> stoppedAfter;  // by a signal, after this row
   std::string note;
 
   std::size_t refusedRows() const {
@@ -233,6 +231,7 @@ struct Summary {
     appendNotes();
     if (empty > 0) text += ", " + plural(empty, "empty row passed over", "empty rows passed over");
     if (stoppedAt > 0) text += "; stopped at row " + std::to_string(stoppedAt);
+    if (stoppedAfter) text += "; stopped after row " + std::to_string(*stoppedAfter);
     if (!note.empty()) text += "; " + note;
     return text;
   }
@@ -339,7 +338,7 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
     for (;;) {
       if (options.stopRequested && (signal = options.stopRequested()) != 0) {
         err << kProgram << "stopped by a signal after row " << number << "; the rows from there on are not imported\n";
-        summary.stoppedAt = number + 1;
+        summary.stoppedAfter = number;
         break;
       }
       if (!source.next(contact, number)) break;

@@ -77,7 +77,7 @@ std::string closestForm(char32_t character) {
   return transliteration.closest(character);
 }
 
-LabelText labelText(std::string_view utf8, bool transliterate) {
+LabelText labelText(std::string_view utf8, bool transliterate, bool labelField) {
   LabelText result;
   console::Text& text = result.text;
   text.reserve(utf8.size());
@@ -97,6 +97,10 @@ LabelText labelText(std::string_view utf8, bool transliterate) {
     if (decoded.status != console::DecodedUtf8::Status::Complete) return fail(TextProblem::NotUtf8, "is not UTF-8");
     at += decoded.length;
     const char32_t c = decoded.character;
+    if (labelField && c < 128) {
+      text += static_cast<char>(c);
+      continue;
+    }
     if (c == '\t') {
       text.append(kTabStop - text.size() % kTabStop, ' ');
       continue;

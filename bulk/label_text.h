@@ -1,7 +1,8 @@
 #pragma once
 // A text of an address list (UTF-8) as a label field holds it, in the PC character set: a TAB
 // becomes blanks to the next multiple of 8, as the line editor types it; any other control
-// character refuses the text; so does a character the set lacks, unless it is to be
+// character refuses the text (except in the label's own columns, which hold the label's codes
+// as they are); so does a character the set lacks, unless it is to be
 // transliterated to its closest form (Ł to L, ’ to ', € to EUR), through iconv.
 
 #include <cstdint>
@@ -21,7 +22,10 @@ struct LabelText {
   std::string why;  // the problem in words that follow "it ", naming the character
 };
 
-LabelText labelText(std::string_view utf8, bool transliterate);
+// `labelField`: the text is a label field as `tagwell export` wrote it, taken byte for byte
+// (its control codes are characters of the PC set; the field's check refuses what a label file
+// cannot hold); otherwise it is a text of an address list.
+LabelText labelText(std::string_view utf8, bool transliterate, bool labelField = false);
 
 // The closest form of one character in ASCII, or empty when there is none.
 std::string closestForm(char32_t character);
