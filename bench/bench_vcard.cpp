@@ -1,9 +1,10 @@
 // 100,000 vCards imported by the program itself (`tagwell import cards.vcf`, the build with
 // the shared system libraries), beside a bare C loop that creates the same number of label
-// files of 128 bytes (peer_files), in the same run, on the same disk, each in a fresh
+// files of 128 bytes (peer_create), in the same run, on the same disk, each in a fresh
 // directory, taking turns. The cards are as an address book exports them: names, an address,
 // two numbers, an e-mail address and a note each, and a photo on every tenth. Prints each
-// side's median wall time and peak memory, and their ratio.
+// side's median wall time and peak memory, their ratio, and the program's peak memory for a
+// fifth of the cards, which should be the same.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCards = 100'000;
+constexpr int kFewCards = 20'000;
 constexpr int kRuns = 5;
 
 const char* const kGiven[] = {"Anna", "Bernd", "Chloe", "David", "Emma", "Farid", "Greta", "Hugo", "Ines", "Jonas",
@@ -38,10 +40,10 @@ std::string familyName(int i) {
   return name;
 }
 
-void writeCards(const fs::path& file) {
+void writeCards(const fs::path& file, int count) {
   std::ofstream out(file, std::ios::binary);
   const std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(2000, 'A') + "\r\n";
-  for (int i = 0; i < kCards; ++i) {
+  for (int i = 0; i < count; ++i) {
     const char* given = kGiven[(i / 8000) % 20];
     const std::string familyText = familyName(i);
     const char* family = familyText.c_str();
@@ -63,7 +65,7 @@ struct Figure {
   long peakKiB;
 };
 
-Figure runIn(const fs::path& dir, const std::vector<std::string>& argv) {
+Figure runIn(const fs::path& dir, const std::vector<std::string>& argv, int files) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const auto start = std::chrono::steady_clock::now();
@@ -86,10 +88,10 @@ Figure runIn(const fs::path& dir, const std::vector<std::string>& argv) {
     std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
     std::exit(1);
   }
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
-  if (files != static_cast<std::size_t>(kCards)) {
-    std::fprintf(stderr, "%s made %zu files, not %d\n", argv[0].c_str(), files, kCards);
+  std::size_t made = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++made;
+  if (made != static_cast<std::size_t>(files)) {
+    std::fprintf(stderr, "%s made %zu files, not %d\n", argv[0].c_str(), made, files);
     std::exit(1);
   }
   return {seconds, usage.ru_maxrss};
@@ -106,20 +108,26 @@ int main() {
   const fs::path base = fs::temp_directory_path() / ("tagwell-bench-vcard-" + std::to_string(::getpid()));
   fs::create_directories(base);
   const fs::path cards = base / "cards.vcf";
-  writeCards(cards);
+  writeCards(cards, kCards);
+  const fs::path fewCards = base / "few.vcf";
+  writeCards(fewCards, kFewCards);
   const fs::path importDir = base / "import";
   const fs::path peerDir = base / "peer";
   std::vector<double> program, peer, ratios;
   long programPeak = 0, peerPeak = 0;
   for (int run = 0; run < kRuns; ++run) {
-    const Figure a = runIn(importDir, {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US", cards.string()});
-    const Figure b = runIn(peerDir, {PEER_FILES, std::to_string(kCards)});
+    const Figure a =
+        runIn(importDir, {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US", cards.string()}, kCards);
+    const Figure b = runIn(peerDir, {PEER_CREATE, std::to_string(kCards)}, kCards);
     program.push_back(a.seconds);
     peer.push_back(b.seconds);
     ratios.push_back(a.seconds / b.seconds);
     programPeak = std::max(programPeak, a.peakKiB);
     peerPeak = std::max(peerPeak, b.peakKiB);
   }
+  const long fewPeak =
+      runIn(importDir, {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US", fewCards.string()}, kFewCards)
+          .peakKiB;
   const double megabytes = static_cast<double>(fs::file_size(cards)) / 1e6;
   fs::remove_all(base);
   std::printf("vCard import of %d cards (a file of %.1f MB), %d runs taking turns, medians:\n", kCards, megabytes,
@@ -127,5 +135,6 @@ int main() {
   std::printf("  tagwell import   %7.3f s   peak %6.1f MiB\n", median(program), programPeak / 1024.0);
   std::printf("  bare C loop      %7.3f s   peak %6.1f MiB\n", median(peer), peerPeak / 1024.0);
   std::printf("  ratio            %7.2f     (the goal: at most 1.3)\n", median(ratios));
+  std::printf("  tagwell import of %d cards: peak %.1f MiB\n", kFewCards, fewPeak / 1024.0);
   return 0;
 }
