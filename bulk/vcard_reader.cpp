@@ -159,9 +159,11 @@ std::vector<std::string_view> splitUnescaped(std::string_view text, char separat
 // \n and \N are line breaks, \\ \; \, \: stand for the character; any other backslash is kept
 // (2.1 escapes only the semicolon).
 std::string unescaped(std::string_view text) {
-  std::string out;
+  const std::size_t first = text.find('\\');
+  if (first == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, first));
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = first; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
       out += text[i];
       continue;
@@ -241,13 +243,14 @@ struct Types {
 };
 
 void addTypeWord(Types& types, std::string_view word) {
-  const std::string w = lowerCase(trimmed(word));
-  if (w == "home") types.home = true;
-  if (w == "work") types.work = true;
-  if (w == "cell" || w == "mobile" || w == "iphone") types.cell = true;
-  if (w == "fax") types.fax = true;
-  if (w == "pager") types.pager = true;
-  if (w == "voice") types.voice = true;
+  word = trimmed(word);
+  auto is = [word](std::string_view name) { return equalsIgnoringCase(word, name); };
+  if (is("home")) types.home = true;
+  if (is("work")) types.work = true;
+  if (is("cell") || is("mobile") || is("iphone")) types.cell = true;
+  if (is("fax")) types.fax = true;
+  if (is("pager")) types.pager = true;
+  if (is("voice")) types.voice = true;
 }
 
 // An address book's own label for a group ("_$!<Mobile>!$_", "Work", "home fax").
@@ -299,6 +302,18 @@ std::optional<std::size_t> headerEnd(std::string_view line) {
   return std::nullopt;
 }
 
+// The words of a parameter's value list ("home,voice"), each passed to `each`.
+template <typename Each>
+void forEachWord(std::string_view list, Each each) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string_view::npos) end = list.size();
+    each(trimmed(list.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
 void readParameters(std::string_view parameters, Property& property) {
   bool quoted = false;
   std::size_t start = 0;
@@ -309,45 +324,42 @@ void readParameters(std::string_view parameters, Property& property) {
     start = i + 1;
     if (trimmed(parameter).empty()) continue;
     const std::size_t equals = parameter.find('=');
-    std::string name = equals == std::string_view::npos ? std::string() : upperCase(trimmed(parameter.substr(0, equals)));
-    std::string value(trimmed(equals == std::string_view::npos ? parameter : parameter.substr(equals + 1)));
+    std::string_view name = equals == std::string_view::npos ? std::string_view() : trimmed(parameter.substr(0, equals));
+    std::string_view value = trimmed(equals == std::string_view::npos ? parameter : parameter.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    const std::string upperValue = upperCase(value);
+    auto is = [](std::string_view text, std::string_view word) { return equalsIgnoringCase(text, word); };
     if (name.empty()) {
       // 2.1's bare parameters: an encoding, or a type.
-      if (upperValue == "QUOTED-PRINTABLE" || upperValue == "BASE64" || upperValue == "8BIT" || upperValue == "7BIT") {
-        name = "ENCODING";
-      } else {
-        name = "TYPE";
-      }
+      const bool encoding = is(value, "QUOTED-PRINTABLE") || is(value, "BASE64") || is(value, "8BIT") || is(value, "7BIT");
+      name = encoding ? "ENCODING" : "TYPE";
     }
-    if (name == "ENCODING") {
-      if (upperValue == "QUOTED-PRINTABLE") property.quotedPrintable = true;
-      if (upperValue == "BASE64" || upperValue == "B") property.base64 = true;
-    } else if (name == "CHARSET") {
-      property.charset = value;
-    } else if (name == "VALUE") {
-      property.uri = upperValue == "URI";
-    } else if (name == "PREF") {
+    if (is(name, "ENCODING")) {
+      if (is(value, "QUOTED-PRINTABLE")) property.quotedPrintable = true;
+      if (is(value, "BASE64") || is(value, "B")) property.base64 = true;
+    } else if (is(name, "CHARSET")) {
+      property.charset = std::string(value);
+    } else if (is(name, "VALUE")) {
+      property.uri = is(value, "URI");
+    } else if (is(name, "PREF")) {
       int rank = 0;
       for (const char c : value) {
         if (c < '0' || c > '9' || rank > 1000) break;
         rank = rank * 10 + (c - '0');
       }
       if (rank > 0) property.preference = std::min(property.preference, rank);
-    } else if (name == "TYPE") {
-      for (const std::string_view word : splitUnescaped(value, ',')) {
-        if (equalsIgnoringCase(trimmed(word), "pref")) property.preference = std::min(property.preference, 1);
+    } else if (is(name, "TYPE")) {
+      forEachWord(value, [&](std::string_view word) {
+        if (is(word, "pref")) property.preference = std::min(property.preference, 1);
         addTypeWord(property.types, word);
-      }
+      });
     }
   }
 }
 
 // The value as text in UTF-8: quoted-printable decoded, then read in its CHARSET, or as UTF-8,
 // or (what 2.1 writers without a CHARSET mostly mean when it is not UTF-8) as Windows-1252.
-std::string decodedValue(const Property& property, std::size_t card, bool charsets, bool& readWindows1252) {
-  std::string bytes = property.quotedPrintable ? decodeQuotedPrintable(property.value) : property.value;
+std::string decodedValue(Property& property, std::size_t card, bool charsets, bool& readWindows1252) {
+  std::string bytes = property.quotedPrintable ? decodeQuotedPrintable(property.value) : std::move(property.value);
   std::string text;
   if (property.charset && charsets) {
     switch (toUtf8From(*property.charset, bytes, text)) {
@@ -439,7 +451,7 @@ PhoneKind phoneKindOf(const Types& types) {
 Contact contactOf(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
   Contact contact;
   // An address book's label for a group stands for the types its properties lack.
-  for (const Property& label : properties) {
+  for (Property& label : properties) {
     if (label.kept != Kept::Label || label.group.empty()) continue;
     const Types types = typesOfLabel(unescaped(decodedValue(label, card, charsets, readWindows1252)));
     for (Property& property : properties) {
@@ -461,7 +473,7 @@ Contact contactOf(std::vector<Property>& properties, std::size_t card, bool char
   Slot home{&contact.home}, work{&contact.work}, other{&contact.other};
   int bestPhone = kNotPreferred;
   std::vector<int> phonePreferences;
-  for (const Property& property : properties) {
+  for (Property& property : properties) {
     if (property.kept == Kept::Label || property.kept == Kept::Version) continue;
     const std::string value = decodedValue(property, card, charsets, readWindows1252);
     switch (property.kept) {
