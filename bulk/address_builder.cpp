@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <string_view>
 
 #include "bulk/countries.h"
@@ -83,6 +86,27 @@ std::vector<std::string> localityLines(const PostalAddress& address, const std::
   return lines;
 }
 
+// A country as written, recognised once: address lists write the same few countries on
+// row after row.
+struct WrittenCountry {
+  std::optional<std::string> code;
+  std::string line;  // as the label writes it: the name given, or a code's name, in capitals
+};
+
+const WrittenCountry& writtenCountryOf(const std::string& written) {
+  constexpr std::size_t kMostKept = 4096;
+  static std::mutex guard;
+  static std::unordered_map<std::string, WrittenCountry> known;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (const auto found = known.find(written); found != known.end()) return found->second;
+  if (known.size() >= kMostKept) known.clear();
+  WrittenCountry country;
+  country.code = countryCode(written);
+  const bool writtenAsCode = country.code && foldedWord(written).size() <= 3;
+  country.line = inCapitals(writtenAsCode ? countryName(*country.code).value_or(written) : written);
+  return known.emplace(written, std::move(country)).first->second;
+}
+
 }  // namespace
 
 std::string addresseeOf(const Contact& contact) {
@@ -122,14 +146,13 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
   if (!poBox.empty()) streets.push_back(allDigits(poBox) ? "PO Box " + poBox : poBox);
 
   const std::string writtenCountry = trimmed(address.country);
-  const std::optional<std::string> code = countryCode(writtenCountry);
-  std::string destination = code.value_or(std::string());
-  if (writtenCountry.empty()) destination = options.homeCountry;
+  std::string destination = options.homeCountry;
   std::string countryLine;
-  if (!writtenCountry.empty() && (options.homeCountry.empty() || destination != options.homeCountry)) {
+  if (!writtenCountry.empty()) {
     // A code is written as the country's name; a name as the file gives it.
-    const bool writtenAsCode = code && foldedWord(writtenCountry).size() <= 3;
-    countryLine = inCapitals(writtenAsCode ? countryName(*code).value_or(writtenCountry) : writtenCountry);
+    const WrittenCountry& country = writtenCountryOf(writtenCountry);
+    destination = country.code.value_or(std::string());
+    if (options.homeCountry.empty() || destination != options.homeCountry) countryLine = country.line;
   }
   std::vector<std::string> locality = localityLines(address, destination);
 

@@ -346,8 +346,28 @@ std::string firstNumber(const std::string& value) {
 
 }  // namespace
 
+// Empties a contact for the next row, keeping the room its texts took: every member this
+// reader fills.
+void clearContact(Contact& contact) {
+  for (std::string* text : {&contact.formattedName, &contact.prefix, &contact.given, &contact.middle, &contact.family,
+                            &contact.suffix, &contact.organization, &contact.problem}) {
+    text->clear();
+  }
+  for (PostalAddress* address : {&contact.home, &contact.work, &contact.other}) {
+    for (std::string* text : {&address->poBox, &address->extended, &address->street, &address->locality,
+                              &address->region, &address->postcode, &address->country}) {
+      text->clear();
+    }
+  }
+  contact.phones.clear();
+  contact.fileName.reset();
+  contact.lines = {};
+  contact.phone.reset();
+  contact.named.clear();
+}
+
 void contactOfRow(const ColumnMapping& mapping, const CsvRow& row, bool keepNamed, Contact& contact) {
-  contact = Contact();
+  clearContact(contact);
   const std::size_t count = mapping.roles.size();
   for (std::size_t i = count; i < row.fields.size(); ++i) {
     if (!row.fields[i].empty()) {

@@ -3,12 +3,11 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <mutex>
 #include <unordered_map>
 
+#include "bulk/icu_library.h"
 #include "bulk/text_folding.h"
 
 namespace bulk {
@@ -73,15 +72,23 @@ constexpr const char* kLanguages[] = {"en", "de", "fr", "es", "it", "nl", "pt", 
                                       "pl", "cs", "sk", "hu", "ro", "el", "tr", "et", "lv", "lt", "sl", "hr", "ga",
                                       "ca"};
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 bool isCountryCode(const char* code) {
   // ICU's list holds some codes for regions and old names too; a country has two letters.
   return code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z' && code[2] == '\0';
+}
+
+// The name of a country (a locale ID such as "_DE") in the language of `displayLocale`.
+std::string displayCountry(const IcuLibrary& icu, const char* country, const char* displayLocale) {
+  UChar name[128];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = icu.uloc_getDisplayCountry(country, displayLocale, name, 128, &status);
+  if (U_FAILURE(status) || length <= 0 || length > 128) return {};
+  char out[512];
+  int32_t bytes = 0;
+  status = U_ZERO_ERROR;
+  icu.u_strToUTF8(out, sizeof out, &bytes, name, length, &status);
+  if (U_FAILURE(status)) return {};
+  return std::string(out, static_cast<std::size_t>(bytes));
 }
 
 // Every folded name and code of every country, built once on the first name to look up.
@@ -89,30 +96,40 @@ const std::unordered_map<std::string, std::string>& countryNames() {
   static std::unordered_map<std::string, std::string> names;
   static std::once_flag built;
   std::call_once(built, [] {
-    for (const char* const* code = icu::Locale::getISOCountries(); *code != nullptr; ++code) {
+    for (const Alias& alias : kAliases) names[alias.folded] = alias.code;
+    std::string error;
+    const IcuLibrary* icu = icuLibrary(error);
+    if (icu == nullptr) return;
+    for (const char* const* code = icu->uloc_getISOCountries(); *code != nullptr; ++code) {
       if (!isCountryCode(*code)) continue;
-      const icu::Locale country("", *code);
-      names.emplace(foldedWord(country.getISO3Country()), *code);
-      for (const char* language : kLanguages) {
-        icu::UnicodeString name;
-        country.getDisplayCountry(icu::Locale(language), name);
-        names.emplace(foldedWord(utf8(name)), *code);
-      }
+      const std::string id = std::string("_") + *code;
+      names.emplace(foldedWord(icu->uloc_getISO3Country(id.c_str())), *code);
+      for (const char* language : kLanguages) names.emplace(foldedWord(displayCountry(*icu, id.c_str(), language)), *code);
     }
     // Each country's name in its own languages.
-    int32_t count = 0;
-    const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
+    const int32_t count = icu->uloc_countAvailable();
     for (int32_t i = 0; i < count; ++i) {
-      const char* code = locales[i].getCountry();
-      if (!isCountryCode(code)) continue;
-      icu::UnicodeString name;
-      locales[i].getDisplayCountry(locales[i], name);
-      names.emplace(foldedWord(utf8(name)), code);
+      const char* locale = icu->uloc_getAvailable(i);
+      char code[8];
+      UErrorCode status = U_ZERO_ERROR;
+      const int32_t length = icu->uloc_getCountry(locale, code, sizeof code, &status);
+      if (U_FAILURE(status) || length != 2 || !isCountryCode(code)) continue;
+      names.emplace(foldedWord(displayCountry(*icu, locale, locale)), code);
     }
-    for (const Alias& alias : kAliases) names[alias.folded] = alias.code;
     names.erase("");
   });
   return names;
+}
+
+// Whether ICU knows a two-letter code as a country's.
+bool knownCode(const std::string& code) {
+  std::string error;
+  const IcuLibrary* icu = icuLibrary(error);
+  if (icu == nullptr) return false;
+  for (const char* const* known = icu->uloc_getISOCountries(); *known != nullptr; ++known) {
+    if (code == *known) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -123,9 +140,7 @@ std::optional<std::string> countryCode(std::string_view written) {
   if (folded.size() == 2 && folded[0] >= 'a' && folded[0] <= 'z' && folded[1] >= 'a' && folded[1] <= 'z') {
     std::string code{static_cast<char>(folded[0] - 'a' + 'A'), static_cast<char>(folded[1] - 'a' + 'A')};
     if (code == "UK") return "GB";
-    for (const char* const* known = icu::Locale::getISOCountries(); *known != nullptr; ++known) {
-      if (code == *known) return code;
-    }
+    if (knownCode(code)) return code;
     return std::nullopt;
   }
   const auto& names = countryNames();
@@ -135,10 +150,12 @@ std::optional<std::string> countryCode(std::string_view written) {
 }
 
 std::optional<std::string> countryName(std::string_view code) {
-  if (code.empty()) return std::nullopt;
-  icu::UnicodeString name;
-  icu::Locale("", std::string(code).c_str()).getDisplayCountry(icu::Locale::getEnglish(), name);
-  return utf8(name);
+  std::string error;
+  const IcuLibrary* icu = icuLibrary(error);
+  if (code.empty() || icu == nullptr) return std::nullopt;
+  std::string name = displayCountry(*icu, ("_" + std::string(code)).c_str(), "en");
+  if (name.empty()) return std::nullopt;
+  return name;
 }
 
 std::string localeCountry() {

@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -89,8 +90,11 @@ class CsvParser {
       lastTerminator_ = terminator;
     }
     if (tooLarge_) return;
+    widest_ = std::max(widest_, current_.size());
     rows.push_back(CsvRow{++count_, std::move(current_)});
     current_.clear();
+    // The rows of a file have about as many fields as each other.
+    current_.reserve(widest_);
     rowBytes_ = 0;
     inRow_ = false;
   }
@@ -113,6 +117,7 @@ class CsvParser {
   csv_parser parser_{};
   std::vector<std::string> current_;
   std::size_t rowBytes_ = 0;
+  std::size_t widest_ = 0;
   std::size_t count_ = 0;
   bool inRow_ = false;
   bool tooLarge_ = false;

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 
 namespace bulk {
@@ -53,10 +55,11 @@ struct Scan {
 
   void add(std::string_view piece, bool more) {
     if (!notUtf8) notUtf8 = firstNonUtf8(piece, more) != std::string_view::npos;
-    if (!not1252) {
-      for (const char c : piece) not1252 = not1252 || undefinedIn1252(static_cast<unsigned char>(c));
-    }
     cut = more ? cutSequence(piece) : 0;
+  }
+  // Looked at only once the file is known not to be UTF-8, on each piece from the start.
+  void add1252(std::string_view piece) {
+    for (const char c : piece) not1252 = not1252 || undefinedIn1252(static_cast<unsigned char>(c));
   }
 };
 
@@ -65,6 +68,15 @@ struct Scan {
 std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // Eight ASCII bytes at a time, most of any address list.
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
       ++i;
@@ -118,17 +130,31 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
   // file. A file that can be read twice is looked at whole first, so that a file neither
   // reads is refused before anything is written; of a pipe, the first piece decides.
   const std::streampos begin = in_.tellg();
+  const bool again = !ended_ && begin != std::streampos(-1);
   Scan scan;
   scan.add(raw_, !ended_);
-  if (!ended_ && begin != std::streampos(-1)) {
+  if (again) {
     std::string piece = raw_.substr(raw_.size() - scan.cut);
     std::string buffer(kPiece, '\0');
-    while (in_ && !(scan.notUtf8 && scan.not1252)) {
+    while (in_ && !scan.notUtf8) {
       in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
       piece.append(buffer.data(), static_cast<std::size_t>(in_.gcount()));
       scan.add(piece, static_cast<bool>(in_));
       piece.erase(0, piece.size() - scan.cut);
     }
+  }
+  scan.add1252(raw_);
+  if (again && scan.notUtf8) {
+    // The whole file once more, for the bytes Windows-1252 does not define.
+    in_.clear();
+    in_.seekg(begin);
+    std::string buffer(kPiece, '\0');
+    while (in_ && !scan.not1252) {
+      in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      scan.add1252(std::string_view(buffer.data(), static_cast<std::size_t>(in_.gcount())));
+    }
+  }
+  if (again) {
     if (in_.bad()) throw DecodingError("it cannot be read");
     in_.clear();
     in_.seekg(begin);
