@@ -21,6 +21,7 @@ namespace {
 // bound the memory a card can take whatever the file holds.
 constexpr std::size_t kLongestProperty = 64 * 1024;
 constexpr std::size_t kMostKeptPerCard = 1024 * 1024;
+constexpr std::size_t kPropertyRoom = 128;  // what a property kept counts besides its value
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -707,7 +708,9 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     base64Tail = property.base64;
     if (!keep) continue;
     if (cut) throw VCardError(cards_, start, "a property over " + std::to_string(kLongestProperty) + " bytes");
-    keptBytes += value.size();
+    // Each property kept counts its room as well as its value, so that a card of countless
+    // empty ones is bounded too.
+    keptBytes += value.size() + kPropertyRoom;
     if (keptBytes > kMostKeptPerCard) {
       throw VCardError(cards_, start, "the card holds over " + std::to_string(kMostKeptPerCard) + " bytes of names, addresses and numbers");
     }

@@ -182,6 +182,12 @@ TEST(VCardReaderTest, SaysWhenAValueWasReadAsWindows1252) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct ErrorCase {
   const char* name;
   std::string text;
@@ -209,6 +215,8 @@ const ErrorCase kErrors[] = {
                                      return folds;
                                    }()),
      0, "card 1, line 3: a property over 65536 bytes"},
+    {"CardOfCountlessEmptyProperties", card(repeated("TEL:\n", 20000)), 0,
+     "card 1, line 8195: the card holds over 1048576 bytes of names, addresses and numbers"},
     {"Utf16File", std::string("\xFF\xFE" "B\0E\0", 6), 0,
      "line 1: the file is in UTF-16; vCards are read in UTF-8 or the CHARSET each value names"},
 };
