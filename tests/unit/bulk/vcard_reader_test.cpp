@@ -216,7 +216,7 @@ const ErrorCase kErrors[] = {
                                    }()),
      0, "card 1, line 3: a property over 65536 bytes"},
     {"CardOfCountlessEmptyProperties", card(repeated("TEL:\n", 20000)), 0,
-     "card 1, line 8195: the card holds over 1048576 bytes of names, addresses and numbers"},
+     "card 1, line 8193: the card holds over 1048576 bytes of names, addresses and numbers"},
     {"Utf16File", std::string("\xFF\xFE" "B\0E\0", 6), 0,
      "line 1: the file is in UTF-16; vCards are read in UTF-8 or the CHARSET each value names"},
 };
