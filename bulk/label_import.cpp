@@ -243,9 +243,11 @@ std::optional<NameChooser::Choice> chooseFileName(NameChooser& names, const Labe
   return names.choose(wanted);
 }
 
-// Writes the label under its name; raises RunError.
-void writeLabelFile(console::TextFile& files, const LabelName& name, const label::LabelRecord& label) {
-  files.openForWriting(label::kLabelFileNumber, name.fileText());
+// Writes the label under its name, replacing a file there only when `replaces`; raises
+// RunError (kFileExists when a new name was taken meanwhile).
+void writeLabelFile(console::TextFile& files, const LabelName& name, const label::LabelRecord& label, bool replaces) {
+  files.openForWriting(label::kLabelFileNumber, name.fileText(),
+                       replaces ? console::SaveMode::Replace : console::SaveMode::NewName);
   label::writeLabelLines(files, label::kLabelFileNumber, label);
   files.closeAll();
 }
@@ -365,25 +367,36 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
       } else {
         wanted = labelNamed(nameFromAddressee(row.addressee));
       }
-      const std::optional<NameChooser::Choice> choice = wanted ? chooseFileName(names, *wanted) : std::nullopt;
+      std::optional<NameChooser::Choice> choice = wanted ? chooseFileName(names, *wanted) : std::nullopt;
+      std::optional<console::RunError> failed;
+      // Only a file that was there at the start is replaced. A name that was free then but is
+      // taken by the time the label is whole (another import into the same folder) gives way
+      // to the next free variant, as a name taken from the start does.
+      while (choice && !failed && !options.dryRun) {
+        try {
+          writeLabelFile(files, choice->name, row.label, choice->replaces);
+          break;
+        } catch (const console::RunError& error) {
+          files.abandonAll();
+          if (error.number == console::errors::kFileExists && !choice->replaces) {
+            choice = chooseFileName(names, *wanted);
+          } else {
+            failed = error;
+          }
+        }
+      }
       if (!choice) {
         refuse(number, {Refusal::NoFreeName, "every numbered name of " + (wanted ? wanted->host : std::string("it")) +
                                                  " is taken"});
         continue;
       }
-      if (options.dryRun) {
-        showRow(number, *choice, *wanted, row.label, out);
-      } else {
-        try {
-          writeLabelFile(files, choice->name, row.label);
-        } catch (const console::RunError& error) {
-          files.abandonAll();
-          err << kProgram << "row " << number << ": " << choice->name.host << " not written: " << errorDescription(error)
-              << "; the import stops here\n";
-          summary.stoppedAt = number;
-          break;
-        }
+      if (failed) {
+        err << kProgram << "row " << number << ": " << choice->name.host << " not written: " << errorDescription(*failed)
+            << "; the import stops here\n";
+        summary.stoppedAt = number;
+        break;
       }
+      if (options.dryRun) showRow(number, *choice, *wanted, row.label, out);
       ++summary.written;
       summary.variants += choice->variant ? 1 : 0;
       summary.replaced += choice->replaces ? 1 : 0;
