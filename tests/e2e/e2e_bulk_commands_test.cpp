@@ -375,5 +375,35 @@ TEST_F(BulkCommandsTest, AMisspeltOptionIsNamed) {
   }
 }
 
+// A vCard file is read as one by its name, or by its first bytes whatever its name and from a
+// pipe; the options of a CSV file are refused for it.
+TEST_F(BulkCommandsTest, AVCardIsToldByItsNameOrItsFirstBytes) {
+  const std::string cards =
+      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL;TYPE=CELL:555-0100\r\n"
+      "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62704;USA\r\nEND:VCARD\r\n";
+  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield IL 62704", "", "555-0100"});
+  struct Case {
+    const char* file;  // written with the cards; none: they come on standard input
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"cards.vcf", {"import", "--home-country", "US", "cards.vcf"}},
+      {"contacts.txt", {"import", "--home-country", "US", "contacts.txt"}},
+      {nullptr, {"import", "--home-country", "US", "-"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : dir.names()) std::remove(dir.file(name).c_str());
+    if (c.file) dir.write(c.file, cards);
+    const Outcome outcome = run(c.arguments, c.file ? "" : cards);
+    EXPECT_EQ(outcome.status, 0) << c.arguments.back() << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "1 label written, 0 rows refused\n") << c.arguments.back();
+    EXPECT_EQ(dir.read("ANNLEE.TGW"), label) << c.arguments.back();
+  }
+  const Outcome csvOption = run({"import", "--delimiter", ";", "-"}, cards);
+  EXPECT_EQ(csvOption.status, 2);
+  EXPECT_EQ(csvOption.err.substr(0, csvOption.err.find('\n')),
+            "tagwell import: --columns, --header and --delimiter are for CSV files; standard input holds vCards");
+}
+
 }  // namespace
 }  // namespace e2e
