@@ -104,6 +104,11 @@ TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
       {"import", "a.csv", "b.csv"},
       {"import", "--bogus", "a.csv"},
       {"import", "--header", "a.csv"},
+      {"import", "--delimiter", "::", "a.csv"},
+      {"import", "--address", "office", "a.csv"},
+      {"import", "--home-country", "Narnia", "a.csv"},
+      {"import", "--line1"},
+      {"export", "--raw=yes"},
       {"export", "--bogus"},
       {"print"},
       {"print", "--copies", "0", "A.TGW"},
@@ -142,6 +147,29 @@ TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) 
   const Outcome unreadable = run({"import", "missing.csv"});
   EXPECT_EQ(unreadable.status, 2);
   EXPECT_EQ(unreadable.err, "tagwell import: \"missing.csv\" cannot be read\n");
+}
+
+// Standard input is a pipe, read once: its encoding is found from its first piece, and the
+// options reach the import as typed.
+TEST_F(BulkCommandsTest, ImportFromAPipeFindsTheEncodingAndTakesTheOptions) {
+  const Outcome latin = run({"import", "--home-country", "DE", "-"}, "Name;Stra\xDF" "e;PLZ;Ort;Land\r\n"
+                                                                       "J\xF6rg;Weg 1;8001;Z\xFCrich;Schweiz\r\n");
+  EXPECT_EQ(latin.status, 0) << latin.err;
+  EXPECT_EQ(latin.out, "1 label written, 0 rows refused; read as Windows-1252, as it is not UTF-8\n");
+  EXPECT_EQ(dir.read("JORG.TGW"), labelFileBytes({"J\x94rg", "Weg 1", "8001 Z\x81rich", "SCHWEIZ", ""}));
+
+  std::string unicode = "\xFF\xFE";
+  for (const char c : std::string("Name\tCity\r\nAnn\tOslo\r\n")) unicode += std::string{c, '\0'};
+  const Outcome tabs = run({"import", "--dry-run", "--delimiter", "tab", "-"}, unicode);
+  EXPECT_EQ(tabs.status, 0) << tabs.err;
+  EXPECT_EQ(tabs.out,
+            "the label's lines come from:\n  addressee: \"Name\"\n  locality: \"City\"\nrow 2: ANN.TGW\n  Ann\n  Oslo\n  \n  \n"
+            "  phone: \n1 label would be written, 0 rows refused\n");
+  EXPECT_FALSE(dir.read("ANN.TGW"));
+
+  const Outcome refused = run({"import", "--home-country", "XX", "-"}, "");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.rfind("tagwell import: --home-country takes a country's ISO code", 0), 0u) << refused.err;
 }
 
 // Export's control bytes go to a pipe as they are, and to a terminal escaped, so that a label

@@ -43,85 +43,62 @@ ImportOptions transliterating() {
   return options;
 }
 
-struct OptionCase {
-  const char* name;
-  std::string input;
-  ImportOptions options;
-  Files after;
-  int status;
-  std::string out;
-  std::string err;
-};
-
 const std::string kOne = "1 label written, 0 rows refused\n";
 
-const OptionCase kCases[] = {
+const ImportCase kCases[] = {
     // Encodings: the byte-order marks, the fallback, the name given.
-    {"Utf16LittleEndianTabs", utf16("Name\tCity\r\nAnn\tOslo\r\n", true), {},
+    {"Utf16LittleEndianTabs", utf16("Name\tCity\r\nAnn\tOslo\r\n", true), {}, {},
      {{"ANN.TGW", labelFile({"Ann", "Oslo", "", "", ""})}}, 0, kOne, ""},
-    {"Utf16BigEndian", utf16("Name,City\nBo,Rome\n", false), {}, {{"BO.TGW", labelFile({"Bo", "Rome", "", "", ""})}}, 0,
+    {"Utf16BigEndian", utf16("Name,City\nBo,Rome\n", false), {}, {}, {{"BO.TGW", labelFile({"Bo", "Rome", "", "", ""})}}, 0,
      kOne, ""},
-    {"Windows1252Found", "Name,City\nZ\xFCrich,K\xF6ln \x80\n", transliterating(),
+    {"Windows1252Found", "Name,City\nZ\xFCrich,K\xF6ln \x80\n", transliterating(), {},
      {{"ZURICH.TGW", labelFile({"Z\x81rich", "K\x94ln EUR", "", "", ""})}}, 0,
      "1 label written (1 changed by --transliterate), 0 rows refused; read as Windows-1252, as it is not UTF-8\n",
      ""},
-    {"EncodingGiven", "Name,City\nJ\xF6rg,K\xF6ln\n", encoded("ISO-8859-1"),
+    {"EncodingGiven", "Name,City\nJ\xF6rg,K\xF6ln\n", encoded("ISO-8859-1"), {},
      {{"JORG.TGW", labelFile({"J\x94rg", "K\x94ln", "", "", ""})}}, 0, kOne, ""},
-    {"EncodingNotKnown", "Name\nA\n", encoded("NO-SUCH-CODE"), {}, 2, "",
+    {"EncodingNotKnown", "Name\nA\n", encoded("NO-SUCH-CODE"), {}, {}, 2, "",
      "tagwell import: labels.csv: the encoding \"NO-SUCH-CODE\" is not known (see 'iconv --list' for the names); "
      "nothing was imported\n"},
-    {"NeitherUtf8NorWindows1252", "Name\n\xFF\x81\n", {}, {}, 2, "",
+    {"NeitherUtf8NorWindows1252", "Name\n\xFF\x81\n", {}, {}, {}, 2, "",
      "tagwell import: labels.csv: it is not UTF-8, nor Windows-1252; name the file's encoding with --encoding; "
      "nothing was imported\n"},
-    {"EveryByteOrderMarkAtTheStart", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFName;Stadt\r\nAnn;Bonn\r\n", {},
+    {"EveryByteOrderMarkAtTheStart", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFName;Stadt\r\nAnn;Bonn\r\n", {}, {},
      {{"ANN.TGW", labelFile({"Ann", "Bonn", "", "", ""})}}, 0, kOne, ""},
-    {"DelimiterGiven", "Name|Street\nAnn|1 Elm, x\n", delimited('|'),
+    {"DelimiterGiven", "Name|Street\nAnn|1 Elm, x\n", delimited('|'), {},
      {{"ANN.TGW", labelFile({"Ann", "1 Elm, x", "", "", ""})}}, 0, kOne, ""},
-    {"DelimiterFoundFromTheHeader", "Name;Street;City\nAnn;1 Elm, x;Oslo\n", {},
+    {"DelimiterFoundFromTheHeader", "Name;Street;City\nAnn;1 Elm, x;Oslo\n", {}, {},
      {{"ANN.TGW", labelFile({"Ann", "1 Elm, x", "Oslo", "", ""})}}, 0, kOne, ""},
     // A TAB goes to the next multiple of 8, as the line editor types it; other control
     // characters refuse the row.
-    {"TabsBecomeBlanks", "Name,Street\n\"a\tb\",\"12\tx\"\nc,\"d\x1b[1m\"\n", {},
+    {"TabsBecomeBlanks", "Name,Street\n\"a\tb\",\"12\tx\"\nc,\"d\x1b[1m\"\n", {}, {},
      {{"AB.TGW", labelFile({"a       b", "12      x", "", "", ""})}}, 1,
      "1 label written, 1 row refused (1 with a control character)\n",
      "tagwell import: row 3 refused: line2 holds the control character U+001B\n"},
     // Characters the PC set lacks: refused by default, naming the character, the row and the
     // option; with the option, their closest forms.
-    {"CharacterTheSetLacks", "Name,Street\nAnna \xC5\x81\xC3\xB3" "d\xC5\xBA,\xE2\x80\x99Sq\n", {}, {}, 1,
+    {"CharacterTheSetLacks", "Name,Street\nAnna \xC5\x81\xC3\xB3" "d\xC5\xBA,\xE2\x80\x99Sq\n", {}, {}, {}, 1,
      "0 labels written, 1 row refused (1 with a character outside the PC character set)\n",
      "tagwell import: row 2 refused: line1 holds \"\xC5\x81\" (U+0141), which the PC character set lacks; "
      "--transliterate writes its closest form\n"},
     {"Transliterated", "Name,Street,Phone\nAnna \xC5\x81\xC3\xB3" "d\xC5\xBA,\xE2\x80\x99Sq \xE2\x82\xAC" "5,1\nBo,x,2\n",
-     transliterating(),
+     transliterating(), {},
      {{"ANNALODZ.TGW", labelFile({"Anna L\xA2" "dz", "'Sq EUR5", "", "", "1"})}, {"BO.TGW", labelFile({"Bo", "x", "", "", "2"})}},
      0, "2 labels written (1 changed by --transliterate), 0 rows refused\n", ""},
-    {"NoCloseForm", "Name\n\xE4\xB8\xAD\n", transliterating(), {}, 1,
+    {"NoCloseForm", "Name\n\xE4\xB8\xAD\n", transliterating(), {}, {}, 1,
      "0 labels written, 1 row refused (1 with a character outside the PC character set)\n",
      "tagwell import: row 2 refused: line1 holds \"\xE4\xB8\xAD\" (U+4E2D), which the PC character set lacks and has "
      "no close form of\n"},
     // A line over 255 bytes once the address is put together.
-    {"JoinedLineTooLong", "Name,City,Zip\nA," + std::string(250, 'c') + ",12345\n", {}, {}, 1,
+    {"JoinedLineTooLong", "Name,City,Zip\nA," + std::string(250, 'c') + ",12345\n", {}, {}, {}, 1,
      "0 labels written, 1 row refused (1 with a field over 255 bytes)\n",
      "tagwell import: row 2 refused: line2 is 256 bytes long; 255 is the most\n"},
     // Files written by the export of before: "name" beside "line1" is the file name.
-    {"OlderExport", "name,line1,line2,line3,line4,phone\r\nmine,Smith,1 Elm,Town,,555\r\n", {},
+    {"OlderExport", "name,line1,line2,line3,line4,phone\r\nmine,Smith,1 Elm,Town,,555\r\n", {}, {},
      {{"mine.TGW", labelFile({"Smith", "1 Elm", "Town", "", "555"})}}, 0, kOne, ""},
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
-
-class ImportOptionsTable : public BulkTest, public ::testing::WithParamInterface<OptionCase> {};
-
-TEST_P(ImportOptionsTable, WritesTheFilesAndSaysWhatItDid) {
-  const OptionCase& c = GetParam();
-  const Outcome run = import(c.input, c.options);
-  EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(files(), c.after);
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, ImportOptionsTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Inputs, ImportTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kThunderbird =

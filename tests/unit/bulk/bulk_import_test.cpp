@@ -10,17 +10,6 @@ using Files = std::map<std::string, std::string>;
 using bulk::ImportOptions;
 using bulk::Verbosity;
 
-struct ImportCase {
-  const char* name;
-  std::string csv;
-  ImportOptions options;
-  Files before;  // in the directory before the import
-  Files after;   // every file of the directory afterwards
-  int status;
-  std::string out;
-  std::string err;
-};
-
 ImportOptions replacing() {
   ImportOptions options;
   options.replace = true;
@@ -237,10 +226,6 @@ const ImportCase kImportCases[] = {
     {"QuotedFieldNeverClosed", "line1\n\"open,\nB\n", {}, {}, {}, 2, "0 labels written, 0 rows refused; stopped at row 2\n",
      "tagwell import: row 2: a quote out of place, or a quoted field that is never closed; the import stops here\n"},
 };
-
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
-
-class ImportTable : public BulkTest, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportTable, WritesTheFilesAndSaysWhatItDid) {
   const ImportCase& c = GetParam();
