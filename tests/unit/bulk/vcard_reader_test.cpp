@@ -145,8 +145,9 @@ const FormCase kForms[] = {
      "ADR;TYPE=home;PREF=1:;;B;;;;\r\nADR;TYPE=home:;;C;;;;\r\nEND:VCARD\r\n",
      " | ,,,, |  | home //B//// | work - | other - | H1 W*2 O3 M*4 W*5"},
     {"TelUris",
-     card("TEL;VALUE=uri:tel:+1-555-0100;ext=7\nTEL;VALUE=uri;TYPE=cell:tel:%2B44%207700;phone-context=x\nTEL:  \n"),
-     " | ,,,, |  | home - | work - | other - | O+1-555-0100 ext. 7 M+44 7700"},
+     card("TEL;VALUE=uri:tel:+1-555-0100;ext=7\nTEL;VALUE=uri;TYPE=cell:tel:%2B44%207700;phone-context=x\nTEL:  \n"
+          "TEL:tel:1%0A2%C3"),
+     " | ,,,, |  | home - | work - | other - | O+1-555-0100 ext. 7 M+44 7700 O1%0A2%C3"},
     {"LineEndsByteOrderMarksAndLetterCase",
      "\xEF\xBB\xBF\xEF\xBB\xBF\n\nbegin:vcard\rversion:3.0\rfn:Ann\nn:;;;;\r\nEnd:VCard\n\n",
      "Ann | ,,,, |  | home - | work - | other - |"},
