@@ -11,6 +11,7 @@
 #include "bulk/label_text.h"
 #include "bulk/line_templates.h"
 #include "bulk/text_decoding.h"
+#include "bulk/vcard_reader.h"
 #include "console/code_page.h"
 #include "console/disk.h"
 #include "console/error_numbers.h"
@@ -414,6 +415,9 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
   } catch (const DecodingError& error) {
     err << kProgram << "after row " << number << ": " << error.what() << "; the import stops here\n";
     summary.stoppedAt = number + 1;
+  } catch (const VCardError& error) {
+    err << kProgram << error.what() << "; the import stops here\n";
+    summary.stoppedAt = error.card > 0 ? error.card : number + 1;
   }
   summary.note = source.summaryNote();
   if (options.verbosity != Verbosity::Quiet) out << summary.line() << "\n";
