@@ -21,11 +21,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-using emulator::EmulatedPrinter;
 using emulator::Placement;
 using emulator::Renderer;
 using emulator_testing::label;
-using emulator_testing::printerWith;
+using emulator_testing::printed;
+using emulator_testing::Printed;
 using emulator_testing::TempFolder;
 
 constexpr double kPt = 72;  // points an inch
@@ -33,9 +33,9 @@ constexpr double kPt = 72;  // points an inch
 class Rendering : public testing::Test {
  protected:
   // The printer's pages as a PDF file; its path.
-  std::string pdfOf(const EmulatedPrinter& printer) {
+  std::string pdfOf(const Printed& p, const emulator::RenderOptions& options = {}) {
     std::string pdf;
-    renderer().writePdf(printer.stock(), printer.placement(), printer.allPages(), emulator_testing::into(pdf));
+    reports_ = renderer().writePdf(p.stock, p.placement, p.pages, emulator_testing::into(pdf), options);
     const std::string path = folder_.file("out" + std::to_string(++files_) + ".pdf");
     folder_.write("out" + std::to_string(files_) + ".pdf", pdf);
     return path;
@@ -46,6 +46,7 @@ class Rendering : public testing::Test {
   }
   TempFolder folder_;
   int files_ = 0;
+  std::vector<emulator::FitReport> reports_;  // of the last PDF
 };
 
 std::string labels(int count, const std::string& prefix = "LABEL-") {
@@ -73,7 +74,7 @@ TEST_P(PagesTest, PdfinfoReadsThePagesOfTheStock) {
   const PagesCase& c = GetParam();
   Placement placement;
   placement.start = c.start;
-  const auto info = poppler::info(pdfOf(printerWith(labels(c.labels), c.stock, placement)));
+  const auto info = poppler::info(pdfOf(printed(labels(c.labels), c.stock, placement)));
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, c.pages);
   EXPECT_EQ(info->pageSize, c.pageSize);
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rendering, EachLabelsTextStartsAtItsMarkupMarginInFillOrder) {
   Placement placement;
   placement.start = 2;  // the first label of the sheet is used up
-  const std::vector<poppler::Word> words = poppler::words(pdfOf(printerWith(labels(4), "avery-5160", placement)));
+  const std::vector<poppler::Word> words = poppler::words(pdfOf(printed(labels(4), "avery-5160", placement)));
   for (int i = 1; i <= 4; ++i) {
     const int slot = i;  // from 0: the labels go to places 2, 3, 4 and 5 of the sheet
     const double left = (0.15625 + (slot % 3) * 2.78125 + 0.0625) * kPt;
@@ -117,7 +118,7 @@ TEST_F(Rendering, EachLabelsTextStartsAtItsMarkupMarginInFillOrder) {
 }
 
 TEST_F(Rendering, TheLayoutTextOfALabelReadsAsPrinted) {
-  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(labels(2), "continuous")));
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(labels(2), "continuous")));
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(poppler::linesOf(pages[1]),
             (std::vector<std::string>{"LABEL-2", "12 HIGH STREET", "SPRINGFIELD", "IL 62701"}));
@@ -137,7 +138,7 @@ class PitchTest : public Rendering, public testing::WithParamInterface<PitchCase
 
 TEST_P(PitchTest, TenCharactersSpanTheirPitch) {
   const PitchCase& c = GetParam();
-  const std::string path = pdfOf(printerWith(std::string(c.codes) + "ABCDEFGHIJ\r\n", "continuous", {}, c.model));
+  const std::string path = pdfOf(printed(std::string(c.codes) + "ABCDEFGHIJ\r\n", "continuous", {}, c.model));
   const std::vector<poppler::Word> words = poppler::words(path);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].text, "ABCDEFGHIJ");
@@ -162,17 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                     PitchCase{"BoldItalic", "\x1b" "E\x1b" "4", k9, 1.0, "DejaVuSansMono-BoldOblique"}),
     [](const testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Rendering, ALinePastTheLabelsEdgeIsCutThere) {
+TEST_F(Rendering, ALinePastTheLabelsEdgeIsCutThereWhenAskedTo) {
   std::string digits;
   for (int i = 0; i < 80; ++i) digits += static_cast<char>('0' + i % 10);
-  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(label(digits), "continuous")));
+  emulator::RenderOptions cut;
+  cut.fit = emulator::FitMode::kCut;
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(label(digits), "continuous"), cut));
   ASSERT_EQ(pages.size(), 1u);
   // 3.5 inches less the 1/16 inch margin hold 34 whole characters and part of the 35th.
   EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{digits.substr(0, 35)});
 }
 
 TEST_F(Rendering, CodePageCharactersAreSearchableText) {
-  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(label("\x80" "A \xc9\xcd\xbb \xe1"), "continuous")));
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(label("\x80" "A \xc9\xcd\xbb \xe1"), "continuous")));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{"ÇA ╔═╗ ß"});
 }
@@ -181,8 +184,8 @@ TEST_F(Rendering, TheOffsetMovesTheTextButNotTheLabels) {
   Placement moved;
   moved.offsetX = 0.1;
   moved.offsetY = -0.05;
-  const std::vector<poppler::Word> plain = poppler::words(pdfOf(printerWith(label("JOHN"), "avery-5160")));
-  const std::vector<poppler::Word> shifted = poppler::words(pdfOf(printerWith(label("JOHN"), "avery-5160", moved)));
+  const std::vector<poppler::Word> plain = poppler::words(pdfOf(printed(label("JOHN"), "avery-5160")));
+  const std::vector<poppler::Word> shifted = poppler::words(pdfOf(printed(label("JOHN"), "avery-5160", moved)));
   ASSERT_EQ(plain.size(), 1u);
   ASSERT_EQ(shifted.size(), 1u);
   EXPECT_NEAR(shifted[0].xMin - plain[0].xMin, 0.1 * kPt, 0.05);
@@ -191,8 +194,8 @@ TEST_F(Rendering, TheOffsetMovesTheTextButNotTheLabels) {
 
 TEST_F(Rendering, TheFontsAreEmbeddedOnceWhateverThePageCount) {
   const std::string codes = "\x1b" "E";
-  const auto one = poppler::fonts(pdfOf(printerWith(label("PLAIN") + codes + label("BOLD"), "continuous")));
-  const auto many = poppler::fonts(pdfOf(printerWith(labels(100) + codes + labels(100), "continuous")));
+  const auto one = poppler::fonts(pdfOf(printed(label("PLAIN") + codes + label("BOLD"), "continuous")));
+  const auto many = poppler::fonts(pdfOf(printed(labels(100) + codes + labels(100), "continuous")));
   std::vector<std::string> oneNames, manyNames;
   for (const poppler::Font& f : one) oneNames.push_back(f.name);
   for (const poppler::Font& f : many) {
@@ -204,12 +207,10 @@ TEST_F(Rendering, TheFontsAreEmbeddedOnceWhateverThePageCount) {
 }
 
 TEST_F(Rendering, AnOutputThatCannotBeWrittenIsAnError) {
-  const EmulatedPrinter printer = printerWith(label("JOHN"), "continuous");
+  const Printed p = printed(label("JOHN"), "continuous");
   const emulator::Sink refusing = [](const unsigned char*, std::size_t) { return false; };
-  EXPECT_THROW(renderer().writePdf(printer.stock(), printer.placement(), printer.allPages(), refusing),
-               emulator::RenderError);
-  EXPECT_THROW(renderer().writePng(printer.stock(), printer.placement(), printer.allPages()[0], 50, refusing),
-               emulator::RenderError);
+  EXPECT_THROW(renderer().writePdf(p.stock, p.placement, p.pages, refusing), emulator::RenderError);
+  EXPECT_THROW(renderer().writePng(p.stock, p.placement, p.pages[0], 50, refusing), emulator::RenderError);
 }
 
 // ---- PNG pixels ----
@@ -217,10 +218,11 @@ TEST_F(Rendering, AnOutputThatCannotBeWrittenIsAnError) {
 // A page drawn as PNG and read back.
 class Picture {
  public:
-  Picture(const EmulatedPrinter& printer, double dpi, const TempFolder& folder) : dpi_(dpi) {
+  Picture(const Printed& p, double dpi, const TempFolder& folder, const emulator::RenderOptions& options = {})
+      : dpi_(dpi) {
     std::string png;
     static const Renderer renderer;
-    renderer.writePng(printer.stock(), printer.placement(), printer.allPages()[0], dpi, emulator_testing::into(png));
+    renderer.writePng(p.stock, p.placement, p.pages.at(0), dpi, emulator_testing::into(png), options);
     folder.write("page.png", png);
     surface_ = cairo_image_surface_create_from_png(folder.file("page.png").c_str());
   }
@@ -256,7 +258,9 @@ class Picture {
 TEST(PngPicture, ASheetHasInkInItsLabelsAndNoneBetweenThem) {
   TempFolder folder;
   std::string digits(80, 'W');
-  const Picture page(printerWith(label(digits, "SECOND LINE"), "avery-5160"), 100, folder);
+  emulator::RenderOptions cut;
+  cut.fit = emulator::FitMode::kCut;
+  const Picture page(printed(label(digits, "SECOND LINE"), "avery-5160"), 100, folder, cut);
   ASSERT_TRUE(page.read());
   EXPECT_EQ(page.width(), 850);
   EXPECT_EQ(page.height(), 1100);
@@ -270,21 +274,30 @@ TEST(PngPicture, ASheetHasInkInItsLabelsAndNoneBetweenThem) {
   EXPECT_EQ(page.inkIn(0, firstLine + 2.0 / 6, 8.5, 11), 0);
 }
 
-TEST(PngPicture, ContinuousLabelsCutTheirSixthLineAtTheLabelsFoot) {
+// The sixth line of a continuous label has its baseline below the label's foot: left out,
+// unless it is to be drawn past the edge as the head prints it onto the backing.
+TEST(PngPicture, ALineBelowTheLabelsFootIsLeftOutUnlessDrawnPastTheEdge) {
   TempFolder folder;
-  const std::string stream = "\r\n\r\n\r\n\r\n\r\n" + std::string(30, '#') + "\r\n";
-  const Picture page(printerWith(stream, "continuous"), 200, folder);
-  ASSERT_TRUE(page.read());
-  EXPECT_EQ(page.width(), 700);
-  EXPECT_EQ(page.height(), 200);
+  const std::string stream = "\r\n\r\n\r\n\r\n" + std::string(30, '#') + "\r\n" + std::string(30, '#') + "\r\n";
+  const double fifthLine = 0.0625 + 4.0 / 6;
   const double sixthLine = 0.0625 + 5.0 / 6;
-  EXPECT_GT(page.inkIn(0, sixthLine, 3.5, 15.0 / 16), 100);
-  EXPECT_EQ(page.inkIn(0, 15.0 / 16 + 0.005, 3.5, 1), 0) << "the gap between two labels stays blank";
+  const Picture fitted(printed(stream, "continuous"), 200, folder);
+  ASSERT_TRUE(fitted.read());
+  EXPECT_EQ(fitted.width(), 700);
+  EXPECT_EQ(fitted.height(), 200);
+  EXPECT_GT(fitted.inkIn(0, fifthLine, 3.5, sixthLine), 100);
+  EXPECT_EQ(fitted.inkIn(0, sixthLine, 3.5, 1), 0);
+  emulator::RenderOptions none;
+  none.fit = emulator::FitMode::kNone;
+  const Picture past(printed(stream, "continuous"), 200, folder, none);
+  ASSERT_TRUE(past.read());
+  EXPECT_GT(past.inkIn(0, sixthLine, 3.5, 15.0 / 16), 100);
+  EXPECT_GT(past.inkIn(0, 15.0 / 16 + 0.005, 3.5, 1), 0) << "drawn on into the gap between two labels";
 }
 
 TEST(PngPicture, ALabelTallerThanWideHasItsLinesRunDownThePage) {
   TempFolder folder;
-  const Picture page(printerWith(label("JOHN SMITH", "12 HIGH STREET"), "dymo-99010"), 150, folder);
+  const Picture page(printed(label("JOHN SMITH", "12 HIGH STREET"), "dymo-99010"), 150, folder);
   ASSERT_TRUE(page.read());
   const double width = 28 / 25.4;
   // The text's top is at the label's right edge; its two lines take a third of an inch.

@@ -137,7 +137,7 @@ TEST(Templates, AMissingFolderIsATemplateErrorThatNamesThePackage) {
 }
 
 TEST(Templates, DebiansFilesGiveTheSheetsTheBuiltInTableKnows) {
-  const TemplateLibrary library = TemplateLibrary::load(emulator::templateFolder());
+  const TemplateLibrary library = TemplateLibrary::load(emulator::templateFolder(std::nullopt));
   for (const char* name : {"avery-5160", "avery-5161", "avery-l7160", "avery-l7163"}) {
     const std::optional<Stock> file = library.find(name);
     ASSERT_TRUE(file.has_value()) << name;
