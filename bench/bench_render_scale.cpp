@@ -3,8 +3,9 @@
 // prints them, on avery-5160 sheets and on continuous stock, with the peak memory (VmHWM, from
 // the kernel's account of the finished child) and the time; then, in the same run, 10,000
 // addresses on avery-5160 through tagwell-render and through glabels-3-batch (Debian's
-// glabels) as the peer, when it is installed. The goals: a million labels under 60 s and
-// under 64 MB; tagwell-render at most 1/100 of the peer's time.
+// glabels) as the peer, when it is installed, and through TAGWELL's own import and print to a
+// pdf: port. The goals: a million labels under 60 s and under 64 MB; tagwell-render at most
+// 1/100 of the peer's time, import and print at most 1/40.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -153,13 +154,25 @@ int main() {
   writeStream(dir / "addresses.prn", kPeerLabels);
   const Run own = measure({render, "--stock", "avery-5160", "-o", (dir / "own.pdf").string(), (dir / "addresses.prn").string()});
   report("tagwell-render, 10,000 labels, avery-5160", own);
+  writeCsv(dir / "addresses.csv", kPeerLabels);
+  // Import into a folder of its own, then every label printed as one print job to pdf:.
+  fs::create_directories(dir / "labels");
+  const std::string labels = (dir / "labels").string();
+  const Run imported = measure({"sh", "-c",
+                                "cd '" + labels + "' && TAGWELL_RENDER='" + render + "' TAGWELL_STOCK=avery-5160 " +
+                                    "TAGWELL_LPT1='pdf:" + (dir / "printed.pdf").string() + "' && export TAGWELL_RENDER " +
+                                    "TAGWELL_STOCK TAGWELL_LPT1 && '" + TAGWELL_BINARY +
+                                    "' import -q --columns line1,line2,line3,line4 ../addresses.csv && '" +
+                                    TAGWELL_BINARY + "' print *.TGW"});
+  std::printf("%-44s %8.2f s wall\n", "tagwell import + print to pdf:, 10,000 labels", imported.seconds);
+  if (imported.status != 0) ++failures;
   if (onPath("glabels-3-batch")) {
-    writeCsv(dir / "addresses.csv", kPeerLabels);
     writeGlabelsDocument(dir / "addresses.glabels", dir / "addresses.csv");
     const Run peer = measure({"glabels-3-batch", "-o", (dir / "peer.pdf").string(), (dir / "addresses.glabels").string()});
     report("glabels-3-batch, 10,000 labels, avery-5160", peer);
     if (peer.status == 0 && own.status == 0) {
       std::printf("tagwell-render takes 1/%.0f of glabels-3-batch's time (goal: at most 1/100)\n", peer.seconds / own.seconds);
+      std::printf("tagwell import + print takes 1/%.0f of it (goal: at most 1/40)\n", peer.seconds / imported.seconds);
     }
   } else {
     std::printf("glabels-3-batch is not installed (Debian's glabels): no peer figure\n");
