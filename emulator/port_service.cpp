@@ -8,19 +8,19 @@
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "console/printer_port.h"
 #include "console/render_protocol.h"
+#include "emulator/growing_pdf.h"
 
 namespace emulator {
 
 namespace protocol = console::render_protocol;
 
 namespace {
-
-constexpr double kPointsPerInch = 72;
 
 bool readAll(int fd, void* data, std::size_t size) {
   auto* p = static_cast<unsigned char*>(data);
@@ -69,12 +69,16 @@ std::optional<Frame> readFrame(int fd) {
   return frame;
 }
 
-std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages) {
+std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages,
+                  const RenderOptions& options, std::vector<FitReport>& reports) {
   std::string pdf;
-  renderer.writePdf(printer.stock(), printer.placement(), pages, [&](const unsigned char* data, std::size_t size) {
-    pdf.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  });
+  std::vector<FitReport> drawn = renderer.writePdf(printer.stock(), printer.placement(), pages,
+                                                   [&](const unsigned char* data, std::size_t size) {
+                                                     pdf.append(reinterpret_cast<const char*>(data), size);
+                                                     return true;
+                                                   },
+                                                   options);
+  reports.insert(reports.end(), drawn.begin(), drawn.end());
   return pdf;
 }
 
@@ -84,40 +88,28 @@ std::string failure(int error, const std::string& message) {
   return std::string(1, static_cast<char>(status)) + message;
 }
 
-// Writes the PDF beside the file and renames it over, so that a reader sees the old file or
-// the new one, never half of one. The file gets the mode a new file of the user's would.
-std::optional<std::string> replaceFile(const std::string& path, const std::string& pdf) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return failure(errno, "cannot make a file beside " + path + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  std::ignore = ::fchmod(fd, 0666 & ~mask);
-  const bool written = writeAll(fd, pdf.data(), pdf.size());
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written) {
-    const int error = written ? errno : writeError;
-    std::ignore = ::unlink(temporary.c_str());  // best effort: the write failed and is reported
-    return failure(error, "cannot write " + path + ": " + std::strerror(error));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::ignore = ::unlink(temporary.c_str());  // best effort: the rename failed and is reported
-    return failure(error, "cannot replace " + path + ": " + std::strerror(error));
-  }
-  return std::nullopt;
-}
-
 class Service {
  public:
-  Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out)
-      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out) {}
+  Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out,
+          const RenderOptions& options)
+      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out), options_(options) {
+    if (mode_ == ServeMode::kFile) {
+      file_.emplace(path_, renderer_, printer_.stock(), printer_.placement(), options_);
+      // A finished page is drawn into the file's document at once, and not kept.
+      printer_.setSink([this](Page&& page) {
+        std::vector<FitReport> drawn = file_->add(page);
+        reports_.insert(reports_.end(), drawn.begin(), drawn.end());
+      });
+    } else {
+      printer_.setSink([this](Page&& page) { finished_.push_back(std::move(page)); });
+    }
+  }
 
   // The answer to a job end (or, with `finishing`, to the program's end): false when the
   // port cannot be answered.
   bool endJob(bool finishing) {
     try {
-      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile() : sendDocuments(finishing);
+      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
       if (failed) return writeFrame(out_, protocol::kFailed, *failed);
     } catch (const std::exception& error) {
       return writeFrame(out_, protocol::kFailed, failure(EIO, error.what()));
@@ -125,35 +117,43 @@ class Service {
     return writeFrame(out_, protocol::kReady, "");
   }
 
+  // The labels whose text was fitted since the last call, for the port to report.
+  std::vector<FitReport> takeReports() { return std::exchange(reports_, {}); }
+
  private:
-  // The whole file again, when the job printed a glyph.
-  std::optional<std::string> writeFile() {
-    if (printer_.glyphCount() == writtenGlyphs_) return std::nullopt;
-    const std::optional<std::string> failed = replaceFile(path_, pdfOf(printer_, renderer_, printer_.allPages()));
-    if (!failed) writtenGlyphs_ = printer_.glyphCount();
-    return failed;
+  // The file with every page so far, when the job printed something: what finished is in the
+  // file's document already, the open pages are drawn after them in the copy that is put in
+  // the file's place (see GrowingPdf).
+  std::optional<std::string> writeFile(bool finishing) {
+    printer_.flushLine();
+    if (finishing) printer_.finish();
+    if (printer_.inked() == writtenInk_) return std::nullopt;
+    const std::optional<GrowingPdf::Failure> failed = file_->publish(finishing ? std::vector<Page>{} : printer_.openPages());
+    if (failed) return failure(failed->error, failed->message);
+    writtenInk_ = printer_.inked();
+    return std::nullopt;
   }
 
   // On a roll, what printed since the last job as one document, a page a label: a label
-  // the last job left unfinished was cut off with it, so the rest of its text comes on a
+  // the last job left unfinished is cut off with it, so the rest of its text comes on a
   // label of its own. On sheets, each sheet that is full, and at the end the partial one.
   // A page nothing printed on is not sent.
   std::optional<std::string> sendDocuments(bool finishing) {
-    const Stock& stock = printer_.stock();
-    const std::int64_t last = printer_.lastPrintedPage();
-    if (stock.roll()) {
-      if (printer_.glyphCount() > sentGlyphs_) {
-        const std::int64_t first = printer_.pageOfGlyph(sentGlyphs_);
-        if (!sendDocument(printer_.pages(first, last, sentGlyphs_))) return failure(EIO, "the port went away");
-        sentGlyphs_ = printer_.glyphCount();
-      }
+    printer_.flushLine();
+    if (finishing) {
+      printer_.finish();
+    } else if (printer_.stock().roll()) {
+      printer_.cut();
+    }
+    std::vector<Page> pages = std::exchange(finished_, {});
+    std::erase_if(pages, [](const Page& p) { return p.labels.empty(); });
+    if (pages.empty()) return std::nullopt;
+    if (printer_.stock().roll()) {
+      if (!sendDocument(pages)) return failure(EIO, "the port went away");
       return std::nullopt;
     }
-    const std::int64_t end = finishing ? last + 1 : std::min(printer_.firstOpenPage(), last + 1);
-    for (; sent_ < end; ++sent_) {
-      std::vector<Page> sheet = printer_.pages(sent_, sent_);
-      if (sheet.front().labels.empty()) continue;
-      if (!sendDocument(sheet)) return failure(EIO, "the port went away");
+    for (const Page& page : pages) {
+      if (!sendDocument({page})) return failure(EIO, "the port went away");
     }
     return std::nullopt;
   }
@@ -162,7 +162,7 @@ class Service {
     const Stock& stock = printer_.stock();
     char size[64];
     std::snprintf(size, sizeof size, "%.3f %.3f\n", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
-    return writeFrame(out_, protocol::kDocument, size + pdfOf(printer_, renderer_, pages));
+    return writeFrame(out_, protocol::kDocument, size + pdfOf(printer_, renderer_, pages, options_, reports_));
   }
 
   ServeMode mode_;
@@ -170,17 +170,19 @@ class Service {
   const Renderer& renderer_;
   std::string path_;
   int out_;
-  std::size_t writtenGlyphs_ = 0;
-  std::int64_t sent_ = 0;  // the pages before this one have been handed back
-  std::size_t sentGlyphs_ = 0;
+  RenderOptions options_;
+  std::vector<Page> finished_;  // handed out by the printer, not yet sent
+  std::optional<GrowingPdf> file_;
+  std::int64_t writtenInk_ = 0;
+  std::vector<FitReport> reports_;
 };
 
 }  // namespace
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
-              int in, int out) {
+              int in, int out, const RenderOptions& options) {
   if (!writeFrame(out, protocol::kReady, "")) return 1;
-  Service service(mode, printer, renderer, outputPath, out);
+  Service service(mode, printer, renderer, outputPath, out, options);
   for (;;) {
     const std::optional<Frame> frame = readFrame(in);
     // The port has gone without a word (the program was killed): what was finished is out.
