@@ -75,6 +75,9 @@ class PortShowingScreen final : public PrinterPort {
   PortResult send(std::span<const std::uint8_t> bytes) override;
   bool mayBlock() const override { return port_->mayBlock(); }
   void endJob() override { port_->endJob(); }
+  JobFailure takeJobFailure() override { return port_->takeJobFailure(); }
+  JobFailure finish() override { return port_->finish(); }
+  void startLabel() override { port_->startLabel(); }
   void nameJobs(const std::string& title) override { port_->nameJobs(title); }
   void setWaitWatch(WaitWatch* watch) override { port_->setWaitWatch(watch); }
 

@@ -1,6 +1,11 @@
 #include "emulator/port_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
+#include <span>
+#include <string_view>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,18 +27,6 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 
-bool readAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool writeAll(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
@@ -46,28 +39,32 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-bool writeFrame(int fd, char kind, const std::string& payload) {
-  unsigned char header[5] = {static_cast<unsigned char>(kind)};
-  const auto size = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(size >> (8 * i));
-  return writeAll(fd, header, sizeof header) && writeAll(fd, payload.data(), payload.size());
+bool writeFrame(int fd, char kind, std::string_view payload) {
+  const std::string bytes = protocol::frame(kind, payload);
+  return writeAll(fd, bytes.data(), bytes.size());
 }
 
-struct Frame {
-  char kind = 0;
-  std::vector<std::uint8_t> payload;
+// The port's frames as they come on `fd`.
+class FrameSource {
+ public:
+  explicit FrameSource(int fd) : fd_(fd) {}
+  // The next frame; nothing when the port has gone or broke the protocol.
+  std::optional<protocol::Frame> next() {
+    for (;;) {
+      if (std::optional<protocol::Frame> frame = reader_.next()) return frame;
+      if (reader_.broken()) return std::nullopt;
+      const ssize_t n = ::read(fd_, buffer_.data(), std::min(buffer_.size(), reader_.wanted()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      reader_.take(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n)));
+    }
+  }
+
+ private:
+  int fd_;
+  protocol::FrameReader reader_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(protocol::kLongestBytes + protocol::kHeaderSize);
 };
-
-std::optional<Frame> readFrame(int fd) {
-  unsigned char header[5];
-  if (!readAll(fd, header, sizeof header)) return std::nullopt;
-  std::uint32_t size = 0;
-  for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(header[1 + i]) << (8 * i);
-  if (size > protocol::kLongestPayload) return std::nullopt;
-  Frame frame{static_cast<char>(header[0]), std::vector<std::uint8_t>(size)};
-  if (!readAll(fd, frame.payload.data(), size)) return std::nullopt;
-  return frame;
-}
 
 std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages) {
   std::string pdf;
@@ -78,10 +75,10 @@ std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, cons
   return pdf;
 }
 
-std::string failure(int error, const std::string& message) {
-  using namespace console::printer_status;
-  const std::uint8_t status = error == ENOSPC || error == EDQUOT ? kOutOfPaper | kIoError : kIoError;
-  return std::string(1, static_cast<char>(status)) + message;
+// Every failure to write the file is a device fault of the port, a full disk too: the disk is
+// not the printer's paper tray.
+std::string failure(const std::string& message) {
+  return std::string(1, static_cast<char>(console::printer_status::kIoError)) + message;
 }
 
 // Writes the PDF beside the file and renames it over, so that a reader sees the old file or
@@ -89,7 +86,7 @@ std::string failure(int error, const std::string& message) {
 std::optional<std::string> replaceFile(const std::string& path, const std::string& pdf) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return failure(errno, "cannot make a file beside " + path + ": " + std::strerror(errno));
+  if (fd < 0) return failure("cannot make a file beside " + path + ": " + std::strerror(errno));
   const mode_t mask = ::umask(0);
   ::umask(mask);
   std::ignore = ::fchmod(fd, 0666 & ~mask);
@@ -98,14 +95,47 @@ std::optional<std::string> replaceFile(const std::string& path, const std::strin
   if (::close(fd) != 0 || !written) {
     const int error = written ? errno : writeError;
     std::ignore = ::unlink(temporary.c_str());  // best effort: the write failed and is reported
-    return failure(error, "cannot write " + path + ": " + std::strerror(error));
+    return failure("cannot write " + path + ": " + std::strerror(error));
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     std::ignore = ::unlink(temporary.c_str());  // best effort: the rename failed and is reported
-    return failure(error, "cannot replace " + path + ": " + std::strerror(error));
+    return failure("cannot replace " + path + ": " + std::strerror(error));
   }
   return std::nullopt;
+}
+
+// Whether `name` is one mkstemp makes beside `base`: the base, a dot and six letters or digits.
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+  constexpr std::size_t kRandomPart = 6;
+  if (name.size() != base.size() + 1 + kRandomPart || !name.starts_with(base) || name[base.size()] != '.') return false;
+  for (const char c : name.substr(base.size() + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// A helper killed while it wrote the file leaves its temporary beside it; the next start of
+// the port takes such files away: regular files of this user, never one reached by a link.
+void removeLeftTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* listing = ::fdopendir(dirFd);
+  if (listing == nullptr) {
+    std::ignore = ::close(dirFd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!isTemporaryOf(entry->d_name, base)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::ignore = ::unlinkat(dirFd, entry->d_name, 0);  // best effort: a file left is only clutter
+  }
+  ::closedir(listing);
 }
 
 class Service {
@@ -120,7 +150,7 @@ class Service {
       std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile() : sendDocuments(finishing);
       if (failed) return writeFrame(out_, protocol::kFailed, *failed);
     } catch (const std::exception& error) {
-      return writeFrame(out_, protocol::kFailed, failure(EIO, error.what()));
+      return writeFrame(out_, protocol::kFailed, failure(error.what()));
     }
     return writeFrame(out_, protocol::kReady, "");
   }
@@ -144,7 +174,7 @@ class Service {
     if (stock.roll()) {
       if (printer_.glyphCount() > sentGlyphs_) {
         const std::int64_t first = printer_.pageOfGlyph(sentGlyphs_);
-        if (!sendDocument(printer_.pages(first, last, sentGlyphs_))) return failure(EIO, "the port went away");
+        if (!sendDocument(printer_.pages(first, last, sentGlyphs_))) return failure("the port went away");
         sentGlyphs_ = printer_.glyphCount();
       }
       return std::nullopt;
@@ -153,7 +183,7 @@ class Service {
     for (; sent_ < end; ++sent_) {
       std::vector<Page> sheet = printer_.pages(sent_, sent_);
       if (sheet.front().labels.empty()) continue;
-      if (!sendDocument(sheet)) return failure(EIO, "the port went away");
+      if (!sendDocument(sheet)) return failure("the port went away");
     }
     return std::nullopt;
   }
@@ -179,15 +209,22 @@ class Service {
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
               int in, int out) {
-  if (!writeFrame(out, protocol::kReady, "")) return 1;
+  if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
+  if (!writeFrame(out, protocol::kReady, protocol::kVersion)) return 1;
   Service service(mode, printer, renderer, outputPath, out);
+  FrameSource frames(in);
   for (;;) {
-    const std::optional<Frame> frame = readFrame(in);
+    const std::optional<protocol::Frame> frame = frames.next();
     // The port has gone without a word (the program was killed): what was finished is out.
     if (!frame) return 1;
     switch (frame->kind) {
       case protocol::kBytes:
-        printer.feed(frame->payload);
+        printer.feed(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame->payload.data()),
+                                                   frame->payload.size()));
+        break;
+      case protocol::kLabelStart:
+        // The layout of this build places labels by their six printer lines; the mark
+        // changes nothing yet.
         break;
       case protocol::kJobEnd:
         if (!service.endJob(false)) return 1;
