@@ -1,4 +1,5 @@
 #include "app/bulk_commands.h"
+#include "app/command_stop.h"
 
 #include <getopt.h>
 #include <signal.h>
@@ -87,20 +88,13 @@ constexpr const char* kPrintUsage =
 // that no label file is left half written and the summary still tells what was done. The
 // signals are taken over at the first label: until then (while the input is read) they end
 // the command as they would any program, before anything was written.
-std::atomic<int> stopSignal{0};
-
-void onStop(int signo) { stopSignal.store(signo); }
+// The watch goes on through a wait on a printer: a request to end ends the wait at once.
+CommandStop commandStop;
 
 std::function<int()> stopOnSignals() {
-  return [taken = false]() mutable {
-    if (!taken) {
-      taken = true;
-      struct sigaction action {};
-      action.sa_handler = onStop;
-      sigemptyset(&action.sa_mask);
-      for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
-    }
-    return stopSignal.load();
+  return [] {
+    commandStop.take();
+    return commandStop.signal();
   };
 }
 
@@ -257,6 +251,8 @@ int runPrint(int argc, char** argv) {
   }
   console::Printer printer{std::move(ports.ports[port])};
   printer.setUp();
+  commandStop.take();
+  printer.setWaitWatch(&commandStop);
   run.stopRequested = stopOnSignals();
   return bulk::printLabels(*labels, run, printer, std::cerr);
 }

@@ -72,6 +72,7 @@ void PdfPrinterPort::finishJob(bool finishing) {
   inJob_ = false;
   labelMarked_ = false;
   RenderHelper::Answer answer = helper_->endJob(finishing);
+  if (helper_->ending()) return;
   for (const RenderedDocument& document : answer.documents) {
     const std::uint8_t status = outlet_ ? outlet_->print(document) : printer_status::kIoError;
     if (status != 0 && answer.status == 0) {

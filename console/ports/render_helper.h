@@ -66,6 +66,9 @@ class RenderHelper {
   // file is written, or what failed. A helper that does not answer in time is a time-out; one
   // that has gone or breaks the protocol an I/O error.
   Answer endJob(bool finishing);
+  // Whether a request to end came during a wait on the helper: the waits are given up, and
+  // what was not written out is the request's doing, not a failure to tell.
+  bool ending() const { return watch_.ending; }
 
  private:
   // The watch of the waits on the helper: it notes a request to end before handing it on,
