@@ -24,7 +24,8 @@ constexpr char kJobEnd = 'J';      // the print job has ended: write out what it
 constexpr char kFinish = 'Q';      // the program ends: write out everything, the partial sheet too
 
 // The helper to the port.
-constexpr char kReady = 'K';     // at start: the helper's build (kVersion); later: the job end is done
+constexpr char kReady = 'K';     // at start: "VERSION\nWIDTH HEIGHT" (the build, the stock's page in
+                                 // points); later, empty: the job end is done
 constexpr char kRefused = 'F';   // at start: "OPTION\tmessage" for a setting it cannot use
 constexpr char kDocument = 'P';  // a PDF to print: "WIDTH HEIGHT\n" in points, then the PDF
 constexpr char kFailed = 'E';    // the job end failed: one status byte, then a message

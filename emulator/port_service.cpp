@@ -66,6 +66,13 @@ class FrameSource {
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(protocol::kLongestBytes + protocol::kHeaderSize);
 };
 
+// The stock's page as the port is told it: "WIDTH HEIGHT" in points.
+std::string pageSizeOf(const Stock& stock) {
+  char size[64];
+  std::snprintf(size, sizeof size, "%.3f %.3f", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
+  return size;
+}
+
 std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages) {
   std::string pdf;
   renderer.writePdf(printer.stock(), printer.placement(), pages, [&](const unsigned char* data, std::size_t size) {
@@ -189,10 +196,7 @@ class Service {
   }
 
   bool sendDocument(const std::vector<Page>& pages) {
-    const Stock& stock = printer_.stock();
-    char size[64];
-    std::snprintf(size, sizeof size, "%.3f %.3f\n", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
-    return writeFrame(out_, protocol::kDocument, size + pdfOf(printer_, renderer_, pages));
+    return writeFrame(out_, protocol::kDocument, pageSizeOf(printer_.stock()) + "\n" + pdfOf(printer_, renderer_, pages));
   }
 
   ServeMode mode_;
@@ -210,7 +214,7 @@ class Service {
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
               int in, int out) {
   if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
-  if (!writeFrame(out, protocol::kReady, protocol::kVersion)) return 1;
+  if (!writeFrame(out, protocol::kReady, std::string(protocol::kVersion) + "\n" + pageSizeOf(printer.stock()))) return 1;
   Service service(mode, printer, renderer, outputPath, out);
   FrameSource frames(in);
   for (;;) {

@@ -28,9 +28,11 @@ PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
     failureSeen_ = true;
     return {0, failure_.status};
   }
-  if (!inJob_ && outlet_ && !outlet_->takesJobs()) {
-    answerAnEnd();
-    return {0, printer_status::kTimeOut};
+  if (!inJob_ && outlet_) {
+    if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
+      answerAnEnd();
+      return {0, status};
+    }
   }
   if (labelMarked_) {
     labelMarked_ = false;

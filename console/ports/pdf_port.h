@@ -19,8 +19,9 @@ namespace console {
 class DocumentOutlet {
  public:
   virtual ~DocumentOutlet() = default;
-  // Before the first byte of a job: whether the destination takes jobs now.
-  virtual bool takesJobs() = 0;
+  // Before the first byte of a job: 0 when the destination takes jobs of pages of that size
+  // (in points) now; otherwise the status of why not.
+  virtual std::uint8_t takesJobs(double width, double height) = 0;
   // Prints one document; 0 or the printer status of the failure.
   virtual std::uint8_t print(const RenderedDocument& document) = 0;
   // What the outlet's waits watch (see PrinterPort::setWaitWatch): they give up when a

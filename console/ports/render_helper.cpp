@@ -126,11 +126,18 @@ void RenderHelper::awaitReady(const std::string& program) {
     throw HelperRefusal(first.payload.substr(0, tab), tab == std::string::npos ? first.payload : first.payload.substr(tab + 1));
   }
   if (first.kind != protocol::kReady) throw std::runtime_error(program + " gave an answer this program does not know");
-  if (first.payload != protocol::kVersion) {
+  const std::size_t line = first.payload.find('\n');
+  const std::string version = first.payload.substr(0, line);
+  if (version != protocol::kVersion) {
     throw std::runtime_error(program + " is of another build of TAGWELL (it speaks " +
-                             (first.payload.empty() ? std::string("an older protocol") : "\"" + first.payload + "\"") +
+                             (version.empty() ? std::string("an older protocol") : "\"" + version + "\"") +
                              ", this program \"" + std::string(protocol::kVersion) +
                              "\"); install the two together, or set TAGWELL_RENDER to the one of this build");
+  }
+  if (line == std::string::npos ||
+      std::sscanf(first.payload.c_str() + line + 1, "%lf %lf", &pageWidth_, &pageHeight_) != 2 ||
+      !(pageWidth_ > 0 && pageHeight_ > 0)) {
+    throw std::runtime_error(program + " gave an answer this program does not know");
   }
 }
 

@@ -66,6 +66,9 @@ class RenderHelper {
   // file is written, or what failed. A helper that does not answer in time is a time-out; one
   // that has gone or breaks the protocol an I/O error.
   Answer endJob(bool finishing);
+  // The stock's page, in points, as the helper gave it at start.
+  double pageWidth() const { return pageWidth_; }
+  double pageHeight() const { return pageHeight_; }
   // Whether a request to end came during a wait on the helper: the waits are given up, and
   // what was not written out is the request's doing, not a failure to tell.
   bool ending() const { return watch_.ending; }
@@ -99,6 +102,8 @@ class RenderHelper {
 
   int socket_ = -1;
   pid_t pid_ = -1;
+  double pageWidth_ = 0;
+  double pageHeight_ = 0;
   std::chrono::milliseconds timeout_;
   bool gone_ = false;
   Watch watch_;

@@ -348,7 +348,8 @@ std::string framesHelper(const Folder& folder, const std::string& frames, bool t
 }
 
 std::string readyFrame() {
-  return console::render_protocol::frame(console::render_protocol::kReady, console::render_protocol::kVersion);
+  return console::render_protocol::frame(console::render_protocol::kReady,
+                                         std::string(console::render_protocol::kVersion) + "\n252.000 72.000");
 }
 
 TEST(PdfPort, AHelperThatEndsAfterStartingIsADeviceFault) {
