@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -25,7 +26,6 @@ namespace protocol = console::render_protocol;
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
 
 bool writeAll(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -73,12 +73,16 @@ std::string pageSizeOf(const Stock& stock) {
   return size;
 }
 
-std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages) {
+std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages,
+                  const RenderOptions& options, std::vector<FitReport>& reports) {
   std::string pdf;
-  renderer.writePdf(printer.stock(), printer.placement(), pages, [&](const unsigned char* data, std::size_t size) {
-    pdf.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  });
+  std::vector<FitReport> drawn = renderer.writePdf(printer.stock(), printer.placement(), pages,
+                                                   [&](const unsigned char* data, std::size_t size) {
+                                                     pdf.append(reinterpret_cast<const char*>(data), size);
+                                                     return true;
+                                                   },
+                                                   options);
+  reports.insert(reports.end(), drawn.begin(), drawn.end());
   return pdf;
 }
 
@@ -147,14 +151,17 @@ void removeLeftTemporaries(const std::string& path) {
 
 class Service {
  public:
-  Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out)
-      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out) {}
+  Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out,
+          const RenderOptions& options)
+      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out), options_(options) {
+    printer_.setSink([this](Page&& page) { finished_.push_back(std::move(page)); });
+  }
 
   // The answer to a job end (or, with `finishing`, to the program's end): false when the
   // port cannot be answered.
   bool endJob(bool finishing) {
     try {
-      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile() : sendDocuments(finishing);
+      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
       if (failed) return writeFrame(out_, protocol::kFailed, *failed);
     } catch (const std::exception& error) {
       return writeFrame(out_, protocol::kFailed, failure(error.what()));
@@ -162,41 +169,61 @@ class Service {
     return writeFrame(out_, protocol::kReady, "");
   }
 
+  // The labels whose text was fitted since the last call, for the port to report.
+  std::vector<FitReport> takeReports() { return std::exchange(reports_, {}); }
+
  private:
-  // The whole file again, when the job printed a glyph.
-  std::optional<std::string> writeFile() {
-    if (printer_.glyphCount() == writtenGlyphs_) return std::nullopt;
-    const std::optional<std::string> failed = replaceFile(path_, pdfOf(printer_, renderer_, printer_.allPages()));
-    if (!failed) writtenGlyphs_ = printer_.glyphCount();
+  // The whole file again, when the job printed something: the finished pages are kept for
+  // it, and the open ones drawn as they stand.
+  std::optional<std::string> writeFile(bool finishing) {
+    printer_.flushLine();
+    if (finishing) printer_.finish();
+    if (printer_.inked() == writtenInk_) return std::nullopt;
+    std::vector<Page> pages = finished_;
+    if (!finishing) {
+      std::vector<Page> open = printer_.openPages();
+      pages.insert(pages.end(), std::make_move_iterator(open.begin()), std::make_move_iterator(open.end()));
+    }
+    std::vector<FitReport> drawn;
+    const std::optional<std::string> failed = replaceFile(path_, pdfOf(printer_, renderer_, pages, options_, drawn));
+    if (!failed) {
+      writtenInk_ = printer_.inked();
+      // Only the labels not reported before: the file is drawn whole each time.
+      for (const FitReport& r : drawn) {
+        if (r.label > reportedUpTo_) reports_.push_back(r);
+      }
+      if (!drawn.empty()) reportedUpTo_ = std::max(reportedUpTo_, drawn.back().label);
+    }
     return failed;
   }
 
   // On a roll, what printed since the last job as one document, a page a label: a label
-  // the last job left unfinished was cut off with it, so the rest of its text comes on a
+  // the last job left unfinished is cut off with it, so the rest of its text comes on a
   // label of its own. On sheets, each sheet that is full, and at the end the partial one.
   // A page nothing printed on is not sent.
   std::optional<std::string> sendDocuments(bool finishing) {
-    const Stock& stock = printer_.stock();
-    const std::int64_t last = printer_.lastPrintedPage();
-    if (stock.roll()) {
-      if (printer_.glyphCount() > sentGlyphs_) {
-        const std::int64_t first = printer_.pageOfGlyph(sentGlyphs_);
-        if (!sendDocument(printer_.pages(first, last, sentGlyphs_))) return failure("the port went away");
-        sentGlyphs_ = printer_.glyphCount();
-      }
+    printer_.flushLine();
+    if (finishing) {
+      printer_.finish();
+    } else if (printer_.stock().roll()) {
+      printer_.cut();
+    }
+    std::vector<Page> pages = std::exchange(finished_, {});
+    std::erase_if(pages, [](const Page& p) { return p.labels.empty(); });
+    if (pages.empty()) return std::nullopt;
+    if (printer_.stock().roll()) {
+      if (!sendDocument(pages)) return failure("the port went away");
       return std::nullopt;
     }
-    const std::int64_t end = finishing ? last + 1 : std::min(printer_.firstOpenPage(), last + 1);
-    for (; sent_ < end; ++sent_) {
-      std::vector<Page> sheet = printer_.pages(sent_, sent_);
-      if (sheet.front().labels.empty()) continue;
-      if (!sendDocument(sheet)) return failure("the port went away");
+    for (const Page& page : pages) {
+      if (!sendDocument({page})) return failure("the port went away");
     }
     return std::nullopt;
   }
 
   bool sendDocument(const std::vector<Page>& pages) {
-    return writeFrame(out_, protocol::kDocument, pageSizeOf(printer_.stock()) + "\n" + pdfOf(printer_, renderer_, pages));
+    return writeFrame(out_, protocol::kDocument,
+                      pageSizeOf(printer_.stock()) + "\n" + pdfOf(printer_, renderer_, pages, options_, reports_));
   }
 
   ServeMode mode_;
@@ -204,18 +231,20 @@ class Service {
   const Renderer& renderer_;
   std::string path_;
   int out_;
-  std::size_t writtenGlyphs_ = 0;
-  std::int64_t sent_ = 0;  // the pages before this one have been handed back
-  std::size_t sentGlyphs_ = 0;
+  RenderOptions options_;
+  std::vector<Page> finished_;  // handed out by the printer, not yet sent (or, for a file, all)
+  std::int64_t writtenInk_ = 0;
+  std::int64_t reportedUpTo_ = 0;
+  std::vector<FitReport> reports_;
 };
 
 }  // namespace
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
-              int in, int out) {
+              int in, int out, const RenderOptions& options) {
   if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
   if (!writeFrame(out, protocol::kReady, std::string(protocol::kVersion) + "\n" + pageSizeOf(printer.stock()))) return 1;
-  Service service(mode, printer, renderer, outputPath, out);
+  Service service(mode, printer, renderer, outputPath, out, options);
   FrameSource frames(in);
   for (;;) {
     const std::optional<protocol::Frame> frame = frames.next();
@@ -227,8 +256,7 @@ int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer
                                                    frame->payload.size()));
         break;
       case protocol::kLabelStart:
-        // The layout of this build places labels by their six printer lines; the mark
-        // changes nothing yet.
+        printer.markLabelStart();
         break;
       case protocol::kJobEnd:
         if (!service.endJob(false)) return 1;

@@ -311,7 +311,9 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   ASSERT_TRUE(answer(kEditPrompt, "N"));
   ASSERT_TRUE(answer(kPrintPrompt, "Y"));
   ASSERT_TRUE(answer(kCopiesPrompt, "1"));
-  ASSERT_TRUE(atQuestion(kEditPrompt));
+  // The job's end is answered once the file is there; the answer's frame follows at once.
+  ASSERT_TRUE(s.waitFor([&] { return fs::exists(dir.file("labels.pdf")); }, "the PDF of the first print"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const pid_t helper = helperOfOurs();
   ASSERT_GT(helper, 0);
   ASSERT_EQ(::kill(helper, SIGSTOP), 0);

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "TAGWELL_STOCK_START: the start label 31"},
         BadSetting{"StartNotANumber", {{"TAGWELL_STOCK_START", "first"}}, "TAGWELL_STOCK_START: \"first\""},
         BadSetting{"UnknownModel", {{"TAGWELL_PRINTER_MODEL", "12-pin"}}, "TAGWELL_PRINTER_MODEL: \"12-pin\""},
+        BadSetting{"UnknownFit", {{"TAGWELL_STOCK_FIT", "squeeze"}}, "TAGWELL_STOCK_FIT: \"squeeze\" is not narrow"},
         BadSetting{"HelperNotThere", {{"TAGWELL_RENDER", "/nonexistent/tagwell-render"}}, "TAGWELL_RENDER: "}),
     [](const testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
