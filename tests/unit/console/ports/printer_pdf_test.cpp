@@ -194,6 +194,33 @@ TEST(PdfPort, WhatIsPrintedWhenThePortGoesIsWrittenOut) {
   EXPECT_EQ(poppler::linesOf(poppler::pageTexts(pdf).at(0)).at(0), "LAST");
 }
 
+// The print run marks each label's start beside the bytes: on sheets a label whose line took
+// two printer lines does not push the next label down; without the marks the stream alone
+// decides, as it does for a stream of another program.
+TEST(PdfPort, MarkedLabelsStartAtTheirOwnLabelsTopOnSheets) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "not marked");
+    const Folder folder;
+    const std::string pdf = folder.file("labels.pdf");
+    Printer printer = printerFor(pdfSettings("pdf:" + pdf, {{"TAGWELL_STOCK", "avery-5160"}}));
+    for (const std::string& first : {"FIRST" + std::string(75, 'x'), std::string("SECOND")}) {
+      if (marked) printer.startLabel();
+      printLabel(printer, first);
+    }
+    printer.endJob();
+    ASSERT_EQ(printer.takeJobFailure().status, 0);
+    const std::vector<poppler::Word> words = poppler::words(pdf);
+    const auto at = [&](const std::string& start) {
+      return std::find_if(words.begin(), words.end(), [&](const poppler::Word& w) { return w.text.starts_with(start); });
+    };
+    ASSERT_NE(at("FIRST"), words.end());
+    ASSERT_NE(at("SECOND"), words.end());
+    // The second label is the next one of the sheet's first row; the first one's line of 80
+    // took two printer lines.
+    EXPECT_NEAR(at("SECOND")->yMin - at("FIRST")->yMin, marked ? 0 : 12, 0.5);
+  }
+}
+
 // ---- Files that cannot be written ----
 
 // A small tmpfs of its own in a temporary folder, for a disk that fills up or turns
