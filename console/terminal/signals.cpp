@@ -108,9 +108,16 @@ void SignalWatch::installForCommand() {
   static std::atomic<bool> noBreak{false};
   install(noBreak);
   received.interruptEnds.store(true);
-  // Only the requests to end stay taken.
+  // Only the requests to end stay taken, and they cut a blocking call short (a read of
+  // standard input that waits on a terminal), as they would end the command without this.
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signo : kSignals) sigaddset(&action.sa_mask, signo);
   for (int i = 0; i < kSignalCount; ++i) {
-    if (kSignals[i] != SIGINT && kSignals[i] != SIGTERM && kSignals[i] != SIGHUP) {
+    if (kSignals[i] == SIGINT || kSignals[i] == SIGTERM || kSignals[i] == SIGHUP) {
+      ::sigaction(kSignals[i], &action, nullptr);
+    } else {
       ::sigaction(kSignals[i], &received.previous[i], nullptr);
     }
   }
