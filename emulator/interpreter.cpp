@@ -40,7 +40,7 @@ constexpr int kLongestFormInches = 22;
 
 // Sequences whose parameters are a fixed number of bytes; every other sequence not handled
 // below takes none.
-constexpr const char* kOneParameter = "!3QltW-JAaNRSUxkpwj +I/rmsi%dn";
+constexpr const char* kOneParameter = "!3QltW-JAaNRSUxkpwj +I/rmsi%dn\x19";
 constexpr const char* kTwoParameters = "ef?$\\c";
 // Tab stops and channel tables: values closed by a 0 byte, at most 32 of them.
 constexpr std::size_t kLongestStopList = 33;

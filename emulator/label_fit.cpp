@@ -64,7 +64,14 @@ std::string FitReport::describe() const {
 
 FittedLabel fitLabel(const LabelText& label, const TextFrame& frame, FitMode mode) {
   FittedLabel fitted;
-  fitted.clip = mode != FitMode::kNone;
+  // Clipped to the label only where something reaches past its edges: a clip costs the PDF
+  // the label's outline again at every run of text.
+  fitted.clip = false;
+  const auto reaches = [&](double left, double top, double right, double bottom) {
+    if (left < -kTolerance || top < -kTolerance || right > frame.across + kTolerance || bottom > frame.down + kTolerance) {
+      fitted.clip = mode != FitMode::kNone;
+    }
+  };
   FitReport report;
   report.label = label.number;
 
@@ -117,12 +124,18 @@ FittedLabel fitLabel(const LabelText& label, const TextFrame& frame, FitMode mod
         report.cut = true;
       }
     }
+    const double lineHeight = (tall ? 2.0 : 1.0) / kLinesPerInch;
     for (const Glyph* g : glyphs) {
       fitted.glyphs.push_back({frame.left + inchesAcross(g->x) * scale, top, inchesAcross(g->advance) * scale, g});
+      const PlacedGlyph& p = fitted.glyphs.back();
+      if (g->character != U' ') reaches(p.x, top, p.x + p.advance, top + lineHeight);
     }
   }
   for (const BitImage& image : label.images) {
+    const double left = frame.left + inchesAcross(image.x);
     const double right = frame.left + inchesAcross(image.x + image.columns() * image.columnWidth);
+    const double top = frame.top + inchesDown(image.y);
+    reaches(left, top, right, top + inchesDown(std::int64_t{image.dots} * image.dotPitch));
     if (right > frame.across + kTolerance) (mode == FitMode::kNone ? report.pastEdge : report.cut) = true;
   }
   if (report.narrowedToCpi > 0 || report.cut || report.pastEdge || report.linesLeftOut > 0) fitted.report = report;

@@ -53,7 +53,7 @@ struct FitReport {
 
 struct FittedLabel {
   std::vector<PlacedGlyph> glyphs;  // those to draw; the label's own glyphs stay where they are
-  bool clip = true;                 // drawn within the label's outline
+  bool clip = false;                // drawn within the label's outline: some of it reaches past
   std::optional<FitReport> report;  // when the text was narrowed, cut, left out or past the edge
 };
 

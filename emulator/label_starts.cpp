@@ -82,14 +82,14 @@ void LabelStartFinder::endPhysicalLine() {
 void LabelStartFinder::endLogicalLine(bool empty) {
   if (logicalLines_ >= kAddressLines && !empty) broken_ = true;
   if (++logicalLines_ == kLinesALabel) {
-    starts_.push_back(labelStart_);
     logicalLines_ = 0;
-    labelStart_ = offset_;
+    ++labels_;
+    if (onStart_) onStart_(offset_);
   }
 }
 
 bool LabelStartFinder::finish() {
-  if (broken_ || afterReturn_ || starts_.empty()) return false;
+  if (broken_ || afterReturn_ || labels_ == 0) return false;
   // After the last label: nothing, or codes with no line end.
   const bool trailingCodes = !anyByte_ || (codesOnly_ && printable_ < kPrinterWidth);
   return logicalLines_ == 0 && !lineOpen_ && pendingCodes_ == 0 && trailingCodes;

@@ -9,19 +9,24 @@
 // stream runs on as on the printer's paper.
 
 #include <cstdint>
+#include <functional>
 #include <span>
-#include <vector>
 
 namespace emulator {
 
 class LabelStartFinder {
  public:
+  // The first label starts at the stream's start; each later one's start, in bytes from
+  // there, is told as soon as the label before it has ended (so also the end of the last), so
+  // that a second reading can mark each start before its bytes. Nothing of them is kept.
+  explicit LabelStartFinder(std::function<void(std::uint64_t)> onStart = {}) : onStart_(std::move(onStart)) {}
+
   // Reads more of the stream.
   void feed(std::span<const std::uint8_t> bytes);
   // At the end of the stream: whether it is TAGWELL's labels.
   bool finish();
-  // Where each label starts, in bytes from the stream's start (when finish() said yes).
-  const std::vector<std::uint64_t>& starts() const { return starts_; }
+  // The labels read whole so far.
+  std::uint64_t labels() const { return labels_; }
 
  private:
   void endPhysicalLine();
@@ -40,8 +45,8 @@ class LabelStartFinder {
   bool lineOpen_ = false;   // a line of 80 printable bytes went on over the next printer line
   bool lineHasText_ = false;
   int pendingCodes_ = 0;    // a line of codes alone before the first line, held to see what follows
-  std::uint64_t labelStart_ = 0;
-  std::vector<std::uint64_t> starts_;
+  std::uint64_t labels_ = 0;
+  std::function<void(std::uint64_t)> onStart_;
 };
 
 }  // namespace emulator

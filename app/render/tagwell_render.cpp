@@ -292,9 +292,21 @@ class Output {
     std::ignore = ::fchmod(fd_, 0666 & ~mask);  // the mode a new file of the user's gets
     return true;
   }
-  bool write(const unsigned char* data, std::size_t size) { return writeAll(fd_, data, size); }
+  // Kept until a buffer's worth has come: cairo hands its output over in small pieces.
+  bool write(const unsigned char* data, std::size_t size) {
+    if (buffer_.size() + size > kBuffer && !flush()) return false;
+    if (size >= kBuffer) return writeAll(fd_, data, size);
+    buffer_.insert(buffer_.end(), data, data + size);
+    return true;
+  }
+  bool flush() {
+    const bool written = writeAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return written;
+  }
   // Puts the file in its place; false, with errno, when it cannot be.
   bool close() {
+    if (!flush()) return false;
     if (fd_ == STDOUT_FILENO) return true;
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
@@ -307,9 +319,11 @@ class Output {
   }
 
  private:
+  static constexpr std::size_t kBuffer = 1 << 16;
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+  std::vector<unsigned char> buffer_;
 };
 
 void report(const std::vector<FitReport>& reports) {
@@ -320,12 +334,13 @@ int render(const Options& o, const Stock& stock) {
   const std::unique_ptr<Input> input = Input::open(o.input);
   if (!input) return fail("cannot read " + (o.input == "-" ? std::string("standard input") : o.input) + ": " +
                               std::strerror(errno), kExitFailure);
-  // Whose stream it is: TAGWELL's labels, each put on a label of its own, or any other.
+  // Whose stream it is: TAGWELL's labels, each put on a label of its own, or any other. On
+  // continuous stock the lines run on whoever printed them, so there is nothing to tell.
+  const bool tell = o.labelStarts && !stock.feedsContinuously;
   LabelStartFinder finder;
-  const bool read = o.labelStarts ? input->firstPass([&](std::span<const std::uint8_t> piece) { finder.feed(piece); })
-                                  : true;
+  const bool read = tell ? input->firstPass([&](std::span<const std::uint8_t> piece) { finder.feed(piece); }) : true;
   if (!read) return fail("cannot read " + input->name() + ": " + std::strerror(errno), kExitFailure);
-  const bool marked = o.labelStarts && finder.finish();
+  const bool marked = tell && finder.finish();
 
   const Renderer renderer;
   std::string failed;  // the first output that could not be written
@@ -361,23 +376,29 @@ int render(const Options& o, const Stock& stock) {
     }
   });
 
-  const std::vector<std::uint64_t>& starts = finder.starts();
-  std::size_t nextStart = 0;
+  // The second reading finds the same starts again as it goes, each before its label's bytes.
+  std::vector<std::uint64_t> starts;  // those in the piece being fed
+  LabelStartFinder again([&](std::uint64_t at) { starts.push_back(at); });
   std::uint64_t at = 0;
+  if (marked) printer.markLabelStart();
   const auto feed = [&](std::span<const std::uint8_t> piece) {
-    // Each label's start is marked before its first byte.
-    while (marked && nextStart < starts.size() && starts[nextStart] < at + piece.size()) {
-      const std::size_t before = static_cast<std::size_t>(starts[nextStart] - at);
+    if (!marked) {
+      printer.feed(piece);
+      return;
+    }
+    starts.clear();
+    again.feed(piece);
+    for (const std::uint64_t start : starts) {
+      const auto before = static_cast<std::size_t>(start - at);
       printer.feed(piece.first(before));
       printer.markLabelStart();
       piece = piece.subspan(before);
       at += before;
-      ++nextStart;
     }
     printer.feed(piece);
     at += piece.size();
   };
-  if (!(o.labelStarts ? input->secondPass(feed) : input->onePass(feed))) {
+  if (!(tell ? input->secondPass(feed) : input->onePass(feed))) {
     return fail("cannot read " + input->name() + ": " + std::strerror(errno), kExitFailure);
   }
   printer.finish();

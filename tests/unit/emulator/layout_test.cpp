@@ -175,17 +175,27 @@ class LabelStartsTest : public testing::TestWithParam<StreamKind> {};
 TEST_P(LabelStartsTest, TellsWhoseStreamItIsAndWhereItsLabelsStart) {
   const ProgramPrinter run = GetParam().run();
   const std::string stream = run.bytes() + GetParam().extra;
-  emulator::LabelStartFinder whole;
+  std::vector<std::uint64_t> toldWhole, toldByteByByte;
+  emulator::LabelStartFinder whole([&](std::uint64_t at) { toldWhole.push_back(at); });
   whole.feed({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()});
-  emulator::LabelStartFinder byteByByte;
-  for (const char c : stream) byteByByte.feed({reinterpret_cast<const std::uint8_t*>(&c), 1});
+  std::uint64_t fed = 0;
+  emulator::LabelStartFinder byteByByte([&](std::uint64_t at) {
+    toldByteByByte.push_back(at);
+    EXPECT_EQ(at, fed + 1) << "told with the last byte of the label before";
+  });
+  for (const char c : stream) {
+    byteByByte.feed({reinterpret_cast<const std::uint8_t*>(&c), 1});
+    ++fed;
+  }
   ASSERT_EQ(whole.finish(), GetParam().tagwell);
   EXPECT_EQ(byteByByte.finish(), GetParam().tagwell);
   if (!GetParam().tagwell) return;
-  std::vector<std::uint64_t> expected(run.starts().begin(), run.starts().end());
-  expected.front() = 0;  // the codes sent before the first label are the start of its bytes
-  EXPECT_EQ(whole.starts(), expected);
-  EXPECT_EQ(byteByByte.starts(), expected);
+  // The later labels' starts, and the end of the last label.
+  std::vector<std::uint64_t> expected(run.starts().begin() + 1, run.starts().end());
+  expected.push_back(run.bytes().size());
+  EXPECT_EQ(toldWhole, expected);
+  EXPECT_EQ(toldByteByByte, expected);
+  EXPECT_EQ(whole.labels(), run.starts().size());
 }
 
 ProgramPrinter labelsOf(const std::vector<std::vector<std::string>>& labels, const std::string& codes = "") {
@@ -241,7 +251,7 @@ TEST_P(FitTest, NarrowsCutsOrLeavesTheLineAndSaysSo) {
   const emulator::FittedLabel fitted = emulator::fitLabel(out.pages.at(0).labels.at(0), frame, c.mode);
   const bool reported = c.narrowedToCpi > 0 || c.cut || c.pastEdge;
   ASSERT_EQ(fitted.report.has_value(), reported);
-  EXPECT_EQ(fitted.clip, c.mode != FitMode::kNone);
+  EXPECT_EQ(fitted.clip, c.cut) << "clipped where the text reaches past the edge";
   double end = 0;
   for (const emulator::PlacedGlyph& g : fitted.glyphs) {
     if (g.y == fitted.glyphs[0].y && g.glyph->character != U' ') end = std::max(end, g.x + g.advance);
