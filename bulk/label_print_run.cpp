@@ -149,6 +149,10 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     err << kProgram << run.port << ": stopped by a signal at the end of the print job\n";
     return 128 + stop.signal;
   }
+  // The labels the port had to fit (a drawing port narrows or cuts a line too wide).
+  for (const std::string& report : printer.takeReports()) {
+    err << kProgram << run.port << ": " << console::escapedControls(report) << "\n";
+  }
   if (failure.status != 0) {
     const console::RunError error{console::Printer::errorForStatus(failure.status), 0};
     err << kProgram << run.port << ": " << describe(error) << " at the end of the print job: "

@@ -38,6 +38,8 @@ class Printer {
   JobFailure takeJobFailure() { return port_ ? port_->takeJobFailure() : JobFailure{}; }
   // The program's end (see PrinterPort::finish); never raises an error.
   JobFailure finish() { return port_ ? port_->finish() : JobFailure{}; }
+  // What the port tells of the labels it printed (see PrinterPort::takeReports).
+  std::vector<std::string> takeReports() { return port_ ? port_->takeReports() : std::vector<std::string>{}; }
   // The next byte printed starts a label of a print run (see PrinterPort::startLabel).
   void startLabel() {
     if (port_) port_->startLabel();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/wait_watch.h"
 
@@ -54,6 +55,10 @@ class PrinterPort {
   // are, for a port that draws labels and places each on one of its own. Nothing for a port
   // that only passes the bytes on.
   virtual void startLabel() {}
+  // What the port has to tell of the labels it printed since the last call (a label whose
+  // text was narrowed or cut to fit), a line each, UTF-8; for a command that tells it. The
+  // program's screens show none of it.
+  virtual std::vector<std::string> takeReports() { return {}; }
   // What the print jobs opened from now on print, in the PC character set, for a port whose
   // jobs have titles (a spooler's queue listing shows them). Nothing for the others.
   virtual void nameJobs(const std::string& /*title*/) {}

@@ -14,6 +14,7 @@ constexpr std::uint32_t kLongestMessage = 1u << 16;
 constexpr KindLimit kKinds[] = {
     {kBytes, kLongestBytes}, {kLabelStart, 0},           {kJobEnd, 0},         {kFinish, 0},
     {kReady, kLongestMessage}, {kRefused, kLongestMessage}, {kDocument, 1u << 30}, {kFailed, kLongestMessage},
+    {kReport, kLongestMessage},
 };
 
 std::uint32_t sizeIn(std::string_view header) {

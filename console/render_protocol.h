@@ -29,6 +29,8 @@ constexpr char kReady = 'K';     // at start: "VERSION\nWIDTH HEIGHT" (the build
 constexpr char kRefused = 'F';   // at start: "OPTION\tmessage" for a setting it cannot use
 constexpr char kDocument = 'P';  // a PDF to print: "WIDTH HEIGHT\n" in points, then the PDF
 constexpr char kFailed = 'E';    // the job end failed: one status byte, then a message
+constexpr char kReport = 'R';    // before the answer to a job end: a label whose text was fitted
+                                 // (narrowed, cut or left out), in words, UTF-8
 
 // The build of the protocol, the payload of the helper's first kReady. A port refuses a helper
 // that names another: the frames of two builds need not mean the same.

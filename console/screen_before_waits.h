@@ -78,6 +78,7 @@ class PortShowingScreen final : public PrinterPort {
   JobFailure takeJobFailure() override { return port_->takeJobFailure(); }
   JobFailure finish() override { return port_->finish(); }
   void startLabel() override { port_->startLabel(); }
+  std::vector<std::string> takeReports() override { return port_->takeReports(); }
   void nameJobs(const std::string& title) override { port_->nameJobs(title); }
   void setWaitWatch(WaitWatch* watch) override { port_->setWaitWatch(watch); }
 

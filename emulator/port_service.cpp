@@ -86,6 +86,9 @@ std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, cons
   return pdf;
 }
 
+// A report of a fitted label is a line; a first line of absurd length is not sent whole.
+constexpr std::size_t kLongestReport = 1024;
+
 // Every failure to write the file is a device fault of the port, a full disk too: the disk is
 // not the printer's paper tray.
 std::string failure(const std::string& message) {
@@ -159,14 +162,18 @@ class Service {
 
   // The answer to a job end (or, with `finishing`, to the program's end): false when the
   // port cannot be answered.
+  // The labels fitted since the last answer go first, one frame each.
   bool endJob(bool finishing) {
+    std::optional<std::string> failed;
     try {
-      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
-      if (failed) return writeFrame(out_, protocol::kFailed, *failed);
+      failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
     } catch (const std::exception& error) {
-      return writeFrame(out_, protocol::kFailed, failure(error.what()));
+      failed = failure(error.what());
     }
-    return writeFrame(out_, protocol::kReady, "");
+    for (const FitReport& r : takeReports()) {
+      if (!writeFrame(out_, protocol::kReport, r.describe().substr(0, kLongestReport))) return false;
+    }
+    return failed ? writeFrame(out_, protocol::kFailed, *failed) : writeFrame(out_, protocol::kReady, "");
   }
 
   // The labels whose text was fitted since the last call, for the port to report.

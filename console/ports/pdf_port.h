@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/ports/render_helper.h"
 #include "console/printer_port.h"
@@ -53,6 +55,7 @@ class PdfPrinterPort final : public PrinterPort {
   void endJob() override;
   JobFailure takeJobFailure() override;
   JobFailure finish() override;
+  std::vector<std::string> takeReports() override { return std::exchange(reports_, {}); }
   // The outlet's waits watch it, and so do the waits on the helper: a request to end ends
   // them (and every later one) at once. Otherwise the helper's answers are waited for, so
   // that a request to end never costs a written page. The request is answered once the
@@ -70,6 +73,7 @@ class PdfPrinterPort final : public PrinterPort {
   bool finished_ = false;
   bool behind_ = false;  // the last job end failed: what it had is not written out
   JobFailure failure_;  // of the last job end, until it is taken
+  std::vector<std::string> reports_;
   bool failureSeen_ = false;  // reported at a send: takeJobFailure no longer gives it
 };
 

@@ -244,6 +244,10 @@ RenderHelper::Answer RenderHelper::endJob(bool finishing) {
     render_protocol::Frame frame;
     if (const std::uint8_t status = readFrame(frame)) return failed(status);
     if (frame.kind == protocol::kReady && frame.payload.empty()) return answer;
+    if (frame.kind == protocol::kReport) {
+      answer.reports.push_back(std::move(frame.payload));
+      continue;
+    }
     if (frame.kind == protocol::kFailed && !frame.payload.empty()) {
       answer.status = static_cast<std::uint8_t>(frame.payload[0]);
       answer.message = frame.payload.substr(1);

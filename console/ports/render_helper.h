@@ -61,6 +61,7 @@ class RenderHelper {
     std::uint8_t status = 0;  // 0, or the printer status of the failure
     std::string message;
     std::vector<RenderedDocument> documents;
+    std::vector<std::string> reports;  // labels whose text was fitted, in words
   };
   // Ends the job (or, `finishing`, the whole run) and waits for the helper's answer: that the
   // file is written, or what failed. A helper that does not answer in time is a time-out; one

@@ -169,6 +169,18 @@ TEST(PrintRun, AFailureAtTheJobsEndIsToldAndEndsWithOne) {
   EXPECT_EQ(printed.bytes, print(kTwoLabels, {}).bytes) << "every byte went out";
 }
 
+// A drawing port that had to fit a label's text says so; the command passes it on, made safe
+// for a terminal, and the run still counts as printed.
+TEST(PrintRun, TheLabelsThePortFittedAreToldAndTheRunSucceeds) {
+  const Printed printed = print(kTwoLabels, {}, std::nullopt, 0, [](testing_support::RecordingPort& port) {
+    port.reports = {"label 1 (\"WWW\xe2\x82\xac\"): narrowed to 13.4 characters an inch", "label 2 (\"\x1b[2J\"): cut"};
+  });
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_EQ(printed.err,
+            "tagwell print: LPT1: label 1 (\"WWW\xe2\x82\xac\"): narrowed to 13.4 characters an inch\n"
+            "tagwell print: LPT1: label 2 (\"\\x1b[2J\"): cut\n");
+}
+
 TEST(PrintRun, CodesByNumberOrWord) {
   const std::pair<const char*, std::optional<std::size_t>> cases[] = {
       {"1", 0}, {"enhanced", 0}, {"2", 1}, {"alternate", 1}, {"3", 2}, {"elite", 2}, {"4", 3},

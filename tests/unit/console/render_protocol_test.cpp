@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RenderProtocol, EveryKindHasALimitAndTheBytesLimitIsTheLongestRunSent) {
   for (const char kind : {protocol::kBytes, protocol::kLabelStart, protocol::kJobEnd, protocol::kFinish,
-                          protocol::kReady, protocol::kRefused, protocol::kDocument, protocol::kFailed}) {
+                          protocol::kReady, protocol::kRefused, protocol::kDocument, protocol::kFailed, protocol::kReport}) {
     EXPECT_TRUE(protocol::longestPayload(kind).has_value()) << kind;
   }
   EXPECT_EQ(protocol::longestPayload(protocol::kBytes), protocol::kLongestBytes);

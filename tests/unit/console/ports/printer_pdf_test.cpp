@@ -221,6 +221,25 @@ TEST(PdfPort, MarkedLabelsStartAtTheirOwnLabelsTopOnSheets) {
   }
 }
 
+// A line too wide for its label is fitted by the helper, which says so at the job's end; each
+// label is told once.
+TEST(PdfPort, TheLabelsFittedAreToldOnceAtTheJobsEnd) {
+  const Folder folder;
+  Printer printer = printerFor(pdfSettings("pdf:" + folder.file("labels.pdf"), {{"TAGWELL_STOCK", "avery-5160"}}));
+  printer.startLabel();
+  printLabel(printer, "2300 WASHINGTON BOULEVARD, APT 23");
+  printer.startLabel();
+  printLabel(printer, "SHORT");
+  printer.endJob();
+  EXPECT_THAT(printer.takeReports(),
+              testing::ElementsAre(testing::AllOf(testing::StartsWith("label 1 "),
+                                                  testing::HasSubstr("2300 WASHINGTON BOULEVARD, APT 23"))));
+  printer.startLabel();
+  printLabel(printer, "ANOTHER SHORT ONE");
+  printer.endJob();
+  EXPECT_THAT(printer.takeReports(), testing::IsEmpty()) << "the first label is not told again";
+}
+
 // ---- Files that cannot be written ----
 
 // A small tmpfs of its own in a temporary folder, for a disk that fills up or turns
