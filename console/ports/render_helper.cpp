@@ -161,12 +161,20 @@ void RenderHelper::stop() {
   pid_ = -1;
 }
 
+// A helper that let the time-out pass is of no more use: it is ended now, so that the
+// program's end does not wait the time-out for it once more.
+void RenderHelper::abandon() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
   const TimedWrite written = writeWithin(socket_, bytes, timeout_, sendNoSignal, &watch_);
   if (written.error == 0) return 0;
   // A frame cut off in the middle cannot be followed by another.
   gone_ = true;
-  return written.error == ETIMEDOUT ? printer_status::kTimeOut : printer_status::kIoError;
+  if (written.error != ETIMEDOUT) return printer_status::kIoError;
+  abandon();
+  return printer_status::kTimeOut;
 }
 
 std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> payload) {
@@ -200,6 +208,7 @@ std::uint8_t RenderHelper::readFrame(render_protocol::Frame& frame) {
       if (!waitReady(socket_, POLLIN, SteadyClock::now() + timeout_, &watch_)) {
         // An answer cut off in the middle, or one still to come, cannot be followed any more.
         gone_ = true;
+        abandon();
         return printer_status::kTimeOut;
       }
       char buffer[65536];

@@ -95,6 +95,7 @@ class RenderHelper {
 
   void awaitReady(const std::string& program);
   void stop();
+  void abandon();
   std::uint8_t sendFrame(char kind, std::span<const std::uint8_t> payload);
   std::uint8_t writeOut(std::span<const std::uint8_t> bytes);
   // The next frame within the time-out: 0, or the status of the failure (a time-out, or an
