@@ -32,7 +32,7 @@ constexpr const char* kHelperName = "tagwell-render";
 constexpr std::chrono::milliseconds kReapPause{5};
 // How long the helper is given to end once a request to end the program has come; then it is
 // killed. Well below what a user or a service manager would take for a hang.
-constexpr std::chrono::milliseconds kEndGrace{40};
+constexpr std::chrono::milliseconds kEndGrace{20};
 
 // MSG_NOSIGNAL: a helper that has gone is an error here, not a SIGPIPE for the program.
 ssize_t sendNoSignal(int fd, const void* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
