@@ -85,6 +85,13 @@ pid_t parentOf(pid_t pid) {
   return -1;
 }
 
+// Whether the process has ended: gone, or a zombie its parent has not yet waited for.
+bool hasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  return !(stat >> id >> name >> state) || state == "Z";
+}
+
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Whether the process sleeps in poll: it waits on the printer.
@@ -324,8 +331,10 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   ASSERT_TRUE(untilItWaits(program)) << "the printing never waited on the helper";
   const Clock::time_point signalled = Clock::now();
   s.signal(SIGTERM);
-  const ProcessEnd end = s.waitExit(std::chrono::seconds(60));
+  // Its end as the system sees it (the session reaps it in slices of its own).
+  while (!hasEnded(program) && secondsSince(signalled) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const double took = secondsSince(signalled);
+  const ProcessEnd end = s.waitExit(std::chrono::seconds(60));
   std::printf("ended %.3f s after the signal\n", took);
   EXPECT_EQ(end.text(), "exit 143");
   EXPECT_LT(took, kWellBeforeTheTimeOut);
