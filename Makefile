@@ -29,7 +29,8 @@ build: deps-test
 	cmake -S . -B $(BUILD)/test -DTAGWELL_WERROR=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD)/test -j $(JOBS)
 
-# Every test: unit and end-to-end, then the unit tests again under AddressSanitizer and
+# Every test: unit, integration (those that start a CUPS server or the drawing helper) and
+# end-to-end, then the unit and integration tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of each fuzz target, then the Debian package
 # and its checks. The last line says what ran; make stops at the first part that fails.
 test: build
@@ -37,7 +38,7 @@ test: build
 	$(MAKE) --no-print-directory unit-sanitized
 	$(MAKE) --no-print-directory fuzz-smoke
 	$(MAKE) --no-print-directory package-check
-	@echo "make test passed: unit and end-to-end tests; unit tests under ASan/UBSan;" \
+	@echo "make test passed: unit, integration and end-to-end tests; unit and integration tests under ASan/UBSan;" \
 	  "$$(ls tests/fuzz/fuzz_*.cpp | wc -l) fuzz targets for 15 s each; the Debian package, lintian --pedantic" \
 	  "and mandoc -Tlint without an error or a warning"
 
@@ -45,7 +46,7 @@ unit-sanitized: deps-test
 	cmake -S . -B $(BUILD)/sanitize -DTAGWELL_WERROR=ON -DTAGWELL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) -L unit
+	  ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) -L '^(unit|integration)$$'
 
 fuzz-smoke: deps-test
 	CXX=clang++-14 cmake -S . -B $(BUILD)/fuzz -DTAGWELL_FUZZ=ON -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)

@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace app {
 namespace {
 
 constexpr int kBadUsage = 2;
+// A command that ran out of memory ends as one that could not start.
+constexpr int kOutOfMemory = 2;
 
 // At most 79 columns a line, as the program's own help.
 constexpr const char* kImportUsage =
@@ -172,8 +175,6 @@ int runImport(int argc, char** argv) {
   }
   import.stopRequested = stopOnSignals();
   console::PosixDisk disk;
-  // New label files are written in place; a file that is replaced is still saved safely.
-  disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
   bulk::FileLayer layer(disk);
   return bulk::importCsv(*in, source == "-" ? "standard input" : console::quoted(source), import, layer.files, disk, std::cout,
                          std::cerr);
@@ -267,13 +268,24 @@ std::optional<BulkCommand> bulkCommandNamed(std::string_view argument) {
 }
 
 int runBulkCommand(BulkCommand command, int argc, char** argv) {
-  switch (command) {
-    case BulkCommand::Import:
-      return runImport(argc, argv);
-    case BulkCommand::Export:
-      return runExport(argc, argv);
-    case BulkCommand::Print:
-      return runPrint(argc, argv);
+  // Memory that runs out (an input too large to hold) ends the command with a message. By
+  // then the files it had open are given up as after any failure: what was written stays,
+  // a label half written does not appear.
+  const char* name = "import";
+  try {
+    switch (command) {
+      case BulkCommand::Import:
+        return runImport(argc, argv);
+      case BulkCommand::Export:
+        name = "export";
+        return runExport(argc, argv);
+      case BulkCommand::Print:
+        name = "print";
+        return runPrint(argc, argv);
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tagwell %s: out of memory; the command stops here\n", name);
+    return kOutOfMemory;
   }
   return kBadUsage;
 }

@@ -91,15 +91,19 @@ int finishPrinters(const std::array<console::Printer*, 3>& printers, int status)
 }
 
 int runTagwell() {
+  // The one source of the settings from outside, for every component that reads one.
+  const console::Environment environment = console::processEnvironment();
   console::PrinterSetup ports;
   try {
-    ports = console::openPrinterPorts(console::processEnvironment());
+    ports = console::openPrinterPorts(environment);
   } catch (const std::exception& error) {
     tellFailure(error);
     return 1;
   }
 
-  console::TerminalBackend terminal{console::TerminalBackend::Options{}};
+  console::TerminalBackend::Options terminalOptions;
+  terminalOptions.environment = environment;
+  console::TerminalBackend terminal{terminalOptions};
   TerminalClock clock{terminal};
   console::Screen screen{clock, terminal};
   console::ErrorTrap trap{screen};

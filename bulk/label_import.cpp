@@ -390,19 +390,34 @@ int importRows(const std::vector<CsvRow>& rows, const ImportOptions& options, co
                                          "no drive, device or folder)"});
       continue;
     }
-    const std::optional<NameChooser::Choice> choice = names.choose(*wanted);
+    std::optional<NameChooser::Choice> choice = names.choose(*wanted);
+    std::optional<console::RunError> failed;
+    // Only a file that was there at the start is replaced. A name that was free then but is
+    // taken by the time the label is whole (another import into the same folder) gives way
+    // to the next free variant, as a name taken from the start does.
+    while (choice && !failed) {
+      try {
+        files.openForWriting(label::kLabelFileNumber, choice->name.fileText(),
+                             choice->replaces ? console::SaveMode::Replace : console::SaveMode::NewName);
+        label::writeLabelLines(files, label::kLabelFileNumber, row.label);
+        files.closeAll();
+        break;
+      } catch (const console::RunError& error) {
+        files.abandonAll();
+        if (error.number == console::errors::kFileExists && !choice->replaces) {
+          choice = names.choose(*wanted);
+        } else {
+          failed = error;
+        }
+      }
+    }
     if (!choice) {
       refuse(csv, {Refusal::NoFreeName, "every numbered name of " + wanted->host + " is taken"});
       continue;
     }
-    try {
-      files.openForWriting(label::kLabelFileNumber, choice->name.fileText());
-      label::writeLabelLines(files, label::kLabelFileNumber, row.label);
-      files.closeAll();
-    } catch (const console::RunError& error) {
-      files.abandonAll();
+    if (failed) {
       err << kProgram << "row " << csv.number << ": " << choice->name.host
-          << " not written: " << errorDescription(error) << "; the import stops here\n";
+          << " not written: " << errorDescription(*failed) << "; the import stops here\n";
       summary.stoppedAt = csv.number;
       break;
     }

@@ -36,6 +36,8 @@ int toErrorNumber(int err, DiskOp op) {
       return kTooManyFiles;  // no room for it, or a name the host cannot hold
     case DiskOp::WriteBlock:
       if (isNoSpace(err)) return kDiskFull;
+      // A save under a new name whose name was taken meanwhile.
+      if (err == EEXIST) return kFileExists;
       if (isWriteProtected(err)) return kWriteProtect;
       return kDeviceIoError;
     case DiskOp::Remove:

@@ -28,9 +28,9 @@ DiskResult<std::size_t> DiskShowingScreen::readBlock(Handle file, Block block) {
   return disk_.readBlock(file, block);
 }
 
-DiskResult<Disk::Handle> DiskShowingScreen::createTemporary(int drive, const std::string& host) {
+DiskResult<Disk::Handle> DiskShowingScreen::createTemporary(int drive, const std::string& host, SaveMode mode) {
   screen_.sync();
-  return disk_.createTemporary(drive, host);
+  return disk_.createTemporary(drive, host, mode);
 }
 
 int DiskShowingScreen::writeBlock(Handle file, ConstBlock block) {

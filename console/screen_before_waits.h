@@ -52,7 +52,7 @@ class DiskShowingScreen final : public Disk {
   DiskResult<Handle> openForReading(int drive, const std::string& host) override;
   DiskResult<std::size_t> readBlock(Handle file, Block block) override;
   void closeReading(Handle file) override { disk_.closeReading(file); }
-  DiskResult<Handle> createTemporary(int drive, const std::string& host) override;
+  DiskResult<Handle> createTemporary(int drive, const std::string& host, SaveMode mode) override;
   int writeBlock(Handle file, ConstBlock block) override;
   int sync(Handle file) override;
   int renameOver(Handle file) override;

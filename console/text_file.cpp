@@ -293,17 +293,16 @@ struct TextFile::Impl {
 };
 
 TextFile::TextFile(Disk& disk, Screen& screen, Keyboard& keyboard, std::array<Printer*, 3> printers)
-    : impl_(new Impl{disk, screen, keyboard, printers, {}, {}}) {}
+    : impl_(std::make_unique<Impl>(Impl{disk, screen, keyboard, printers, {}, {}})) {}
 
 void TextFile::setLongReadWatch(std::function<void()> look) { impl_->longReadWatch = std::move(look); }
 
 TextFile::~TextFile() {
   // Files still open here were never closed: what was being saved is not put in place.
   abandonAll();
-  delete impl_;
 }
 
-void TextFile::openForWriting(int number, const Text& name) {
+void TextFile::openForWriting(int number, const Text& name, SaveMode mode) {
   const DiskName diskName = impl_->checkOpening(number, name);
   OpenFile file{.number = number, .direction = Direction::Writing, .name = diskName};
   if (diskName.isDevice()) {
@@ -312,7 +311,7 @@ void TextFile::openForWriting(int number, const Text& name) {
     return;
   }
   if (isOpen(diskName)) raiseError(kAlreadyOpen);
-  const DiskResult<Disk::Handle> created = impl_->disk.createTemporary(diskName.drive, hostName(diskName));
+  const DiskResult<Disk::Handle> created = impl_->disk.createTemporary(diskName.drive, hostName(diskName), mode);
   if (!created.ok()) raiseDiskError(created.err, DiskOp::Create);
   file.handle = created.value;
   impl_->enter(std::move(file));

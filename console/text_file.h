@@ -3,16 +3,21 @@
 // from the disk in whole blocks of 128 bytes. A name may also select a device. A file being
 // written takes its name only when it is closed: until then a file of that name is left as
 // it was, and a save that fails never costs the old file.
+//
+// A file opened for writing under a name that must be new (SaveMode::NewName) fails to close
+// with error 58 "File already exists" when a file took the name meanwhile; that file is left
+// alone.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "console/disk.h"
 #include "console/text.h"
 
 namespace console {
 
-class Disk;
 struct DiskName;
 class Screen;
 class Keyboard;
@@ -26,7 +31,7 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void openForWriting(int number, const Text& name);
+  void openForWriting(int number, const Text& name, SaveMode mode = SaveMode::Replace);
   void openForReading(int number, const Text& name);
   void writeLine(int number, const Text& text);
   Text readLine(int number);
@@ -47,7 +52,7 @@ class TextFile {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace console

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -502,4 +503,13 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  // Memory that runs out (a stock or a run too large to hold) ends the command with a
+  // message, as the label program's commands end, never with an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tagwell-render: out of memory; the command stops here\n", stderr);
+    return kExitUsage;
+  }
+}

@@ -287,14 +287,6 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
 
 }  // namespace
 
-Environment processEnvironment() {
-  return [](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-}
-
 PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& loadCups) {
   const std::chrono::milliseconds timeout = readTimeout(environment);
   PrinterSetup setup;

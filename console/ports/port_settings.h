@@ -14,16 +14,11 @@
 #include <optional>
 #include <string>
 
+#include "console/environment.h"
 #include "console/ports/cups_library.h"
 #include "console/printer_port.h"
 
 namespace console {
-
-// Looks up one variable of the environment; nothing when it is not set.
-using Environment = std::function<std::optional<std::string>(const std::string& name)>;
-
-// The program's own environment.
-Environment processEnvironment();
 
 struct PrinterSetup {
   // LPT1, LPT2, LPT3; an empty entry is a port the machine does not have.

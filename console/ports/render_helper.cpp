@@ -18,8 +18,6 @@
 #include "console/printer_port.h"
 #include "console/render_protocol.h"
 
-extern char** environ;
-
 namespace console {
 
 namespace protocol = render_protocol;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <tuple>
 
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int kNoDisk = ENOMEDIUM;
 constexpr int kTemporaryAttempts = 32;
+// What createUnnamed answers where the file system has no unnamed files; no descriptor and
+// no negated host error can be it.
+constexpr int kNoUnnamedFiles = INT_MIN;
 
 // A system call that a signal cut short is simply made again.
 template <class Call>
@@ -146,44 +150,75 @@ int PosixDisk::createExclusive(std::string& temporary) {
   return -EEXIST;
 }
 
-int PosixDisk::createUnnamed() {
+int PosixDisk::createUnnamed(bool locked) {
+  if (noUnnamedFiles_) return kNoUnnamedFiles;
   const int fd = retried([&] { return ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
   if (fd < 0) {
-    // A file system or a kernel without unnamed files.
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return 0;
+    // A file system or a kernel without unnamed files: it has none for the next save either.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      noUnnamedFiles_ = true;
+      return kNoUnnamedFiles;
+    }
     return -errno;
   }
   // Locked before it has a name, so that no other copy of the program can ever take it for
   // abandoned.
-  std::ignore = retried([&] { return ::flock(fd, LOCK_EX); });
+  if (locked) std::ignore = retried([&] { return ::flock(fd, LOCK_EX); });
   return fd;
 }
 
-int PosixDisk::linkUnnamed(int fd, std::string& temporary) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+int PosixDisk::linkUnnamed(int fd, const std::string& name) {
+  // The descriptor itself, where the system lets this user link it (privileged, or a newer
+  // kernel); otherwise its name under /proc, which costs a lookup more. Which one works is
+  // found at the first save and kept.
+  if (linksByDescriptor_) {
+    if (::linkat(fd, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    linksByDescriptor_ = false;
+  }
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+int PosixDisk::linkUnnamedTemporary(int fd, std::string& temporary) {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     temporary = temporaryName();
-    if (::linkat(AT_FDCWD, self.c_str(), directory_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    // Without /proc, the descriptor itself (which needs more privilege).
-    if (errno == ENOENT && ::linkat(fd, "", directory_, temporary.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno != EEXIST) return errno;
+    const int err = linkUnnamed(fd, temporary);
+    if (err != EEXIST) return err;
   }
   return EEXIST;
 }
 
-DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string& host) {
+int PosixDisk::nameNewFile(Handle file, Save& names) {
+  // An unnamed file is linked in under the name, which fails where the name is taken.
+  if (names.temporary.empty()) return linkUnnamed(file, names.target);
+  // A named temporary file moves to the name unless the name is taken. Where the file system
+  // cannot move so (no RENAME_NOREPLACE), a second link, which fails where the name is
+  // taken, and the temporary name removed.
+  if (::renameat2(directory_, names.temporary.c_str(), directory_, names.target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(directory_, names.temporary.c_str(), directory_, names.target.c_str(), 0) != 0) return errno;
+    std::ignore = ::unlinkat(directory_, names.temporary.c_str(), 0);
+  }
+  names.temporary.clear();
+  return 0;
+}
+
+DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string& host, SaveMode mode) {
   if (const int err = reach(drive)) return {err};
   if (!isPlainHostName(host)) return {EINVAL};
-  if (newFiles_ == NewFiles::InPlace) {
-    // Made only where the name is new; a name that is there takes the safe save below.
-    const int fd = retried([&] {
-      return ::openat(directory_, host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    });
-    if (fd >= 0) {
-      saves_[fd] = Save{{}, host, true};
-      return {0, fd};
-    }
-    if (errno != EEXIST) return {errno};
+  if (mode == SaveMode::NewName) {
+    // No old file to keep and none to hand its owner on: an unnamed file, which no other
+    // copy of the program can see, takes the name at the end; where there are none, a named
+    // temporary file, locked as any other.
+    std::string temporary;
+    int fd = temporaries_ == Temporaries::UnnamedWherePossible ? createUnnamed(false) : kNoUnnamedFiles;
+    if (fd == kNoUnnamedFiles) fd = createExclusive(temporary);
+    if (fd < 0) return {-fd};
+    saves_[fd] = Save{temporary, host, true};
+    return {0, fd};
   }
   struct stat old {};
   if (::fstatat(directory_, host.c_str(), &old, 0) == 0) {
@@ -201,8 +236,8 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
   const bool inherits = ::fstatat(directory_, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(own.st_mode);
   removeAbandoned();
   std::string temporary;
-  int fd = temporaries_ == Temporaries::UnnamedWherePossible ? createUnnamed() : 0;
-  if (fd == 0) fd = createExclusive(temporary);
+  int fd = temporaries_ == Temporaries::UnnamedWherePossible ? createUnnamed(true) : kNoUnnamedFiles;
+  if (fd == kNoUnnamedFiles) fd = createExclusive(temporary);
   if (fd < 0) return {-fd};
   if (inherits) {
     // The owner first: a change of owner may clear mode bits.
@@ -226,7 +261,7 @@ int PosixDisk::writeBlock(Handle file, ConstBlock block) {
 
 int PosixDisk::sync(Handle file) {
   const auto save = saves_.find(file);
-  if (save != saves_.end() && save->second.inPlace) return 0;
+  if (save != saves_.end() && save->second.newName) return 0;
   if (retried([&] { return ::fsync(file); }) == 0) return 0;
   // A file system that cannot flush (EINVAL) has nothing held back to flush.
   return errno == EINVAL ? 0 : errno;
@@ -236,8 +271,9 @@ int PosixDisk::renameOver(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return EBADF;
   Save& names = save->second;
-  if (names.inPlace) {
-    // A new file written in place has its name already; it is not flushed.
+  if (names.newName) {
+    // Neither the file nor the directory is flushed.
+    if (const int err = nameNewFile(file, names)) return err;
     std::ignore = ::close(file);
     saves_.erase(save);
     return 0;
@@ -246,7 +282,7 @@ int PosixDisk::renameOver(Handle file) {
   // existing file, but a rename replaces it in one step.
   const bool unnamed = names.temporary.empty();
   if (unnamed) {
-    if (const int err = linkUnnamed(file, names.temporary)) {
+    if (const int err = linkUnnamedTemporary(file, names.temporary)) {
       names.temporary.clear();
       return err;
     }
@@ -272,12 +308,10 @@ void PosixDisk::removeTemporary(Handle file) {
   const auto save = saves_.find(file);
   if (save == saves_.end()) return;
   std::ignore = ::close(file);
-  // Best effort: a save that failed has already been reported. A new file written in place
-  // goes again, as if never made; an unnamed file is gone with its descriptor.
+  // Best effort: a save that failed has already been reported. An unnamed file is gone with
+  // its descriptor.
   const Save& names = save->second;
-  if (names.inPlace) {
-    std::ignore = ::unlinkat(directory_, names.target.c_str(), 0);
-  } else if (!names.temporary.empty()) {
+  if (!names.temporary.empty()) {
     std::ignore = ::unlinkat(directory_, names.temporary.c_str(), 0);
   }
   saves_.erase(save);

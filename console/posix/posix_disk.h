@@ -30,7 +30,7 @@ class PosixDisk final : public Disk {
   DiskResult<std::size_t> readBlock(Handle file, Block block) override;
   void closeReading(Handle file) override;
 
-  DiskResult<Handle> createTemporary(int drive, const std::string& host) override;
+  DiskResult<Handle> createTemporary(int drive, const std::string& host, SaveMode mode) override;
   int writeBlock(Handle file, ConstBlock block) override;
   int sync(Handle file) override;
   int renameOver(Handle file) override;
@@ -44,20 +44,11 @@ class PosixDisk final : public Disk {
   // (at most four bytes after a leading dot) can be one of them.
   static constexpr const char* kTemporaryPrefix = ".tagwell-save-";
 
-  // Every save goes to a temporary file that is flushed and then takes the name, so that the
-  // old file stays whole whatever happens. A run that writes many new files (an import) may
-  // write a file whose name is new in place instead: it has no old file to keep, it is made
-  // only under a name not yet there, neither it nor the directory is flushed (the host writes
-  // them out in its own time), and a save of it that fails removes it again. A save that replaces a file is
-  // always the safe one.
-  enum class NewFiles : std::uint8_t { Safe, InPlace };
-  void setNewFiles(NewFiles newFiles) { newFiles_ = newFiles; }
-
  private:
   struct Save {
     std::string temporary;  // empty while the file has no name
     std::string target;
-    bool inPlace = false;  // a new file written under its own name, with no temporary file
+    bool newName = false;  // the target's name must still be free at the end
   };
 
   // Whether the file is at a hole at least a block long; then it has been moved past it.
@@ -68,11 +59,15 @@ class PosixDisk final : public Disk {
   std::string temporaryName();
   // A new file of a fresh temporary name, locked: its descriptor, or minus the host error.
   int createExclusive(std::string& temporary);
-  // A new unnamed file, locked: its descriptor, minus the host error, or 0 where the file
-  // system has no unnamed files.
-  int createUnnamed();
+  // A new unnamed file, locked if asked: its descriptor, minus the host error, or
+  // kNoUnnamedFiles where the file system has none.
+  int createUnnamed(bool locked);
+  // Gives an unnamed file the name; 0 or the host error (EEXIST when the name is taken).
+  int linkUnnamed(int fd, const std::string& name);
   // Gives an unnamed file a fresh temporary name; 0 or the host error.
-  int linkUnnamed(int fd, std::string& temporary);
+  int linkUnnamedTemporary(int fd, std::string& temporary);
+  // Gives a new file its name, which must still be free: 0 or the host error.
+  int nameNewFile(Handle file, Save& names);
   // A temporary file is locked (flock) for as long as its save runs, so one that nobody holds
   // is left from a save that was killed, while one that is held belongs to a save going on,
   // here or in another copy of the program working in the same directory. The abandoned ones
@@ -82,9 +77,10 @@ class PosixDisk final : public Disk {
   Temporaries temporaries_;
   int directory_ = -1;
   int directoryErr_ = 0;
+  bool noUnnamedFiles_ = false;   // the file system has said it has none
+  bool linksByDescriptor_ = true;  // until the system refuses a link of the descriptor itself
   std::map<Handle, Save> saves_;
   std::minstd_rand names_;
-  NewFiles newFiles_ = NewFiles::Safe;
 };
 
 }  // namespace console

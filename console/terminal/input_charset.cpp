@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <locale.h>
 #include <cstdint>
 #include <stdexcept>
 
@@ -57,15 +58,13 @@ CharacterStep IconvInput::decode(std::string_view bytes) const {
   return CharacterStep{Status::Invalid, 1, 0};
 }
 
-std::string environmentCodeset() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
+std::string localeCodeset(const std::string& localeName) {
+  // An empty name would be the process's own environment's locale.
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, localeName.empty() ? "C" : localeName.c_str(), locale_t{});
+  if (locale == locale_t{}) return {};
   std::string codeset;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* name = nl_langinfo(CODESET);
-    if (name != nullptr) codeset = name;
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
+  if (const char* name = ::nl_langinfo_l(CODESET, locale)) codeset = name;
+  ::freelocale(locale);
   return codeset;
 }
 

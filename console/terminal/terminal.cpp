@@ -28,15 +28,35 @@ int pollTimeout(std::optional<KeyDecoder::Duration> due) {
 
 }  // namespace
 
-bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
-  // The C library takes the first of these that is set and not empty.
-  const char* name = nullptr;
+namespace {
+
+// The name of the locale whose character set applies: the C library takes the first of these
+// that is set and not empty. Nothing when none is.
+const char* ctypeLocaleName(const char* lcAll, const char* lcCtype, const char* lang) {
   for (const char* value : {lcAll, lcCtype, lang}) {
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
+    if (value != nullptr && *value != '\0') return value;
   }
+  return nullptr;
+}
+
+// The three variables that choose the locale's character set, as the environment gives them.
+struct LocaleVariables {
+  std::optional<std::string> lcAll, lcCtype, lang;
+
+  explicit LocaleVariables(const Environment& environment) {
+    if (!environment) return;
+    lcAll = environment("LC_ALL");
+    lcCtype = environment("LC_CTYPE");
+    lang = environment("LANG");
+  }
+  static const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
+  const char* name() const { return ctypeLocaleName(text(lcAll), text(lcCtype), text(lang)); }
+};
+
+}  // namespace
+
+bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* name = ctypeLocaleName(lcAll, lcCtype, lang);
   if (name == nullptr) return false;
   // language[_territory][.codeset][@modifier]: only the codeset tells.
   std::string_view codeset = name;
@@ -52,8 +72,10 @@ bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
 
 // Read from the locale's name rather than by loading the locale: that would cost every start
 // a few files and a third of a megabyte of tables the program never uses.
-bool environmentUsesUtf8() {
-  return localeUsesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+bool environmentUsesUtf8(const Environment& environment) {
+  const LocaleVariables locale(environment);
+  return localeUsesUtf8(LocaleVariables::text(locale.lcAll), LocaleVariables::text(locale.lcCtype),
+                        LocaleVariables::text(locale.lang));
 }
 
 std::optional<std::chrono::milliseconds> escapeDelayFrom(const char* value) {
@@ -71,6 +93,11 @@ std::optional<std::chrono::milliseconds> escapeDelayFrom(const char* value) {
 
 TerminalBackend::TerminalBackend(Options options) : options_(std::move(options)) {}
 
+std::optional<std::string> TerminalBackend::setting(const char* name) const {
+  if (!options_.environment) return std::nullopt;
+  return options_.environment(name);
+}
+
 TerminalBackend::~TerminalBackend() {
   try {
     handBack();
@@ -86,20 +113,20 @@ void TerminalBackend::open() {
   }
   std::string term = options_.term;
   if (term.empty()) {
-    const char* fromEnvironment = std::getenv("TERM");
-    if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+    const std::optional<std::string> fromEnvironment = setting("TERM");
+    if (!fromEnvironment || fromEnvironment->empty()) {
       throw std::runtime_error("the terminal type is unknown: TERM is not set");
     }
-    term = fromEnvironment;
+    term = *fromEnvironment;
   }
   KeyDecoder::Duration escapeWait = KeyDecoder::kDefaultEscapeWait;
   if (options_.escapeWait) {
     escapeWait = *options_.escapeWait;
-  } else if (const auto fromEnvironment = escapeDelayFrom(std::getenv("ESCDELAY"))) {
-    escapeWait = *fromEnvironment;
+  } else if (const std::optional<std::string> delay = setting("ESCDELAY")) {
+    escapeWait = *escapeDelayFrom(delay->c_str());
   }
   caps_ = std::make_unique<TerminalCaps>(TerminalCaps::load(term, options_.outFd));
-  renderer_ = std::make_unique<TerminalRenderer>(*caps_, options_.outFd, options_.utf8.value_or(environmentUsesUtf8()));
+  renderer_ = std::make_unique<TerminalRenderer>(*caps_, options_.outFd, options_.utf8.value_or(environmentUsesUtf8(options_.environment)));
   readWindowSize();
   if (!renderer_->windowFits()) {
     throw std::runtime_error("the terminal window must be at least 80 columns by 25 rows (it is " +
@@ -109,7 +136,12 @@ void TerminalBackend::open() {
   // A locale named as UTF-8 needs nothing loaded; any other is loaded once, to learn the
   // character set its keys arrive in.
   std::shared_ptr<const InputCharset> input = options_.input;
-  if (!input) input = inputCharsetFor(environmentUsesUtf8() ? std::string("UTF-8") : environmentCodeset());
+  if (!input) {
+    const LocaleVariables locale(options_.environment);
+    const char* name = locale.name();
+    input = inputCharsetFor(environmentUsesUtf8(options_.environment) ? std::string("UTF-8")
+                                                                      : localeCodeset(name != nullptr ? name : "C"));
+  }
   decoder_ = std::make_unique<KeyDecoder>(caps_->keys, escapeWait, std::move(input));
   signals_.install(options_.breakFlag != nullptr ? *options_.breakFlag : ownBreakFlag_);
   try {

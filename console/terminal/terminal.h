@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/display.h"
+#include "console/environment.h"
 #include "console/speaker.h"
 #include "console/key.h"
 #include "console/terminal/input_charset.h"
@@ -33,13 +34,15 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
   struct Options {
     int inFd = 0;
     int outFd = 1;
-    std::string term;  // the terminal type; empty for $TERM
+    // Where the settings not given here come from (TERM, ESCDELAY, the locale's LC_ALL,
+    // LC_CTYPE and LANG); an empty one has none set.
+    Environment environment;
+    std::string term;  // the terminal type; empty for the environment's TERM
     // Set by a SIGINT (the Break): the error trap's flag.
     std::atomic<bool>* breakFlag = nullptr;
     // Called with the signal's number after a SIGTERM or SIGHUP; expected to end the program.
     std::function<void(int signo)> onTerminate;
-    // Whether the terminal takes UTF-8; when not given, the environment's locale (LC_CTYPE)
-    // decides.
+    // Whether the terminal takes UTF-8; when not given, the environment's locale decides.
     std::optional<bool> utf8;
     // The character set typed characters arrive in; when not given, the environment's locale's.
     std::shared_ptr<const InputCharset> input;
@@ -86,8 +89,6 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
   bool breakTyped();
 
   std::uint64_t bytesWritten() const { return renderer_ ? renderer_->bytesWritten() : 0; }
-  int windowRows() const { return rows_; }
-  int windowColumns() const { return columns_; }
 
  private:
   void readWindowSize();
@@ -99,6 +100,8 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
   void resized();
   void repaint();
   bool readInput();
+  // A setting of the environment given; nothing when it is not set.
+  std::optional<std::string> setting(const char* name) const;
 
   Options options_;
   std::unique_ptr<TerminalCaps> caps_;
@@ -118,7 +121,7 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
 // Whether the locale of the environment (LC_CTYPE) uses UTF-8, by the codeset its name gives
 // (LC_ALL, else LC_CTYPE, else LANG, as the C library picks it). The program's own locale is
 // left as it was.
-bool environmentUsesUtf8();
+bool environmentUsesUtf8(const Environment& environment);
 bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
 // The Escape wait ESCDELAY asks for: nothing when it is not set, else its whole number of

@@ -46,7 +46,6 @@ class BulkTest : public ::testing::Test {
   void renew() {
     layer_.reset();
     disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
-    disk_->setNewFiles(console::PosixDisk::NewFiles::InPlace);
     layer_ = std::make_unique<bulk::FileLayer>(*disk_);
   }
 

@@ -81,11 +81,11 @@ class MemoryDisk final : public console::Disk {
   }
   void closeReading(Handle file) override { readers_.erase(file); }
 
-  DiskResult<Handle> createTemporary(int drive, const std::string& host) override {
+  DiskResult<Handle> createTemporary(int drive, const std::string& host, console::SaveMode mode) override {
     if (int err = reach(drive)) return {err};
     if (!console::isPlainHostName(host)) return {EINVAL};
     if (createErr) return {createErr};
-    saves_[next_] = Save{host, {}};
+    saves_[next_] = Save{host, {}, mode};
     return {0, next_++};
   }
   int writeBlock(Handle file, console::ConstBlock block) override {
@@ -103,6 +103,7 @@ class MemoryDisk final : public console::Disk {
     ++renames;
     if (renameErr) return renameErr;
     Save& save = saves_.at(file);
+    if (save.mode == console::SaveMode::NewName && (files.count(save.target) || others.count(save.target))) return EEXIST;
     add(save.target, save.data);
     saves_.erase(file);
     return 0;
@@ -138,6 +139,7 @@ class MemoryDisk final : public console::Disk {
   struct Save {
     std::string target;
     Bytes data;
+    console::SaveMode mode = console::SaveMode::Replace;
   };
   static int reach(int drive) { return drive == console::kCurrentDrive ? 0 : ENOMEDIUM; }
 

@@ -19,6 +19,7 @@ namespace {
 
 using console::Disk;
 using console::DiskResult;
+using console::SaveMode;
 
 // What the terminal showed on row 1 at each call that reached the wrapped side.
 struct Witness {
@@ -33,7 +34,7 @@ class WatchedDisk final : public Disk {
   DiskResult<Handle> openForReading(int, const std::string&) override { return w_.seen(), DiskResult<Handle>{0, 3}; }
   DiskResult<std::size_t> readBlock(Handle, console::Block) override { return w_.seen(), DiskResult<std::size_t>{0, 128}; }
   void closeReading(Handle) override { w_.seen(); }
-  DiskResult<Handle> createTemporary(int, const std::string&) override { return w_.seen(), DiskResult<Handle>{0, 4}; }
+  DiskResult<Handle> createTemporary(int, const std::string&, SaveMode) override { return w_.seen(), DiskResult<Handle>{0, 4}; }
   int writeBlock(Handle, console::ConstBlock) override { return w_.seen(), 0; }
   int sync(Handle) override { return w_.seen(), 0; }
   int renameOver(Handle) override { return w_.seen(), 0; }
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiskCase{"OpenForReading", [](Disk& d) { std::ignore = d.openForReading(0, "A"); }},
                       DiskCase{"ReadBlock", [](Disk& d) { std::ignore = d.readBlock(3, gBlock); }},
                       DiskCase{"CloseReading", [](Disk& d) { d.closeReading(3); }, false},
-                      DiskCase{"CreateTemporary", [](Disk& d) { std::ignore = d.createTemporary(0, "A"); }},
+                      DiskCase{"CreateTemporary", [](Disk& d) { std::ignore = d.createTemporary(0, "A", SaveMode::Replace); }},
                       DiskCase{"WriteBlock", [](Disk& d) { std::ignore = d.writeBlock(4, gBlock); }},
                       DiskCase{"Sync", [](Disk& d) { std::ignore = d.sync(4); }},
                       DiskCase{"RenameOver", [](Disk& d) { std::ignore = d.renameOver(4); }},
@@ -120,7 +121,7 @@ TEST_F(ScreenBeforeWaitsTest, TheDiskAnswersAsTheWrappedDiskDoes) {
   WatchedDisk host{witness};
   console::DiskShowingScreen disk{screen, host};
   EXPECT_EQ(disk.openForReading(0, "A").value, 3);
-  EXPECT_EQ(disk.createTemporary(0, "A").value, 4);
+  EXPECT_EQ(disk.createTemporary(0, "A", SaveMode::Replace).value, 4);
   EXPECT_EQ(disk.inspect(0, "A").value, console::FileKind::Regular);
   const auto listed = disk.list(0);
   ASSERT_EQ(listed.value.size(), 1u);

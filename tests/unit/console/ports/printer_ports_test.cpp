@@ -472,7 +472,7 @@ TEST(SocketPrinterPort, TheDefaultPortIs9100) {
   try {
     listener.emplace(true, 0, 9100);
   } catch (const std::runtime_error&) {
-    GTEST_SKIP() << "port 9100 is taken on this machine";
+    TAGWELL_NEEDS("port 9100 is taken on this machine");
   }
   PrinterSetup setup = console::openPrinterPorts(environmentOf({{"TAGWELL_LPT2", "socket://127.0.0.1"}}));
   Printer printer(std::move(setup.ports[1]));

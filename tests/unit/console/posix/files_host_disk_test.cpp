@@ -8,15 +8,18 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -226,6 +229,110 @@ TEST_P(TemporaryKindTest, TheFileAndThenTheDirectoryAreFlushed) {
   ASSERT_EQ(::stat((cwd.path() / "A.TGW").c_str(), &file), 0);
   ASSERT_EQ(::stat(cwd.path().c_str(), &directory), 0);
   EXPECT_EQ(flushes, (std::vector<Flush>{{false, file.st_ino}, {true, directory.st_ino}}));
+}
+
+// --- saves under a name that must be new, as an import writes its labels ---
+
+// The file takes its name only when whole: until then the name is free, and nothing but a
+// hidden temporary file (where there are no unnamed files) is there. Nothing is flushed.
+TEST_P(TemporaryKindTest, ANewNameAppearsOnlyWhenTheFileIsWhole) {
+  flushes.clear();
+  host.files.openForWriting(1, "NEW.TGW", console::SaveMode::NewName);
+  host.files.writeLine(1, Text(300, 'n'));  // two blocks written already
+  for (const std::string& name : namesIn(cwd.path())) {
+    EXPECT_EQ(name.rfind(console::PosixDisk::kTemporaryPrefix, 0), 0u) << name;
+  }
+  host.files.writeLine(1, "end");
+  host.files.closeAll();
+  EXPECT_EQ(namesIn(cwd.path()), std::vector<std::string>{"NEW.TGW"});
+  EXPECT_EQ(host.read("NEW.TGW", 2), (std::vector<Text>{Text(255, 'n'), Text(45, 'n')}));
+  EXPECT_EQ(flushes, std::vector<Flush>{});
+}
+
+// A name another program takes while the file is written: the save fails with 58, that
+// program's file stays as it made it, and the file saved leaves nothing behind.
+TEST_P(TemporaryKindTest, ANewNameTakenMeanwhileFailsAndReplacesNothing) {
+  struct Taker {
+    const char* name;
+    std::function<void(const fs::path&)> take;
+  };
+  const std::vector<Taker> takers = {
+      {"a file", [](const fs::path& p) { writeHostFile(p, labelBytes({"theirs"})); }},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+  };
+  for (const Taker& taker : takers) {
+    SCOPED_TRACE(taker.name);
+    const fs::path target = cwd.path() / "RACE.TGW";
+    host.files.openForWriting(1, "RACE.TGW", console::SaveMode::NewName);
+    host.files.writeLine(1, "mine");
+    taker.take(target);
+    EXPECT_EQ(errorOf([&] { host.files.closeAll(); }), 58);
+    host.files.abandonAll();
+    EXPECT_EQ(namesIn(cwd.path()), std::vector<std::string>{"RACE.TGW"});
+    if (fs::is_regular_file(fs::symlink_status(target))) {
+      EXPECT_EQ(readHostFile(target), labelBytes({"theirs"}));
+    }
+    // The number is free again for the next name.
+    host.save("OTHER.TGW", {"mine"});
+    EXPECT_EQ(host.read("OTHER.TGW", 1), std::vector<Text>{"mine"});
+    fs::remove_all(target);
+    fs::remove(cwd.path() / "OTHER.TGW");
+  }
+}
+
+// A user without privileges saves new names too: the unnamed file is linked in by the way the
+// system allows that user, and a name taken meanwhile still fails.
+TEST_F(HostDiskTest, AnOrdinaryUserSavesNewNames) {
+  if (::geteuid() != 0) TAGWELL_NEEDS("only root can become another user for this test");
+  if (HasFatalFailure() || IsSkipped()) return;
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(cwd.path().c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+    HostFiles user;
+    user.save("MINE.TGW", {"mine"});
+    user.files.openForWriting(1, "MINE.TGW", console::SaveMode::NewName);
+    user.files.writeLine(1, "again");
+    if (errorOf([&] { user.files.closeAll(); }) != 58) ::_exit(11);
+    user.files.abandonAll();
+    user.files.openForWriting(1, "NEW.TGW", console::SaveMode::NewName);
+    user.files.writeLine(1, "new");
+    user.files.closeAll();
+    ::_exit(user.read("NEW.TGW", 1) == std::vector<Text>{"new"} && user.read("MINE.TGW", 1) == std::vector<Text>{"mine"}
+                ? 0
+                : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: cannot become nobody, 11: a taken name was not refused, 12: wrong files";
+  EXPECT_EQ(namesIn(cwd.path()), (std::vector<std::string>{"MINE.TGW", "NEW.TGW"}));
+  struct stat st {};
+  ASSERT_EQ(::stat((cwd.path() / "NEW.TGW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+}
+
+// A new name's temporary file left by a killed program goes at the next start, as any other.
+TEST_F(HostDiskTest, ANewNameSaveKilledLeavesNothingAfterTheNextStart) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HostFiles killed{Temporaries::Named};
+    killed.files.openForWriting(1, "CUT.TGW", console::SaveMode::NewName);
+    killed.files.writeLine(1, Text(300, 'c'));
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = namesIn(cwd.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(console::PosixDisk::kTemporaryPrefix, 0), 0u) << left[0];
+  console::PosixDisk next(".");
+  EXPECT_EQ(namesIn(cwd.path()), std::vector<std::string>{});
 }
 
 TEST_F(HostDiskTest, AReplacedFileKeepsItsModeANewOneFollowsTheUmask) {
@@ -574,25 +681,22 @@ TEST_F(SmallDiskTest, AWriteProtectedDiskKeepsItsFilesAndStillReads) {
   EXPECT_EQ(host().con.screen.rowText(1), "OLD     .TGW" + Text(68, ' '));
 }
 
-// --- new files written in place, as an import writes them ---
+// --- saves under a name that must be new, on a full disk ---
 
-TEST_F(SmallDiskTest, NewFilesInPlaceFailingLeaveNothingAndReplacingStaysSafe) {
+TEST_F(SmallDiskTest, ANewNameThatCannotBeWrittenLeavesNothingAndReplacingStaysSafe) {
   if (!mounted("size=64k")) return;
-  host().disk.setNewFiles(console::PosixDisk::NewFiles::InPlace);
   writeHostFile(path("OLD.TGW"), labelBytes({"old"}));
-  host().save("NEW.TGW", kLabel);
-  EXPECT_EQ(readHostFile(path("NEW.TGW")), labelBytes(kLabel));
   fill(0);
   // A new name that cannot be written is not left behind, half made.
-  host().files.openForWriting(1, "FULL.TGW");
+  host().files.openForWriting(1, "FULL.TGW", console::SaveMode::NewName);
   for (const Text& line : kLabel) host().files.writeLine(1, line);
   EXPECT_EQ(errorOf([&] { host().files.closeAll(); }), 61);
-  // A name that is there still goes through the temporary file, and keeps its old file.
+  // A file that is replaced keeps its old bytes.
   host().files.openForWriting(1, "OLD.TGW");
   for (const Text& line : kLabel) host().files.writeLine(1, line);
   EXPECT_EQ(errorOf([&] { host().files.closeAll(); }), 61);
   EXPECT_EQ(readHostFile(path("OLD.TGW")), labelBytes({"old"}));
-  EXPECT_EQ(namesIn(path("")), (std::vector<std::string>{"NEW.TGW", "OLD.TGW", "filler"}));
+  EXPECT_EQ(namesIn(path("")), (std::vector<std::string>{"OLD.TGW", "filler"}));
 }
 
 

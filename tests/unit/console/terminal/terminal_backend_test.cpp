@@ -12,9 +12,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/code_page.h"
 #include "console/screen.h"
@@ -517,5 +523,85 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{nullptr, nullptr, "en_US.UTF-16", false}, LocaleCase{nullptr, nullptr, "xx.UTF-8x", false},
                       LocaleCase{"C", nullptr, "C.UTF-8", false}, LocaleCase{"", "C.UTF-8", "C", true},
                       LocaleCase{nullptr, "POSIX", "en_US.UTF-8", false}, LocaleCase{"", "", "C.UTF-8", true}));
+
+}  // namespace
+
+namespace {
+
+// The terminal's settings come from the environment it is given, never from the process's:
+// here the process's own TERM and ESCDELAY would both refuse to open.
+struct SettingsCase {
+  const char* name;
+  std::map<std::string, std::string> given;
+  const char* refusal;  // nullptr: it opens
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsTest : public BackendTest, public ::testing::WithParamInterface<SettingsCase> {
+ protected:
+  SettingsTest() {
+    for (const char* name : {"TERM", "ESCDELAY"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("TERM", "tagwell-no-such-terminal", 1);
+    ::setenv("ESCDELAY", "never", 1);
+  }
+  ~SettingsTest() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_P(SettingsTest, TheTerminalReadsTheEnvironmentItIsGiven) {
+  const SettingsCase& c = GetParam();
+  auto o = options();
+  o.term.clear();
+  o.environment = [given = c.given](const std::string& name) -> std::optional<std::string> {
+    const auto found = given.find(name);
+    if (found == given.end()) return std::nullopt;
+    return found->second;
+  };
+  TerminalBackend backend(o);
+  if (c.refusal == nullptr) {
+    EXPECT_NO_THROW(backend.open());
+    EXPECT_TRUE(backend.isOpen());
+    backend.handBack();
+    return;
+  }
+  try {
+    backend.open();
+    ADD_FAILURE() << "opened";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, SettingsTest,
+    ::testing::Values(SettingsCase{"aKnownTerminal", {{"TERM", "xterm-256color"}}, nullptr},
+                      SettingsCase{"aKnownTerminalAndADelay", {{"TERM", "xterm-256color"}, {"ESCDELAY", "25"}}, nullptr},
+                      SettingsCase{"noTerminalType", {}, "TERM is not set"},
+                      SettingsCase{"aBadDelay", {{"TERM", "xterm-256color"}, {"ESCDELAY", "soon"}}, "ESCDELAY: \"soon\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The character set of a locale named in the environment given, read without touching the
+// program's own locale.
+TEST(LocaleCodesetTest, ACodesetIsReadByTheLocalesName) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  EXPECT_EQ(console::localeCodeset("C.UTF-8"), "UTF-8");
+  EXPECT_EQ(console::localeCodeset("C"), "ANSI_X3.4-1968");
+  EXPECT_EQ(console::localeCodeset("tagwell_NOWHERE.NOSET"), "");
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+}
 
 }  // namespace

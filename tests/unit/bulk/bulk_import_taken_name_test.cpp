@@ -1,0 +1,108 @@
+// An import whose names are taken by someone else after it looked at the directory: another
+// import into the same folder makes the file just before this one writes it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "bulk/file_layer.h"
+#include "bulk/label_import.h"
+#include "console/posix/posix_disk.h"
+#include "tests/unit/bulk/bulk_fixture.h"
+
+namespace {
+
+using bulk_testing::labelFile;
+using console::DiskResult;
+
+// The real disk, where the files named in `takenOnCreate` are made by "another program" at
+// the moment this one starts to write them.
+class TakingDisk final : public console::Disk {
+ public:
+  TakingDisk(console::Disk& disk, std::string directory, std::set<std::string> takenOnCreate)
+      : disk_(disk), directory_(std::move(directory)), taken_(std::move(takenOnCreate)) {}
+
+  DiskResult<Handle> openForReading(int drive, const std::string& host) override {
+    return disk_.openForReading(drive, host);
+  }
+  DiskResult<std::size_t> readBlock(Handle file, console::Block block) override { return disk_.readBlock(file, block); }
+  void closeReading(Handle file) override { disk_.closeReading(file); }
+  DiskResult<Handle> createTemporary(int drive, const std::string& host, console::SaveMode mode) override {
+    if (taken_.erase(host) != 0) std::ofstream(directory_ + "/" + host, std::ios::binary) << labelFile({"theirs"});
+    return disk_.createTemporary(drive, host, mode);
+  }
+  int writeBlock(Handle file, console::ConstBlock block) override { return disk_.writeBlock(file, block); }
+  int sync(Handle file) override { return disk_.sync(file); }
+  int renameOver(Handle file) override { return disk_.renameOver(file); }
+  void removeTemporary(Handle file) override { disk_.removeTemporary(file); }
+  DiskResult<console::FileKind> inspect(int drive, const std::string& host) override { return disk_.inspect(drive, host); }
+  int remove(int drive, const std::string& host) override { return disk_.remove(drive, host); }
+  DiskResult<std::vector<console::DirEntry>> list(int drive) override { return disk_.list(drive); }
+
+ private:
+  console::Disk& disk_;
+  std::string directory_;
+  std::set<std::string> taken_;
+};
+
+struct TakenCase {
+  const char* name;
+  bool replace;
+  std::set<std::string> before;  // files there before the import
+  std::set<std::string> taken;   // files made while it runs
+  std::map<std::string, std::string> expected;  // each file afterwards: its line 1, or "theirs"
+  const char* summary;
+};
+
+void PrintTo(const TakenCase& c, std::ostream* out) { *out << c.name; }
+
+class TakenNameTest : public bulk_testing::BulkTest, public testing::WithParamInterface<TakenCase> {};
+
+TEST_P(TakenNameTest, ANameTakenAtTheMomentOfWritingGetsTheNextVariant) {
+  const TakenCase& c = GetParam();
+  for (const std::string& name : c.before) writeFile(name, labelFile({"old"}));
+  console::PosixDisk posix(directory_.c_str());
+  TakingDisk disk(posix, directory_, c.taken);
+  bulk::FileLayer layer(disk);
+  std::istringstream in("name,line1\nSMITH,mine 1\nSMITH,mine 2\nJONES,mine 3\n");
+  std::ostringstream out, err;
+  bulk::ImportOptions options;
+  options.replace = c.replace;
+  EXPECT_EQ(bulk::importCsv(in, "labels.csv", options, layer.files, disk, out, err), 0) << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str(), std::string(c.summary) + "\n");
+  // The other program's files are as it made them.
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, who] : c.expected) {
+    expected[name] = who == "theirs" ? labelFile({"theirs"}) : labelFile({who, "", "", "", ""});
+  }
+  EXPECT_EQ(files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Imports, TakenNameTest,
+    testing::Values(
+        TakenCase{"a new name", false, {}, {"SMITH.TGW"},
+                  {{"SMITH.TGW", "theirs"}, {"SMITH2.TGW", "mine 1"}, {"SMITH3.TGW", "mine 2"}, {"JONES.TGW", "mine 3"}},
+                  "3 labels written (2 under a numbered name), 0 rows refused"},
+        TakenCase{"a variant as well", false, {}, {"SMITH.TGW", "SMITH3.TGW"},
+                  {{"SMITH.TGW", "theirs"}, {"SMITH2.TGW", "mine 1"}, {"SMITH3.TGW", "theirs"}, {"SMITH4.TGW", "mine 2"},
+                   {"JONES.TGW", "mine 3"}},
+                  "3 labels written (2 under a numbered name), 0 rows refused"},
+        // With --replace only a file that was there at the start is replaced.
+        TakenCase{"replacing", true, {"SMITH.TGW"}, {"JONES.TGW"},
+                  {{"SMITH.TGW", "mine 1"}, {"SMITH2.TGW", "mine 2"}, {"JONES.TGW", "theirs"}, {"JONES2.TGW", "mine 3"}},
+                  "3 labels written (2 under a numbered name, 1 replacing a file), 0 rows refused"}),
+    [](const testing::TestParamInfo<TakenCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
+
+}  // namespace
