@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console/environment.h"
 #include "console/render_protocol.h"
 #include "emulator/emulated_printer.h"
 #include "emulator/label_fit.h"
@@ -461,10 +462,9 @@ int run(int argc, char** argv) {
   if (!refused && optind < argc - 1) refused = Refusal{"", "more than one FILE given; see --help"};
   if (refused) return refuse(o, *refused);
   if (optind < argc) o.input = argv[optind];
-  // The one place the settings are read from the environment.
-  const char* templates = std::getenv(kTemplatesVariable);
-  const std::string folder =
-      templateFolder(templates != nullptr ? std::optional<std::string>(templates) : std::nullopt);
+  // The settings from outside come from the one environment the entry reads.
+  const console::Environment environment = console::processEnvironment();
+  const std::string folder = templateFolder(environment(kTemplatesVariable));
   if (o.listStock) return listStock(folder);
   if (o.serve == ServeMode::kFile && o.output.empty()) return refuse(o, {"--output", "--serve=file needs -o PATH"});
   if (o.png && !o.serve && (o.output.empty() || o.output == "-")) {

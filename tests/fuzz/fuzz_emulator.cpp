@@ -7,7 +7,7 @@
 // Checked: the same glyphs and images whether the stream comes in one read or two; never more
 // glyphs than bytes; each glyph at one of the head's widths, within the carriage; every glyph
 // lands on a page in a slot of the sheet, below its label's top; the pages come out in order,
-// each once.
+// each once; never more glyphs placed than bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   head.flush();
   layout.finish();
   check(lastPage >= 0);
-  check(placed <= whole.glyphs.size());
+  // The label start prints the line the head holds, which DEL and CAN can then no longer take
+  // back: compared with the bytes, not with the stream read whole.
+  check(placed <= stream.size());
   return 0;
 }
