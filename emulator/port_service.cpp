@@ -19,6 +19,7 @@
 
 #include "console/printer_port.h"
 #include "console/render_protocol.h"
+#include "emulator/growing_pdf.h"
 
 namespace emulator {
 
@@ -95,30 +96,6 @@ std::string failure(const std::string& message) {
   return std::string(1, static_cast<char>(console::printer_status::kIoError)) + message;
 }
 
-// Writes the PDF beside the file and renames it over, so that a reader sees the old file or
-// the new one, never half of one. The file gets the mode a new file of the user's would.
-std::optional<std::string> replaceFile(const std::string& path, const std::string& pdf) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return failure("cannot make a file beside " + path + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  std::ignore = ::fchmod(fd, 0666 & ~mask);
-  const bool written = writeAll(fd, pdf.data(), pdf.size());
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written) {
-    const int error = written ? errno : writeError;
-    std::ignore = ::unlink(temporary.c_str());  // best effort: the write failed and is reported
-    return failure("cannot write " + path + ": " + std::strerror(error));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::ignore = ::unlink(temporary.c_str());  // best effort: the rename failed and is reported
-    return failure("cannot replace " + path + ": " + std::strerror(error));
-  }
-  return std::nullopt;
-}
-
 // Whether `name` is one mkstemp makes beside `base`: the base, a dot and six letters or digits.
 bool isTemporaryOf(std::string_view name, std::string_view base) {
   constexpr std::size_t kRandomPart = 6;
@@ -157,7 +134,16 @@ class Service {
   Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out,
           const RenderOptions& options)
       : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out), options_(options) {
-    printer_.setSink([this](Page&& page) { finished_.push_back(std::move(page)); });
+    if (mode_ == ServeMode::kFile) {
+      file_.emplace(path_, renderer_, printer_.stock(), printer_.placement(), options_);
+      // A finished page is drawn into the file's document at once, and not kept.
+      printer_.setSink([this](Page&& page) {
+        std::vector<FitReport> drawn = file_->add(page);
+        reports_.insert(reports_.end(), drawn.begin(), drawn.end());
+      });
+    } else {
+      printer_.setSink([this](Page&& page) { finished_.push_back(std::move(page)); });
+    }
   }
 
   // The answer to a job end (or, with `finishing`, to the program's end): false when the
@@ -180,28 +166,17 @@ class Service {
   std::vector<FitReport> takeReports() { return std::exchange(reports_, {}); }
 
  private:
-  // The whole file again, when the job printed something: the finished pages are kept for
-  // it, and the open ones drawn as they stand.
+  // The file with every page so far, when the job printed something: what finished is in the
+  // file's document already, the open pages are drawn after them in the copy that is put in
+  // the file's place (see GrowingPdf).
   std::optional<std::string> writeFile(bool finishing) {
     printer_.flushLine();
     if (finishing) printer_.finish();
     if (printer_.inked() == writtenInk_) return std::nullopt;
-    std::vector<Page> pages = finished_;
-    if (!finishing) {
-      std::vector<Page> open = printer_.openPages();
-      pages.insert(pages.end(), std::make_move_iterator(open.begin()), std::make_move_iterator(open.end()));
-    }
-    std::vector<FitReport> drawn;
-    const std::optional<std::string> failed = replaceFile(path_, pdfOf(printer_, renderer_, pages, options_, drawn));
-    if (!failed) {
-      writtenInk_ = printer_.inked();
-      // Only the labels not reported before: the file is drawn whole each time.
-      for (const FitReport& r : drawn) {
-        if (r.label > reportedUpTo_) reports_.push_back(r);
-      }
-      if (!drawn.empty()) reportedUpTo_ = std::max(reportedUpTo_, drawn.back().label);
-    }
-    return failed;
+    const std::optional<GrowingPdf::Failure> failed = file_->publish(finishing ? std::vector<Page>{} : printer_.openPages());
+    if (failed) return failure(failed->message);
+    writtenInk_ = printer_.inked();
+    return std::nullopt;
   }
 
   // On a roll, what printed since the last job as one document, a page a label: a label
@@ -239,9 +214,9 @@ class Service {
   std::string path_;
   int out_;
   RenderOptions options_;
-  std::vector<Page> finished_;  // handed out by the printer, not yet sent (or, for a file, all)
+  std::vector<Page> finished_;  // handed out by the printer, not yet sent
+  std::optional<GrowingPdf> file_;
   std::int64_t writtenInk_ = 0;
-  std::int64_t reportedUpTo_ = 0;
   std::vector<FitReport> reports_;
 };
 

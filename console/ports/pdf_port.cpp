@@ -68,10 +68,11 @@ JobFailure PdfPrinterPort::finish() {
 }
 
 void PdfPrinterPort::finishJob(bool finishing) {
-  // A run that sent nothing since the last job end has nothing to write out, except at the
-  // end, where the partial sheet of a cups-pdf: port is still to go, and what a failed job
-  // end left unwritten is tried once more.
-  if (!inJob_ && !(finishing && (outlet_ || behind_))) return;
+  // A run that sent nothing since the last job end has nothing to write out. The end is
+  // always told: the helper draws the open pages for good (the partial sheet of a cups-pdf:
+  // port goes, the labels fitted on them are told), and what a failed job end left unwritten
+  // is tried once more.
+  if (!inJob_ && !finishing) return;
   inJob_ = false;
   labelMarked_ = false;
   RenderHelper::Answer answer = helper_->endJob(finishing);
@@ -84,7 +85,6 @@ void PdfPrinterPort::finishJob(bool finishing) {
       answer.message = "a document was not printed";
     }
   }
-  behind_ = answer.status != 0;
   if (answer.status != 0) {
     failure_ = {answer.status, answer.message};
     failureSeen_ = false;

@@ -71,7 +71,6 @@ class PdfPrinterPort final : public PrinterPort {
   bool inJob_ = false;
   bool labelMarked_ = false;
   bool finished_ = false;
-  bool behind_ = false;  // the last job end failed: what it had is not written out
   JobFailure failure_;  // of the last job end, until it is taken
   std::vector<std::string> reports_;
   bool failureSeen_ = false;  // reported at a send: takeJobFailure no longer gives it

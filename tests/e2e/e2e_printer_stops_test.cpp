@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -154,6 +155,7 @@ class SmallDisk {
  public:
   explicit SmallDisk(const std::string& path) : path_(path) { fs::create_directory(path_); }
   ~SmallDisk() {
+    if (bound_) ::umount2(path_.c_str(), MNT_DETACH);
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
   }
   SmallDisk(const SmallDisk&) = delete;
@@ -166,7 +168,13 @@ class SmallDisk {
     mounted_ = true;
     return true;
   }
-  bool makeReadOnly() { return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+  // Read-only where it is reached (a read-only bind mount over it): a file the helper holds
+  // open keeps the disk itself from being remounted.
+  bool makeReadOnly() {
+    if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    bound_ = true;
+    return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
   void fill() {
     const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const std::string chunk(4096, 'f');
@@ -180,6 +188,7 @@ class SmallDisk {
  private:
   std::string path_;
   bool mounted_ = false;
+  bool bound_ = false;
 };
 
 class PrinterStopsTest : public TagwellTest {
@@ -301,9 +310,11 @@ TEST_F(PrinterStopsTest, TagwellPrintToAFullDiskSaysWhatFailedAndEndsWithOne) {
   options.extraEnvironment = {std::string("TAGWELL_RENDER=") + TAGWELL_RENDER_BINARY};
   const int status = waitEnd(startPrint({"--copies", "20", "A.TGW"}, options));
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(dir.read("stderr.txt").value_or(""),
-            "tagwell print: LPT1: error 25 Device Fault at the end of the print job: cannot write " + pdf +
-                ": No space left on device\n");
+  const std::string told = dir.read("stderr.txt").value_or("");
+  EXPECT_THAT(told, testing::AllOf(testing::StartsWith("tagwell print: LPT1: error 25 Device Fault at the end of the "
+                                                       "print job: cannot write "),
+                                   testing::HasSubstr(pdf), testing::EndsWith(": No space left on device\n")));
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
   EXPECT_FALSE(fs::exists(pdf));
 }
 

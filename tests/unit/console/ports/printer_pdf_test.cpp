@@ -221,23 +221,25 @@ TEST(PdfPort, MarkedLabelsStartAtTheirOwnLabelsTopOnSheets) {
   }
 }
 
-// A line too wide for its label is fitted by the helper, which says so at the job's end; each
-// label is told once.
-TEST(PdfPort, TheLabelsFittedAreToldOnceAtTheJobsEnd) {
+// A line too wide for its label is fitted by the helper, which says so at a job's end once
+// the label's page is drawn for good (a sheet still open is drawn again at the next end);
+// each label is told once.
+TEST(PdfPort, TheLabelsFittedAreToldOnce) {
   const Folder folder;
   Printer printer = printerFor(pdfSettings("pdf:" + folder.file("labels.pdf"), {{"TAGWELL_STOCK", "avery-5160"}}));
-  printer.startLabel();
-  printLabel(printer, "2300 WASHINGTON BOULEVARD, APT 23");
-  printer.startLabel();
-  printLabel(printer, "SHORT");
+  for (const char* first : {"2300 WASHINGTON BOULEVARD, APT 23", "SHORT"}) {
+    printer.startLabel();
+    printLabel(printer, first);
+  }
   printer.endJob();
-  EXPECT_THAT(printer.takeReports(),
-              testing::ElementsAre(testing::AllOf(testing::StartsWith("label 1 "),
-                                                  testing::HasSubstr("2300 WASHINGTON BOULEVARD, APT 23"))));
+  std::vector<std::string> told = printer.takeReports();
   printer.startLabel();
   printLabel(printer, "ANOTHER SHORT ONE");
   printer.endJob();
-  EXPECT_THAT(printer.takeReports(), testing::IsEmpty()) << "the first label is not told again";
+  EXPECT_EQ(printer.finish().status, 0);
+  for (std::string& report : printer.takeReports()) told.push_back(report);
+  EXPECT_THAT(told, testing::ElementsAre(testing::AllOf(testing::StartsWith("label 1 "),
+                                                        testing::HasSubstr("2300 WASHINGTON BOULEVARD, APT 23"))));
 }
 
 // ---- Files that cannot be written ----
@@ -256,10 +258,17 @@ class SmallDisk {
     return true;
   }
   ~SmallDisk() {
+    for (const std::string& folder : bound_) ::umount2(folder.c_str(), MNT_DETACH);
     if (mounted_) ::umount2(folder_.path().c_str(), MNT_DETACH);
   }
   std::string file(const std::string& name) const { return (folder_.path() / name).string(); }
-  bool makeReadOnly() { return ::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+  // The folder made read-only where it is reached (a read-only bind mount over it): a file
+  // the helper holds open keeps the disk itself from being remounted.
+  bool makeReadOnly(const std::string& folder) {
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    bound_.push_back(folder);
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
   // Takes every byte of room that is left.
   void fill() {
     const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -275,6 +284,7 @@ class SmallDisk {
  private:
   testing_support::TemporaryFolder folder_{"tagwell-pdf-disk"};
   bool mounted_ = false;
+  std::vector<std::string> bound_;
 };
 
 enum class Spoilt { kFull, kReadOnly, kFolderGone };
@@ -311,7 +321,7 @@ TEST_P(PdfFileFailureTest, IsADeviceFaultOfTheJobWithWhatFailed) {
       disk.fill();
       break;
     case Spoilt::kReadOnly:
-      ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+      ASSERT_TRUE(disk.makeReadOnly(disk.file("out"))) << std::strerror(errno);
       break;
     case Spoilt::kFolderGone:
       fs::remove_all(disk.file("out"));
