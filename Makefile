@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev
+RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev libicu-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`.

@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bulk/countries.h"
 #include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
@@ -23,6 +25,7 @@
 #include "console/posix/posix_disk.h"
 #include "console/quoted.h"
 #include "console/printer.h"
+#include "label/label_fields.h"
 
 namespace app {
 
@@ -34,41 +37,76 @@ constexpr int kOutOfMemory = 2;
 
 // At most 79 columns a line, as the program's own help.
 constexpr const char* kImportUsage =
-    "Usage: tagwell import [OPTION]... FILE.csv   (FILE - reads standard input)\n"
-    "Write one label file (.TGW) per row of a CSV file into the current directory,\n"
-    "as the program saves a label.\n"
+    "Usage: tagwell import [OPTION]... FILE   (FILE - reads standard input)\n"
+    "Write one label file (.TGW) per contact of an address list into the current\n"
+    "directory, as the program saves a label: a CSV export of Google Contacts,\n"
+    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, or a file\n"
+    "written by 'tagwell export'.\n"
     "\n"
-    "The first row names the columns: name (the file name), line1 to line4, phone;\n"
-    "or file, filename for name; addressee, fullname, recipient for line1; address,\n"
-    "street for line2; city, town for line3; zip, zipcode, postcode, postalcode for\n"
-    "line4; tel, telephone, phonenumber for phone. Other columns are not used.\n"
-    "Without a name, a file is named after the letters and digits of line 1; a name\n"
-    "already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
+    "The header row names the columns, as address books and spreadsheets name them\n"
+    "(First Name, Last Name, Street, City, State, Zip, Country, Phone; Name,\n"
+    "Straße, PLZ, Ort; Nom, Adresse, Code postal, Ville ...), or as the label's\n"
+    "own: %s.\n"
+    "Line 1 is the addressee, then the street lines, the locality in the order of\n"
+    "the country (City ST 12345, 12345 City ...) and the country in capitals unless\n"
+    "it is the home country; the phone is the primary, mobile, home or work number.\n"
+    "A file is named after the addressee's letters and digits in capitals (eight at\n"
+    "most); a name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
     "A row is refused, and why is said, when a field holds a character the PC\n"
-    "character set lacks, a line break or the byte 26, or is over 255 bytes.\n"
+    "character set lacks or a control character, or a line is over 255 bytes.\n"
     "\n"
-    "      --columns LIST  the columns in order, separated by commas (- for one not\n"
-    "                      used); the file then has no header row\n"
-    "      --header        with --columns: the first row is a header, passed over\n"
-    "      --replace       replace a label file that is there instead of numbering\n"
-    "  -q, --quiet         no summary; only refused rows are reported\n"
-    "  -v, --verbose       also name each label file written\n"
-    "  -h, --help          show this help and exit\n"
+    "      --dry-run          write nothing; show which columns feed the label and\n"
+    "                         each file with its lines\n"
+    "      --address WHICH    home (the default) or work, where a contact has both\n"
+    "      --home-country CC  the country not written on labels (ISO code such as\n"
+    "                         US or DE; none for no home country); by default the\n"
+    "                         country of the locale (LC_ADDRESS)\n"
+    "      --line1 TEMPLATE   line 1 from the columns in braces, as a mail merge:\n"
+    "                         --line3 '{Home City} {Home State}  {Home ZipCode}';\n"
+    "                         --line2, --line3, --line4 and --phone alike\n"
+    "      --transliterate    write a character the PC character set lacks as its\n"
+    "                         closest form (Ł as L, € as EUR) instead of refusing\n"
+    "      --encoding NAME    the file's encoding, any name iconv knows (such as\n"
+    "                         WINDOWS-1252 or ISO-8859-1); by default UTF-8, UTF-16\n"
+    "                         by its byte-order mark, else Windows-1252\n"
+    "      --delimiter C      the field separator: , or ; or tab (by default found\n"
+    "                         from the header row)\n"
+    "      --columns LIST     the columns in order, separated by commas (- for one\n"
+    "                         not used); the file then has no header row\n"
+    "      --header           with --columns: the first row is a header, passed over\n"
+    "      --replace          replace a label file that is there, not numbering\n"
+    "  -q, --quiet            no summary; only refused rows are reported\n"
+    "  -v, --verbose          also name each label file written\n"
+    "  -h, --help             show this help and exit\n"
     "\n"
     "Exit status: 0 every row imported, 1 some rows refused, 2 a bad option or an\n"
     "unreadable file.\n";
 
 constexpr const char* kExportUsage =
-    "Usage: tagwell export [FILE.TGW]...\n"
+    "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
     "Write label files as CSV on standard output, in UTF-8: the header\n"
-    "name,line1,line2,line3,line4,phone and one row per label file; every label\n"
-    "file of the current directory, in listing order, when none is named.\n"
+    "%s\n"
+    "and one row per label file; every label file of the current directory, in\n"
+    "listing order, when none is named.\n"
     "'tagwell import' of the output gives back the same label files.\n"
+    "A field starting with =, +, -, @, TAB or CR is written with a ' before it, so\n"
+    "that a spreadsheet shows it as text (import takes the ' away again). On a\n"
+    "terminal, control bytes are shown as \\x1b and the like.\n"
     "\n"
+    "      --raw   write the fields as they are, without the '\n"
     "  -h, --help  show this help and exit\n"
     "\n"
     "Exit status: 0 every file exported, 1 a file could not be read (it is left\n"
     "out), 2 a bad option.\n";
+
+// The label's columns for the help texts, from the one table of its fields.
+std::string labelColumnList(const char* separator) {
+  std::string list = std::string(label::kFileColumn);
+  for (const label::LabelField& field : label::kLabelFields) list += separator + std::string(field.name);
+  return list;
+}
+
+void printUsage(const char* usage) { std::printf(usage, labelColumnList(", ").c_str()); }
 
 constexpr const char* kPrintUsage =
     "Usage: tagwell print [OPTION]... FILE.TGW...\n"
@@ -126,15 +164,51 @@ std::optional<std::size_t> wholeNumber(std::string_view text) {
   return value;
 }
 
+// The delimiter --delimiter names: the character itself, or its name.
+std::optional<char> delimiterNamed(std::string_view text) {
+  if (text == "tab" || text == "\\t" || text == "\t") return '\t';
+  if (text == "comma") return ',';
+  if (text == "semicolon") return ';';
+  if (text.size() == 1 && text[0] != '"' && text[0] != '\r' && text[0] != '\n' && text[0] != '\0') return text[0];
+  return std::nullopt;
+}
+
 int runImport(int argc, char** argv) {
-  enum { kColumns = 1000, kHeader, kReplace };
+  enum {
+    kColumns = 1000,
+    kHeader,
+    kReplace,
+    kDelimiter,
+    kEncoding,
+    kAddress,
+    kHomeCountry,
+    kTransliterate,
+    kDryRun,
+    kPhone,
+    kLine1,
+  };
   const option options[] = {
-      {"columns", required_argument, nullptr, kColumns}, {"header", no_argument, nullptr, kHeader},
-      {"replace", no_argument, nullptr, kReplace},       {"quiet", no_argument, nullptr, 'q'},
-      {"verbose", no_argument, nullptr, 'v'},            {"help", no_argument, nullptr, 'h'},
+      {"columns", required_argument, nullptr, kColumns},
+      {"header", no_argument, nullptr, kHeader},
+      {"replace", no_argument, nullptr, kReplace},
+      {"delimiter", required_argument, nullptr, kDelimiter},
+      {"encoding", required_argument, nullptr, kEncoding},
+      {"address", required_argument, nullptr, kAddress},
+      {"home-country", required_argument, nullptr, kHomeCountry},
+      {"transliterate", no_argument, nullptr, kTransliterate},
+      {"dry-run", no_argument, nullptr, kDryRun},
+      {"line1", required_argument, nullptr, kLine1},
+      {"line2", required_argument, nullptr, kLine1 + 1},
+      {"line3", required_argument, nullptr, kLine1 + 2},
+      {"line4", required_argument, nullptr, kLine1 + 3},
+      {"phone", required_argument, nullptr, kPhone},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"verbose", no_argument, nullptr, 'v'},
+      {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   bulk::ImportOptions import;
+  std::optional<std::string> homeCountry;
   for (int c; (c = getopt_long(argc, argv, ":qvh", options, nullptr)) != -1;) {
     switch (c) {
       case kColumns:
@@ -152,8 +226,53 @@ int runImport(int argc, char** argv) {
       case 'v':
         import.verbosity = bulk::Verbosity::Verbose;
         break;
+      case kDelimiter: {
+        const std::optional<char> delimiter = delimiterNamed(optarg);
+        if (!delimiter) return refuse("import", "--delimiter takes , or ; or tab, not " + console::quoted(optarg));
+        import.delimiter = *delimiter;
+        break;
+      }
+      case kEncoding:
+        import.encoding = optarg;
+        break;
+      case kAddress: {
+        const std::string_view which = optarg;
+        if (which != "home" && which != "work") {
+          return refuse("import", "--address takes home or work, not " + console::quoted(optarg));
+        }
+        import.address.choice = which == "home" ? bulk::AddressChoice::Home : bulk::AddressChoice::Work;
+        break;
+      }
+      case kHomeCountry: {
+        if (std::string_view(optarg) == "none") {
+          homeCountry = std::string();
+          break;
+        }
+        const std::optional<std::string> code = bulk::countryCode(optarg);
+        if (!code) {
+          return refuse("import", "--home-country takes a country's ISO code (US, DE ...) or none, not " +
+                                      console::quoted(optarg));
+        }
+        homeCountry = *code;
+        break;
+      }
+      case kTransliterate:
+        import.transliterate = true;
+        break;
+      case kDryRun:
+        import.dryRun = true;
+        break;
+      case kLine1:
+      case kLine1 + 1:
+      case kLine1 + 2:
+      case kLine1 + 3:
+        import.lineTemplates[static_cast<std::size_t>(c - kLine1)] = optarg;
+        break;
+      case kPhone:
+        import.phoneTemplate = optarg;
+        break;
       case 'h':
-        std::fputs(kImportUsage, stdout);
+        printUsage(kImportUsage);
         return 0;
       default:
         return refuseOption("import", c, argv);
@@ -161,6 +280,7 @@ int runImport(int argc, char** argv) {
   }
   if (optind + 1 != argc) return refuse("import", "name one CSV file, or - for standard input");
   if (import.header && !import.columns) return refuse("import", "--header goes with --columns");
+  import.address.homeCountry = homeCountry ? *homeCountry : bulk::localeCountry();
 
   const std::string source = argv[optind];
   std::ifstream file;
@@ -181,16 +301,24 @@ int runImport(int argc, char** argv) {
 }
 
 int runExport(int argc, char** argv) {
-  const option options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  enum { kRaw = 1000 };
+  const option options[] = {
+      {"raw", no_argument, nullptr, kRaw}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  bulk::ExportOptions exporting;
   for (int c; (c = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
+    if (c == kRaw) {
+      exporting.raw = true;
+      continue;
+    }
     if (c != 'h') return refuseOption("export", c, argv);
-    std::fputs(kExportUsage, stdout);
+    std::printf(kExportUsage, labelColumnList(",").c_str());
     return 0;
   }
+  exporting.escapeControls = ::isatty(STDOUT_FILENO) == 1;
   console::PosixDisk disk;
   bulk::FileLayer layer(disk);
-  return bulk::exportLabels(std::vector<std::string>(argv + optind, argv + argc), layer.files, layer.directory,
-                            std::cout, std::cerr);
+  return bulk::exportLabels(std::vector<std::string>(argv + optind, argv + argc), exporting, layer.files,
+                            layer.directory, std::cout, std::cerr);
 }
 
 int runPrint(int argc, char** argv) {

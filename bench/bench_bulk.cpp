@@ -100,7 +100,7 @@ void BM_Export(benchmark::State& state) {
     console::PosixDisk disk(dir.c_str());
     bulk::FileLayer layer(disk);
     std::ostringstream out, err;
-    if (bulk::exportLabels({}, layer.files, layer.directory, out, err) != 0) std::abort();
+    if (bulk::exportLabels({}, {}, layer.files, layer.directory, out, err) != 0) std::abort();
     benchmark::DoNotOptimize(out.str().size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

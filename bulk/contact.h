@@ -60,6 +60,10 @@ struct Contact {
   // The record's values by the names the file gives them (a CSV row's header names), for the
   // templates of the label lines.
   std::vector<std::pair<std::string, std::string>> named;
+
+  // Why the reader could make no label of this record (a row with more fields than the header
+  // names); empty when it could.
+  std::string problem;
 };
 
 // Where contacts come from, one at a time, so that a list of any length is read in bounded
@@ -69,6 +73,17 @@ class ContactSource {
   virtual ~ContactSource() = default;
   // The next contact and its row or card number for messages; false at the end.
   virtual bool next(Contact& contact, std::size_t& number) = 0;
+
+  // The names a template may use (`{Name}`), known before the first contact; nothing when the
+  // source has no fixed list (each contact's `named` is looked at then).
+  virtual std::optional<std::vector<std::string>> fieldNames() const { return std::nullopt; }
+  // Asked before the first contact: whether `named` is wanted (templates are given); a source
+  // may leave it empty otherwise.
+  virtual void keepNamed(bool) {}
+  // Which of the file's fields feed which part of the label, one line each, for --dry-run.
+  virtual std::vector<std::string> describeFields() const { return {}; }
+  // A note for the summary, such as the encoding the file turned out to be in; empty for none.
+  virtual std::string summaryNote() const { return {}; }
 };
 
 }  // namespace bulk

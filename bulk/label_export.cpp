@@ -10,6 +10,7 @@
 #include "console/error_numbers.h"
 #include "console/run_error.h"
 #include "console/text_file.h"
+#include "label/label_fields.h"
 #include "label/label_files.h"
 
 namespace bulk {
@@ -19,19 +20,52 @@ namespace {
 constexpr const char* kProgram = "tagwell export: ";
 constexpr const char* kLineEnd = "\r\n";
 
-void appendRow(std::string& out, const LabelName& name, const label::LabelRecord& label) {
-  appendCsvField(out, console::toUtf8(name.typed));
-  for (const console::Text* field : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
+// A control byte as a terminal shows it harmlessly: \x1b.
+std::string escapedControlBytes(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void appendField(std::string& out, const console::Text& field, const ExportOptions& options) {
+  std::string text = console::toUtf8(field);
+  if (options.escapeControls) text = escapedControlBytes(text);
+  if (options.raw) {
+    appendCsvField(out, text);
+  } else {
+    appendGuardedField(out, text);
+  }
+}
+
+void appendRow(std::string& out, const LabelName& name, const label::LabelRecord& label, const ExportOptions& options) {
+  appendField(out, name.typed, options);
+  for (const label::LabelField& field : label::kLabelFields) {
     out += ',';
-    appendCsvField(out, console::toUtf8(*field));
+    appendField(out, label.*field.member, options);
   }
   out += kLineEnd;
 }
 
 }  // namespace
 
-int exportLabels(const std::vector<std::string>& names, console::TextFile& files, console::Directory& directory,
-                 std::ostream& out, std::ostream& err) {
+std::string exportHeader() {
+  std::string header = label::kFileColumn;
+  for (const label::LabelField& field : label::kLabelFields) header += std::string(",") + field.name;
+  return header;
+}
+
+int exportLabels(const std::vector<std::string>& names, const ExportOptions& options, console::TextFile& files,
+                 console::Directory& directory, std::ostream& out, std::ostream& err) {
   int status = 0;
   std::vector<LabelName> labels;
   if (names.empty()) {
@@ -57,7 +91,7 @@ int exportLabels(const std::vector<std::string>& names, console::TextFile& files
     labels.push_back(std::move(*named.name));
   }
 
-  std::string csv = std::string(kExportHeader) + kLineEnd;
+  std::string csv = exportHeader() + kLineEnd;
   for (const LabelName& name : labels) {
     label::LabelRecord label;
     try {
@@ -71,7 +105,7 @@ int exportLabels(const std::vector<std::string>& names, console::TextFile& files
       status = 1;
       continue;
     }
-    appendRow(csv, name, label);
+    appendRow(csv, name, label, options);
   }
   out << csv;
   out.flush();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "bulk/label_text.h"
+#include "bulk/text_folding.h"
+#include "console/answer_parsing.h"
 #include "console/code_page.h"
 #include "console/quoted.h"
 #include "console/disk.h"
@@ -59,13 +62,32 @@ NamedArgument labelNamedByArgument(std::string_view argument) {
   return {std::move(name), {}};
 }
 
-Text nameFromLine(const Text& line) {
+Text nameFromAddressee(std::string_view addressee) {
+  // The letters folded (ü to u, ß to ss); a letter with no decomposition (ł) by its closest
+  // form.
+  std::string letters;
+  const std::string folded = foldedWord(addressee);
+  for (std::size_t at = 0; at < folded.size() && letters.size() < kNameLength;) {
+    const console::DecodedUtf8 decoded = console::decodeUtf8(std::string_view(folded).substr(at));
+    at += decoded.length;
+    if (decoded.status != console::DecodedUtf8::Status::Complete) continue;
+    if (decoded.character < 0x80) {
+      letters += static_cast<char>(decoded.character);
+    } else {
+      letters += closestForm(decoded.character);
+    }
+  }
   Text name;
-  for (const char c : line) {
+  for (const char c : letters) {
     if (name.size() == kNameLength) break;
-    if (isAsciiLetterOrDigit(c)) name += c;
+    if (isAsciiLetterOrDigit(c)) name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return name.empty() ? Text("LABEL") : name;
+}
+
+bool typeableName(const Text& name) {
+  const std::optional<Text> typed = console::parseText(name);
+  return typed && *typed == name;
 }
 
 NameChooser::NameChooser(std::set<std::string> existing, bool replace)

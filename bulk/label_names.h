@@ -37,9 +37,13 @@ struct NamedArgument {
 };
 NamedArgument labelNamedByArgument(std::string_view argument);
 
-// A name made from a label's first line: its ASCII letters and digits, at most eight; "LABEL"
-// when it has none.
-console::Text nameFromLine(const console::Text& line);
+// A name made from the addressee (UTF-8): its letters and digits without their accents, in
+// capitals as the main screen asks names to be typed, at most eight; "LABEL" when it has none.
+console::Text nameFromAddressee(std::string_view addressee);
+
+// Whether a name typed at the program's FILE NAME question comes back as it is: not so for one
+// with a blank at either end, a comma or a quote, which the program could not open again.
+bool typeableName(const console::Text& name);
 
 // Chooses the file name of each imported label. A name already taken, by a file that was in
 // the directory at the start or by an earlier label of the same run, gets a numbered variant

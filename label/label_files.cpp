@@ -1,5 +1,6 @@
 #include "label/label_files.h"
 
+#include "label/label_fields.h"
 #include "label/label_program.h"
 
 namespace label {
@@ -12,9 +13,7 @@ constexpr int kLabelFile = kLabelFileNumber;
 }  // namespace
 
 void writeLabelLines(console::TextFile& files, int number, const LabelRecord& label) {
-  for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
-    files.writeLine(number, *line);
-  }
+  for (const LabelField& field : kLabelFields) files.writeLine(number, label.*field.member);
 }
 
 void readLabelLines(console::TextFile& files, int number, LabelRecord& label) {

@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,11 @@ TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
       {"import", "a.csv", "b.csv"},
       {"import", "--bogus", "a.csv"},
       {"import", "--header", "a.csv"},
+      {"import", "--delimiter", "::", "a.csv"},
+      {"import", "--address", "office", "a.csv"},
+      {"import", "--home-country", "Narnia", "a.csv"},
+      {"import", "--line1"},
+      {"export", "--raw=yes"},
       {"export", "--bogus"},
       {"print"},
       {"print", "--copies", "0", "A.TGW"},
@@ -128,16 +137,127 @@ TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) 
   EXPECT_EQ(imported.status, 1);
   EXPECT_EQ(imported.out, "1 label written, 1 row refused (1 with a character outside the PC character set)\n");
   EXPECT_EQ(imported.err, "tagwell import: row 3 refused: phone holds \"\xE2\x82\xAC\" (U+20AC), which the PC "
-                          "character set lacks\n");
-  EXPECT_EQ(dir.read("Smith.TGW"), labelFileBytes({"Smith", "", "", "", "555"}));
+                          "character set lacks; --transliterate writes its closest form\n");
+  EXPECT_EQ(dir.read("SMITH.TGW"), labelFileBytes({"Smith", "", "", "", "555"}));
 
   const Outcome exported = run({"export"});
   EXPECT_EQ(exported.status, 0);
-  EXPECT_EQ(exported.out, "name,line1,line2,line3,line4,phone\r\nSmith,Smith,,,,555\r\n");
+  EXPECT_EQ(exported.out, "file,line1,line2,line3,line4,phone\r\nSMITH,Smith,,,,555\r\n");
 
   const Outcome unreadable = run({"import", "missing.csv"});
   EXPECT_EQ(unreadable.status, 2);
   EXPECT_EQ(unreadable.err, "tagwell import: \"missing.csv\" cannot be read\n");
+}
+
+// Standard input is a pipe, read once: its encoding is found from its first piece, and the
+// options reach the import as typed.
+TEST_F(BulkCommandsTest, ImportFromAPipeFindsTheEncodingAndTakesTheOptions) {
+  const Outcome latin = run({"import", "--home-country", "DE", "-"}, "Name;Stra\xDF" "e;PLZ;Ort;Land\r\n"
+                                                                       "J\xF6rg;Weg 1;8001;Z\xFCrich;Schweiz\r\n");
+  EXPECT_EQ(latin.status, 0) << latin.err;
+  EXPECT_EQ(latin.out, "1 label written, 0 rows refused; read as Windows-1252, as it is not UTF-8\n");
+  EXPECT_EQ(dir.read("JORG.TGW"), labelFileBytes({"J\x94rg", "Weg 1", "8001 Z\x81rich", "SCHWEIZ", ""}));
+
+  std::string unicode = "\xFF\xFE";
+  for (const char c : std::string("Name\tCity\r\nAnn\tOslo\r\n")) unicode += std::string{c, '\0'};
+  const Outcome tabs = run({"import", "--dry-run", "--delimiter", "tab", "-"}, unicode);
+  EXPECT_EQ(tabs.status, 0) << tabs.err;
+  EXPECT_EQ(tabs.out,
+            "the label's lines come from:\n  addressee: \"Name\"\n  locality: \"City\"\nrow 2: ANN.TGW\n  Ann\n  Oslo\n  \n  \n"
+            "  phone: \n1 label would be written, 0 rows refused\n");
+  EXPECT_FALSE(dir.read("ANN.TGW"));
+
+  const Outcome refused = run({"import", "--home-country", "XX", "-"}, "");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.rfind("tagwell import: --home-country takes a country's ISO code", 0), 0u) << refused.err;
+}
+
+// Export's control bytes go to a pipe as they are, and to a terminal escaped, so that a label
+// file cannot run escape sequences in the terminal that shows it.
+TEST_F(BulkCommandsTest, ExportEscapesControlBytesOnATerminalOnly) {
+  dir.write("ESC.TGW", labelFileBytes({"a\x1b]2;owned\x07", "", "", "", ""}));
+  EXPECT_EQ(run({"export"}).out, "file,line1,line2,line3,line4,phone\r\nESC,a\x1b]2;owned\x07,,,,\r\n");
+
+  int terminal = -1, side = -1;
+  ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+  termios settings{};
+  ::tcgetattr(side, &settings);
+  ::cfmakeraw(&settings);
+  ::tcsetattr(side, TCSANOW, &settings);
+  const std::vector<std::string> env = environment({});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(side, 1);
+    ::close(terminal);
+    ::close(side);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(TAGWELL_BINARY), const_cast<char*>("export"), nullptr};
+    ::execve(TAGWELL_BINARY, argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(side);
+  std::string shown;
+  std::array<char, 4096> buffer;
+  for (ssize_t n; (n = ::read(terminal, buffer.data(), buffer.size())) > 0;) shown.append(buffer.data(), static_cast<std::size_t>(n));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(shown, "file,line1,line2,line3,line4,phone\r\nESC,a\\x1b]2;owned\\x07,,,,\r\n");
+}
+
+// An input that never ends, under a memory limit: a message and exit 2, no abort.
+TEST_F(BulkCommandsTest, EndlessImportUnderAMemoryLimitEndsWithAMessage) {
+  for (const char* unit : {"a", "a,"}) {
+    SCOPED_TRACE(unit);
+    int in[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const std::vector<std::string> env = environment({});
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit memory{256u << 20, 256u << 20};
+      ::setrlimit(RLIMIT_AS, &memory);
+      ::dup2(in[0], 0);
+      ::dup2(err[1], 2);
+      for (int fd : {in[0], in[1], err[0], err[1]}) ::close(fd);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      std::vector<char*> envp;
+      for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      char* argv[] = {const_cast<char*>(TAGWELL_BINARY), const_cast<char*>("import"), const_cast<char*>("--columns"),
+                      const_cast<char*>("line1,line2"), const_cast<char*>("-"), nullptr};
+      ::execve(TAGWELL_BINARY, argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::string block;
+    while (block.size() < 65536) block += unit;
+    // Written until the command stops reading: far more than the memory it may take.
+    for (std::size_t written = 0; written < (std::size_t{1} << 31);) {
+      const ssize_t n = ::write(in[1], block.data(), block.size());
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    ::close(in[1]);
+    std::string message;
+    std::array<char, 4096> buffer;
+    for (ssize_t n; (n = ::read(err[0], buffer.data(), buffer.size())) > 0;) message.append(buffer.data(), static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(message,
+              "tagwell import: row 1: the row is too large for an address list (a field over 1 MB, a row over 4 MB or "
+              "over 4096 fields); the import stops here\n");
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
 // The same label printed from the program and by `tagwell print` reaches the printer as the

@@ -229,32 +229,38 @@ TEST_F(ImportSafetyTest, AnImportKilledAtAnyMomentLeavesOnlyWholeLabels) {
   EXPECT_GT(cutInTheMiddle, 0) << "no kill came while labels were being written";
 }
 
-TEST_F(ImportSafetyTest, AnEndlessInputUnderAMemoryLimitEndsWithAMessage) {
-  // Blank lines, each a row the reading keeps: the import's memory grows with the input.
+// An input far larger than the memory the import may take is read a row at a time: under a
+// limit of 256 MB of address space, 256 MB of rows (each a field of 4 KB in a column not used)
+// are all taken, and the import ends normally. (An input that never ends inside one row is
+// refused with a message: see the bulk commands' test of an endless import.)
+TEST_F(ImportSafetyTest, AnInputLargerThanTheMemoryLimitIsReadInBoundedMemory) {
   constexpr rlim_t kLimit = rlim_t{256} << 20;
-  constexpr std::size_t kMostInput = std::size_t{256} << 20;
+  constexpr std::size_t kInput = std::size_t{256} << 20;
+  constexpr std::size_t kRowBytes = 4096;
   const TempDirectory into;
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  Launch launch = importing("", into, "endless", {"--columns", "line1"});
+  Launch launch = importing("", into, "large", {"--columns", "-,line1"});
   launch.inFd = pipeFds[0];
   launch.addressSpace = kLimit;
   const Started run = start(launch);
   ::close(pipeFds[0]);
   ::signal(SIGPIPE, SIG_IGN);
-  const std::string chunk(1 << 16, '\n');
+  std::string chunk;
+  while (chunk.size() < (std::size_t{1} << 16)) chunk += std::string(kRowBytes - 2, 'x') + ",\n";
   std::size_t written = 0;
-  while (written < kMostInput) {
+  while (written < kInput) {
     const ssize_t n = ::write(pipeFds[1], chunk.data(), chunk.size());
     if (n <= 0) break;  // the import has ended
     written += static_cast<std::size_t>(n);
   }
   ::close(pipeFds[1]);
   const int status = waitFor(run);
-  const std::string err = fileText(work.file("endless.err"));
-  EXPECT_LT(written, kMostInput) << "the import took all the input without running out of memory";
-  EXPECT_EQ(status, 2) << err;
-  EXPECT_EQ(err, "tagwell import: out of memory; the command stops here\n");
+  EXPECT_EQ(written, kInput) << "the import stopped reading";
+  EXPECT_EQ(status, 0) << fileText(work.file("large.err"));
+  EXPECT_EQ(fileText(work.file("large.err")), "");
+  EXPECT_EQ(fileText(work.file("large.out")),
+            "0 labels written, 0 rows refused, " + std::to_string(kInput / kRowBytes) + " empty rows passed over\n");
   EXPECT_EQ(into.names(), std::vector<std::string>{});
 }
 

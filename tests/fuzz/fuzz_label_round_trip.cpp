@@ -35,7 +35,7 @@ struct Exported {
 Exported exportAll(MemoryDisk& disk) {
   bulk::FileLayer layer(disk);
   std::ostringstream out, err;
-  const int status = bulk::exportLabels({}, layer.files, layer.directory, out, err);
+  const int status = bulk::exportLabels({}, {}, layer.files, layer.directory, out, err);
   return {status, out.str()};
 }
 
@@ -44,7 +44,7 @@ Exported exportAll(MemoryDisk& disk) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryDisk original;
   original.add("IN.TGW", Bytes(data, data + size));
-  const std::string header = std::string(bulk::kExportHeader) + "\r\n";
+  const std::string header = bulk::exportHeader() + "\r\n";
 
   // The label as the program opens it.
   label::LabelRecord label;

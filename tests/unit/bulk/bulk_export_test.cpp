@@ -9,7 +9,7 @@
 namespace bulk_testing {
 namespace {
 
-const std::string kHeaderLine = "name,line1,line2,line3,line4,phone\r\n";
+const std::string kHeaderLine = "file,line1,line2,line3,line4,phone\r\n";
 
 std::vector<std::string> sortedRows(const std::string& csv) {
   std::vector<std::string> rows;
@@ -40,7 +40,7 @@ TEST_F(BulkTest, ExportWithoutNamesTakesEveryListedLabelFile) {
   std::filesystem::create_directory(directory_ + "/DIR.TGW");
   const Outcome run = exportFiles();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(sortedRows(run.out), (std::vector<std::string>{"name,line1,line2,line3,line4,phone", "A,a,,,,",
+  EXPECT_EQ(sortedRows(run.out), (std::vector<std::string>{"file,line1,line2,line3,line4,phone", "A,a,,,,",
                                                             "\xC3\x87" "a,c,,,,"}));
 
   clearDirectory();

@@ -60,11 +60,11 @@ class BulkTest : public ::testing::Test {
     return run;
   }
 
-  Outcome exportFiles(const std::vector<std::string>& names = {}) {
+  Outcome exportFiles(const std::vector<std::string>& names = {}, const bulk::ExportOptions& options = {}) {
     renew();
     std::ostringstream out, err;
     Outcome run;
-    run.status = bulk::exportLabels(names, layer_->files, layer_->directory, out, err);
+    run.status = bulk::exportLabels(names, options, layer_->files, layer_->directory, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -91,5 +91,23 @@ class BulkTest : public ::testing::Test {
   std::unique_ptr<console::PosixDisk> disk_;
   std::unique_ptr<bulk::FileLayer> layer_;
 };
+
+// One import and everything it did: the files in the directory before and after, the exit
+// status, the summary and the refusals. The test that runs these is in bulk_import_test.cpp;
+// each file of cases instantiates it with its own table.
+struct ImportCase {
+  const char* name;
+  std::string csv;
+  bulk::ImportOptions options;
+  std::map<std::string, std::string> before;  // in the directory before the import
+  std::map<std::string, std::string> after;   // every file of the directory afterwards
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportTable : public BulkTest, public ::testing::WithParamInterface<ImportCase> {};
 
 }  // namespace bulk_testing

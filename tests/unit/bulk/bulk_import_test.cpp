@@ -10,17 +10,6 @@ using Files = std::map<std::string, std::string>;
 using bulk::ImportOptions;
 using bulk::Verbosity;
 
-struct ImportCase {
-  const char* name;
-  std::string csv;
-  ImportOptions options;
-  Files before;  // in the directory before the import
-  Files after;   // every file of the directory afterwards
-  int status;
-  std::string out;
-  std::string err;
-};
-
 ImportOptions replacing() {
   ImportOptions options;
   options.replace = true;
@@ -68,7 +57,7 @@ const ImportCase kImportCases[] = {
      "line1,line2\nAnn Lee-Smith,1 Elm\nBob,2 Oak",
      {},
      {},
-     {{"AnnLeeSm.TGW", labelFile({"Ann Lee-Smith", "1 Elm", "", "", ""})}, {"Bob.TGW", labelFile({"Bob", "2 Oak", "", "", ""})}},
+     {{"ANNLEESM.TGW", labelFile({"Ann Lee-Smith", "1 Elm", "", "", ""})}, {"BOB.TGW", labelFile({"Bob", "2 Oak", "", "", ""})}},
      0,
      "2 labels written, 0 rows refused\n",
      ""},
@@ -76,7 +65,7 @@ const ImportCase kImportCases[] = {
      "Addressee,Street,City,ZIP,Tel,E-mail\nJo,1 Elm,Town,12345,555,jo@x\n",
      {},
      {},
-     {{"Jo.TGW", labelFile({"Jo", "1 Elm", "Town", "12345", "555"})}},
+     {{"JO.TGW", labelFile({"Jo", "1 Elm", "12345 Town", "", "555"})}},
      0,
      "1 label written, 0 rows refused\n",
      "tagwell import: columns not used: \"E-mail\"\n"},
@@ -98,12 +87,13 @@ const ImportCase kImportCases[] = {
      1,
      "3 labels written, 1 row refused (1 with a character outside the PC character set), "
      "3 empty rows passed over\n",
-     kRefused + "8 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks\n"},
+     kRefused + "8 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks; "
+                "--transliterate writes its closest form\n"},
     {"TextInThePcCharacterSet",
      "line1,line2,phone\nJos\xC3\xA9,\xC3\x87" "a va \xC2\xBD,\x07\x1b\x7f\n",
      {},
      {},
-     {{"Jos.TGW", labelFile({"Jos\x82", "\x80" "a va \xAB", "", "", "\x07\x1b\x7f"})}},
+     {{"JOSE.TGW", labelFile({"Jos\x82", "\x80" "a va \xAB", "", "", "\x07\x1b\x7f"})}},
      0,
      "1 label written, 0 rows refused\n",
      ""},
@@ -116,30 +106,32 @@ const ImportCase kImportCases[] = {
      "1 label written, 1 row refused (1 with a field over 255 bytes)\n",
      kRefused + "3 refused: line2 is 256 bytes long; 255 is the most\n"},
     {"BytesALabelFileCannotHold",
-     kHeader + "a,x\x1ay\nb,\"x\ny\"\nc,\"x\r\"\nd,x\xFFy\ne,,,,,\xE2\x98\x83\nf,ok\n",
+     kHeader + "a,x\x1ay\nb,\"x\ny\"\nc,\"x\r\"\n" + std::string("d,x\0y\n", 6) + "e,,,,,\xE2\x98\x83\nf,ok\n",
      {},
      {},
      {{"f.TGW", labelFile({"ok", "", "", "", ""})}},
      1,
-     "1 label written, 5 rows refused (1 with text that is not UTF-8, 1 with a character outside the PC "
-     "character set, 2 with a line break in a field, 1 with the byte 26)\n",
+     "1 label written, 5 rows refused (1 with a character outside the PC character set, 2 with a line break in "
+     "a field, 2 with the byte 26 or a NUL)\n",
      kRefused + "2 refused: line1 holds the byte 26, which ends a label file\n" + kRefused +
          "3 refused: line1 holds a line break\n" + kRefused + "4 refused: line1 holds a line break\n" + kRefused +
-         "5 refused: line1 is not UTF-8\n" + kRefused +
-         "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks\n"},
+         "5 refused: line1 holds a NUL byte\n" + kRefused +
+         "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks; --transliterate "
+         "writes its closest form\n"},
     {"NamesOutsideTheDirectoryOrNotLabelFiles",
-     kHeader + "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\nok,8\n",
+     kHeader + "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\n\" lead\",9\n\"trail \",10\n\"a,b\",11\nok,8\n",
      {},
      {},
      {{"ok.TGW", labelFile({"8", "", "", "", ""})}},
      1,
-     "1 label written, 7 rows refused (7 with a name that is no label file name)\n",
+     "1 label written, 10 rows refused (10 with a name that is no label file name)\n",
      [] {
        std::string err;
-       const char* names[] = {"a/b", "..", "LPT1:", "C:X", "ABCDEFGHI", "x.txt", "../up"};
-       for (int i = 0; i < 7; ++i) {
+       const char* names[] = {"a/b", "..", "LPT1:", "C:X", "ABCDEFGHI", "x.txt", "../up", " lead", "trail ", "a,b"};
+       for (int i = 0; i < 10; ++i) {
          err += kRefused + std::to_string(i + 2) + " refused: the name \"" + names[i] +
-                "\" is no label file name (at most eight characters, no dot first, no drive, device or folder)\n";
+                "\" is no label file name the program can open (at most eight characters, no blank at either "
+                "end, no dot first, no comma or quote, no drive, device or folder)\n";
        }
        return err;
      }()},
@@ -150,12 +142,12 @@ const ImportCase kImportCases[] = {
      {{"SMITH.TGW", "old"},
       {"SMITH2.TGW", labelFile({"a", "", "", "", ""})},
       {"SMITH3.TGW", labelFile({"b", "", "", "", ""})},
-      {"Smith.TGW", labelFile({"Smith", "", "", "", ""})},
-      {"Johnatha.TGW", labelFile({"Johnathan Smith", "", "", "", ""})},
-      {"Johnath2.TGW", labelFile({"Johnathan Smith", "", "", "", ""})},
-      {"SMITH4.TGW", labelFile({"c", "", "", "", ""})}},
+      {"SMITH4.TGW", labelFile({"Smith", "", "", "", ""})},
+      {"JOHNATHA.TGW", labelFile({"Johnathan Smith", "", "", "", ""})},
+      {"JOHNATH2.TGW", labelFile({"Johnathan Smith", "", "", "", ""})},
+      {"SMITH5.TGW", labelFile({"c", "", "", "", ""})}},
      0,
-     "6 labels written (4 under a numbered name), 0 rows refused\n",
+     "6 labels written (5 under a numbered name), 0 rows refused\n",
      ""},
     {"ReplaceTakesOnlyFilesThatWereThere",
      kHeader + "SMITH,a\nSMITH,b\n",
@@ -171,7 +163,7 @@ const ImportCase kImportCases[] = {
      "Ann,skip,555,ANN\nname,,,\n",
      columns("line1,-,phone,name"),
      {},
-     {{"ANN.TGW", labelFile({"Ann", "", "", "", "555"})}, {"name.TGW", labelFile({"name", "", "", "", ""})}},
+     {{"ANN.TGW", labelFile({"Ann", "", "", "", "555"})}, {"NAME.TGW", labelFile({"name", "", "", "", ""})}},
      0,
      "2 labels written, 0 rows refused\n",
      ""},
@@ -179,7 +171,7 @@ const ImportCase kImportCases[] = {
      "Full name\nAnn\n",
      columns("line1", true),
      {},
-     {{"Ann.TGW", labelFile({"Ann", "", "", "", ""})}},
+     {{"ANN.TGW", labelFile({"Ann", "", "", "", ""})}},
      0,
      "1 label written, 0 rows refused\n",
      ""},
@@ -191,7 +183,8 @@ const ImportCase kImportCases[] = {
      1,
      "row 2: A.TGW\nrow 3: A2.TGW (A.TGW is taken)\n"
      "2 labels written (1 under a numbered name), 1 row refused (1 with a character outside the PC character set)\n",
-     kRefused + "4 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks\n"},
+     kRefused + "4 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks; "
+                "--transliterate writes its closest form\n"},
     {"QuietKeepsOnlyTheRefusals",
      "line1,fax\nA,1\n\"\x1a\",2\n",
      speaking(Verbosity::Quiet),
@@ -202,38 +195,37 @@ const ImportCase kImportCases[] = {
      kRefused + "3 refused: line1 holds the byte 26, which ends a label file\n"},
     // Nothing is written when the columns or the CSV itself cannot be read.
     {"EmptyInput", "", {}, {}, {}, 2, "",
-     "tagwell import: there is no header row; name the columns in it, or give them with --columns\n"},
-    {"HeaderNamesNoLabelColumn", "name,fax\nA,1\n", {}, {}, {}, 2, "",
-     "tagwell import: the header row names none of the columns line1, line2, line3, line4, phone (nor their "
-     "other names); give them with --columns\n"},
-    {"HeaderGivesAColumnTwice", "line1,Addressee\na,b\n", {}, {}, {}, 2, "",
-     "tagwell import: the header row gives line1 twice (\"line1\" and \"Addressee\")\n"},
-    {"UnknownColumnInTheList", "a\n", columns("line1,fax"), {}, {}, 2, "",
-     "tagwell import: --columns: \"fax\" is not a column (name, line1, line2, line3, line4, phone, their other "
-     "names, or - for a column not used)\n"},
-    {"QuoteInsideAnUnquotedField", "line1\nA\n5\" disk\nB\n", {}, {}, {}, 2, "",
-     "tagwell import: labels.csv, row 3: a quote out of place, or a quoted field that is never closed; nothing "
+     "tagwell import: labels.csv: there is no header row; name the columns in it, or give them with --columns; "
+     "nothing was imported\n"},
+    {"HeaderNamesNoLabelColumn", "fax,e-mail\nA,1\n", {}, {}, {}, 2, "",
+     "tagwell import: labels.csv: the header row names no column of an address (a name, street, city, postcode, "
+     "country or phone, as address books and spreadsheets name them, or line1 to line4); give them with "
+     "--columns; nothing was imported\n"},
+    {"HeaderGivesAColumnTwice", "line1,Line 1\na,b\n", {}, {}, {}, 2, "",
+     "tagwell import: labels.csv: the header row gives the same column twice (\"line1\" and \"Line 1\"); nothing "
      "was imported\n"},
+    {"UnknownColumnInTheList", "a\n", columns("line1,fax"), {}, {}, 2, "",
+     "tagwell import: labels.csv: --columns: \"fax\" is not a column (line1 to line4, phone, file, a part of an "
+     "address as address books name it, or - for a column not used); nothing was imported\n"},
+    // The rows are read as they come: a row that is no CSV stops the import there, after the
+    // rows before it.
+    {"QuoteInsideAnUnquotedField", "line1\nA\n5\" disk\nB\n", {}, {}, {{"A.TGW", labelFile({"A", "", "", "", ""})}}, 1,
+     "1 label written, 0 rows refused; stopped at row 3\n",
+     "tagwell import: row 3: a quote out of place, or a quoted field that is never closed; the import stops here\n"},
     {"OutsideTextIsShownWithoutItsControls",
      "name,line1,\x1b[2J\n\x1b]0;x\x07,a,\nB,\xC2\x9B,\n",
      {},
      {},
      {},
      1,
-     "0 labels written, 2 rows refused (1 with a character outside the PC character set, 1 with a name that is "
-     "no label file name)\n",
+     "0 labels written, 2 rows refused (1 with a control character, 1 with a name that is no label file name)\n",
      "tagwell import: columns not used: \"\\x1b[2J\"\n" + kRefused +
-         "2 refused: the name \"\\x1b]0;x\\x07\" is no label file name (at most eight characters, no dot first, "
-         "no drive, device or folder)\n" +
-         kRefused + "3 refused: line1 holds U+009B, which the PC character set lacks\n"},
-    {"QuotedFieldNeverClosed", "line1\nA\n\"open,\nB\n", {}, {}, {}, 2, "",
-     "tagwell import: labels.csv, row 3: a quote out of place, or a quoted field that is never closed; nothing "
-     "was imported\n"},
+         "2 refused: the name \"\\x1b]0;x\\x07\" is no label file name the program can open (at most eight "
+         "characters, no blank at either end, no dot first, no comma or quote, no drive, device or folder)\n" +
+         kRefused + "3 refused: line1 holds the control character U+009B\n"},
+    {"QuotedFieldNeverClosed", "line1\n\"open,\nB\n", {}, {}, {}, 2, "0 labels written, 0 rows refused; stopped at row 2\n",
+     "tagwell import: row 2: a quote out of place, or a quoted field that is never closed; the import stops here\n"},
 };
-
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
-
-class ImportTable : public BulkTest, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportTable, WritesTheFilesAndSaysWhatItDid) {
   const ImportCase& c = GetParam();
@@ -269,8 +261,8 @@ TEST_F(BulkTest, SignalStopsTheImportBetweenTwoRows) {
   options.stopRequested = [&] { return ++asked == 3 ? 2 : 0; };
   const Outcome run = import(kHeader + "A,a\nB,b\nC,c\nD,d\n", options);
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.err, "tagwell import: stopped by a signal before row 4; the rows from there on are not imported\n");
-  EXPECT_EQ(run.out, "2 labels written, 0 rows refused; stopped at row 4\n");
+  EXPECT_EQ(run.err, "tagwell import: stopped by a signal after row 3; the rows from there on are not imported\n");
+  EXPECT_EQ(run.out, "2 labels written, 0 rows refused; stopped after row 3\n");
   EXPECT_EQ(files(), (Files{{"A.TGW", labelFile({"a", "", "", "", ""})}, {"B.TGW", labelFile({"b", "", "", "", ""})}}));
 }
 

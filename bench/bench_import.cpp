@@ -1,0 +1,191 @@
+// An import of a large address book beside the least that writing its labels takes: 100,000
+// rows of Outlook's export (its whole header, 92 columns, every field quoted, CR LF) imported
+// by the program as users run it, against a bare C loop (peer_create) creating the same
+// number of 128-byte files in the same kind of fresh folder, the two taking turns in one run.
+// Also the program's peak memory, at 20,000 rows and at 100,000, which should not grow with
+// the rows.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 100'000;
+constexpr int kSmallRows = 20'000;
+constexpr int kRuns = 5;
+constexpr double kMostRatio = 1.3;
+constexpr long kMostMemoryKb = 64 * 1024;
+
+const char* const kHeader[] = {
+    "Title", "First Name", "Middle Name", "Last Name", "Suffix", "Company", "Department", "Job Title",
+    "Business Street", "Business Street 2", "Business Street 3", "Business City", "Business State",
+    "Business Postal Code", "Business Country/Region", "Home Street", "Home Street 2", "Home Street 3", "Home City",
+    "Home State", "Home Postal Code", "Home Country/Region", "Other Street", "Other Street 2", "Other Street 3",
+    "Other City", "Other State", "Other Postal Code", "Other Country/Region", "Assistant's Phone", "Business Fax",
+    "Business Phone", "Business Phone 2", "Callback", "Car Phone", "Company Main Phone", "Home Fax", "Home Phone",
+    "Home Phone 2", "ISDN", "Mobile Phone", "Other Fax", "Other Phone", "Pager", "Primary Phone", "Radio Phone",
+    "TTY/TDD Phone", "Telex", "Account", "Anniversary", "Assistant's Name", "Billing Information", "Birthday",
+    "Business Address PO Box", "Categories", "Children", "Directory Server", "E-mail Address", "E-mail Type",
+    "E-mail Display Name", "E-mail 2 Address", "E-mail 2 Type", "E-mail 2 Display Name", "E-mail 3 Address",
+    "E-mail 3 Type", "E-mail 3 Display Name", "Gender", "Government ID Number", "Hobby", "Home Address PO Box",
+    "Initials", "Internet Free Busy", "Keywords", "Language", "Location", "Manager's Name", "Mileage", "Notes",
+    "Office Location", "Organizational ID Number", "Other Address PO Box", "Priority", "Private", "Profession",
+    "Referred By", "Sensitivity", "Spouse", "User 1", "User 2", "User 3", "User 4", "Web Page",
+};
+constexpr std::size_t kColumns = sizeof kHeader / sizeof kHeader[0];
+
+std::size_t column(const std::string& name) {
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    if (name == kHeader[i]) return i;
+  }
+  std::abort();
+}
+
+// Names that differ as an address book's do, so that most labels get a name of their own.
+std::string syllables(int n, int count) {
+  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da",
+                                           "fi", "go", "hu", "je", "ko", "la", "mo", "ni", "pe", "ri"};
+  std::string out;
+  for (int i = 0; i < count; ++i, n /= 20) out += kSyllables[n % 20];
+  out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+std::string outlookExport(int rows) {
+  std::string csv;
+  for (std::size_t i = 0; i < kColumns; ++i) csv += std::string(i ? ",\"" : "\"") + kHeader[i] + "\"";
+  csv += "\r\n";
+  std::vector<std::string> fields(kColumns);
+  for (int r = 0; r < rows; ++r) {
+    for (std::string& field : fields) field.clear();
+    fields[column("First Name")] = syllables(r, 2);
+    fields[column("Last Name")] = syllables(r / 400, 3);
+    fields[column("Company")] = r % 3 == 0 ? "Acme Trading Ltd" : "";
+    fields[column("Home Street")] = std::to_string(r % 997 + 1) + " Main Street";
+    fields[column("Home Street 2")] = r % 5 == 0 ? "Apt " + std::to_string(r % 40 + 1) : "";
+    fields[column("Home City")] = "Springfield";
+    fields[column("Home State")] = "IL";
+    fields[column("Home Postal Code")] = std::to_string(60000 + r % 3000);
+    fields[column("Home Country/Region")] = r % 10 == 0 ? "Canada" : "United States";
+    fields[column("Business Street")] = "1 Commerce Plaza, Suite " + std::to_string(r % 900);
+    fields[column("Business City")] = "Chicago";
+    fields[column("Business State")] = "IL";
+    fields[column("Business Postal Code")] = "60601";
+    fields[column("Business Country/Region")] = "United States";
+    fields[column("Business Phone")] = "(312) 555-" + std::to_string(1000 + r % 9000);
+    fields[column("Mobile Phone")] = r % 2 ? "(217) 555-" + std::to_string(1000 + r % 9000) : "";
+    fields[column("Home Phone")] = "(217) 555-" + std::to_string(2000 + r % 8000);
+    fields[column("E-mail Address")] = "person" + std::to_string(r) + "@example.com";
+    fields[column("E-mail Type")] = "SMTP";
+    fields[column("Notes")] = "Met at the \"Spring fair\", call back in May";
+    fields[column("Sensitivity")] = "Normal";
+    fields[column("Priority")] = "Normal";
+    fields[column("Private")] = "False";
+    fields[column("Gender")] = "Unspecified";
+    for (std::size_t i = 0; i < kColumns; ++i) {
+      std::string quoted;
+      for (const char c : fields[i]) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      csv += std::string(i ? ",\"" : "\"") + quoted + "\"";
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+struct Run {
+  double seconds = 0;
+  long maxRssKb = 0;
+};
+
+// Runs a program in `directory`, its output thrown away; the time it took and its peak memory.
+Run timed(const std::vector<std::string>& argv, const fs::path& directory) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::size_t filesIn(const fs::path& directory) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
+}
+
+}  // namespace
+
+int main() {
+  const testing_support::TemporaryFolder work("tagwell-bench-import");
+  const fs::path large = work.path() / "outlook.csv";
+  const fs::path small = work.path() / "outlook-small.csv";
+  std::ofstream(large, std::ios::binary) << outlookExport(kRows);
+  std::ofstream(small, std::ios::binary) << outlookExport(kSmallRows);
+
+  std::vector<double> program, peer;
+  long programMemory = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    {
+      const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
+      const Run r = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
+      if (filesIn(folder.path()) != static_cast<std::size_t>(kRows)) {
+        std::fprintf(stderr, "the import wrote %zu files, not %d\n", filesIn(folder.path()), kRows);
+        return 1;
+      }
+      program.push_back(r.seconds);
+      programMemory = std::max(programMemory, r.maxRssKb);
+    }
+    {
+      const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
+      peer.push_back(timed({PEER_CREATE, std::to_string(kRows)}, folder.path()).seconds);
+    }
+  }
+  long smallMemory = 0;
+  {
+    const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
+    smallMemory = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", small.string()}, folder.path()).maxRssKb;
+  }
+
+  const double ratio = median(program) / median(peer);
+  std::printf("import of %d rows of %zu columns (%.1f MB), median of %d runs:\n", kRows, kColumns,
+              static_cast<double>(fs::file_size(large)) / 1e6, kRuns);
+  std::printf("  tagwell import   %8.3f s  (min %.3f, max %.3f)\n", median(program),
+              *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
+  std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f)\n", median(peer),
+              *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()));
+  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio, ratio <= kMostRatio ? "ok" : "OVER");
+  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory,
+              kRows, smallMemory, kSmallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
+  return 0;
+}

@@ -1,0 +1,182 @@
+#include "bulk/address_builder.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <string_view>
+
+#include "bulk/countries.h"
+#include "bulk/text_folding.h"
+
+namespace bulk {
+
+namespace {
+
+constexpr std::size_t kLabelLines = 4;
+
+// A part that stands on one line: a line break in it (a name or town typed over two lines)
+// becomes a blank, and blanks at either end go.
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  std::string line(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return line;
+}
+
+// The texts that are not empty, joined by `separator`.
+std::string joined(std::initializer_list<std::string_view> parts, std::string_view separator) {
+  std::string out;
+  for (const std::string_view part : parts) {
+    const std::string text = trimmed(part);
+    if (text.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += text;
+  }
+  return out;
+}
+
+// The lines of a text that may hold line breaks (an address book's street field), each
+// trimmed, the empty ones left out.
+void appendLines(std::vector<std::string>& lines, std::string_view text) {
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line = trimmed(text.substr(start, end - start));
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> localityLines(const PostalAddress& address, const std::string& destination) {
+  const std::string_view region = address.region;
+  const bool withRegion = writesRegion(destination);
+  LocalityOrder order = localityOrder(destination);
+  // With no country to go by, an address with a state or province is taken as North
+  // America writes it.
+  if (destination.empty()) order = region.empty() ? LocalityOrder::PostcodeCity : LocalityOrder::CityRegionPostcode;
+  std::vector<std::string> lines;
+  auto add = [&](std::string line) {
+    if (!line.empty()) lines.push_back(std::move(line));
+  };
+  switch (order) {
+    case LocalityOrder::CityRegionPostcode:
+      add(joined({address.locality, region, address.postcode}, " "));
+      break;
+    case LocalityOrder::CapitalCityRegionPostcode:
+      add(joined({inCapitals(address.locality), region, address.postcode}, " "));
+      break;
+    case LocalityOrder::PostcodeCity:
+      add(joined({address.postcode, address.locality, withRegion ? region : std::string_view()}, " "));
+      break;
+    case LocalityOrder::PostcodeCityRegion:
+      add(joined({address.postcode, address.locality, region}, " "));
+      break;
+    case LocalityOrder::TownLineThenPostcodeLine:
+      add(joined({address.locality, withRegion ? region : std::string_view()}, ", "));
+      add(trimmed(address.postcode));
+      break;
+  }
+  return lines;
+}
+
+// A country as written, recognised once: address lists write the same few countries on
+// row after row.
+struct WrittenCountry {
+  std::optional<std::string> code;
+  std::string line;  // as the label writes it: the name given, or a code's name, in capitals
+};
+
+const WrittenCountry& writtenCountryOf(const std::string& written) {
+  constexpr std::size_t kMostKept = 4096;
+  static std::mutex guard;
+  static std::unordered_map<std::string, WrittenCountry> known;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (const auto found = known.find(written); found != known.end()) return found->second;
+  if (known.size() >= kMostKept) known.clear();
+  WrittenCountry country;
+  country.code = countryCode(written);
+  const bool writtenAsCode = country.code && foldedWord(written).size() <= 3;
+  country.line = inCapitals(writtenAsCode ? countryName(*country.code).value_or(written) : written);
+  return known.emplace(written, std::move(country)).first->second;
+}
+
+}  // namespace
+
+std::string addresseeOf(const Contact& contact) {
+  std::string name = trimmed(contact.formattedName);
+  if (name.empty()) name = joined({contact.prefix, contact.given, contact.middle, contact.family, contact.suffix}, " ");
+  if (name.empty()) name = trimmed(contact.organization);
+  return name;
+}
+
+const PostalAddress& chosenAddress(const Contact& contact, AddressChoice choice) {
+  const PostalAddress& wanted = choice == AddressChoice::Home ? contact.home : contact.work;
+  const PostalAddress& otherTyped = choice == AddressChoice::Home ? contact.work : contact.home;
+  for (const PostalAddress* address : {&wanted, &contact.other, &otherTyped}) {
+    if (!address->empty()) return *address;
+  }
+  return wanted;
+}
+
+std::string chosenPhone(const Contact& contact) {
+  for (const Phone& phone : contact.phones) {
+    if (phone.preferred && !trimmed(phone.number).empty()) return trimmed(phone.number);
+  }
+  for (const PhoneKind kind : {PhoneKind::Mobile, PhoneKind::Home, PhoneKind::Work, PhoneKind::Other}) {
+    for (const Phone& phone : contact.phones) {
+      if (phone.kind == kind && !trimmed(phone.number).empty()) return trimmed(phone.number);
+    }
+  }
+  return {};
+}
+
+BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options) {
+  const PostalAddress& address = chosenAddress(contact, options.choice);
+  std::vector<std::string> streets;
+  appendLines(streets, address.street);
+  appendLines(streets, address.extended);
+  const std::string poBox = trimmed(address.poBox);
+  if (!poBox.empty()) streets.push_back(allDigits(poBox) ? "PO Box " + poBox : poBox);
+
+  const std::string writtenCountry = trimmed(address.country);
+  std::string destination = options.homeCountry;
+  std::string countryLine;
+  if (!writtenCountry.empty()) {
+    // A code is written as the country's name; a name as the file gives it.
+    const WrittenCountry& country = writtenCountryOf(writtenCountry);
+    destination = country.code.value_or(std::string());
+    if (options.homeCountry.empty() || destination != options.homeCountry) countryLine = country.line;
+  }
+  std::vector<std::string> locality = localityLines(address, destination);
+
+  std::vector<std::string> person;
+  if (std::string name = addresseeOf(contact); !name.empty()) person.push_back(std::move(name));
+  auto count = [&] { return person.size() + streets.size() + locality.size() + (countryLine.empty() ? 0 : 1); };
+  // Too many lines: the country goes beside the locality, then the street lines onto one.
+  if (count() > kLabelLines && !countryLine.empty() && !locality.empty()) {
+    locality.back() += ", " + countryLine;
+    countryLine.clear();
+  }
+  if (count() > kLabelLines && streets.size() > 1) {
+    std::string street = streets.front();
+    for (std::size_t i = 1; i < streets.size(); ++i) street += ", " + streets[i];
+    streets = {street};
+  }
+  // The addressee, one street line and at most two of the locality are four lines: every
+  // address fits once joined; a line too long for the label is refused where it is written.
+  BuiltAddress built;
+  for (auto* part : {&person, &streets, &locality}) {
+    for (std::string& line : *part) built.lines.push_back(std::move(line));
+  }
+  if (!countryLine.empty()) built.lines.push_back(std::move(countryLine));
+  return built;
+}
+
+}  // namespace bulk

@@ -1,0 +1,41 @@
+#pragma once
+// The label a contact makes, the way a postal service reads an address: the addressee, the
+// street lines, the locality in the order of the destination country, and the country in
+// capitals unless it is the home country; the phone beside them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bulk/contact.h"
+
+namespace bulk {
+
+enum class AddressChoice : std::uint8_t { Home, Work };
+
+struct AddressOptions {
+  AddressChoice choice = AddressChoice::Home;
+  std::string homeCountry;  // a two-letter code, or empty: every country given is written
+};
+
+// The addressee: the formatted name; otherwise the parts of the name joined by single blanks;
+// the organisation when there is no person.
+std::string addresseeOf(const Contact& contact);
+
+// The address used: the one chosen, or the other typed one, or the only one there is.
+const PostalAddress& chosenAddress(const Contact& contact, AddressChoice choice);
+
+// The phone: the number the file marks as primary, else the first of mobile, home, work and
+// other numbers, in that order.
+std::string chosenPhone(const Contact& contact);
+
+struct BuiltAddress {
+  std::vector<std::string> lines;  // at most four, in UTF-8
+};
+
+// The address lines of a contact: when the parts need more than four lines they are joined
+// (the locality and the country first, then the street lines).
+BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options);
+
+}  // namespace bulk

@@ -1,0 +1,252 @@
+#include "bulk/text_decoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+
+namespace bulk {
+
+namespace {
+
+constexpr std::size_t kPiece = 1 << 16;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+constexpr const char* kFallback = "WINDOWS-1252";
+
+std::string byteText(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+// The length of the UTF-8 sequence `lead` starts, 0 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The five bytes Windows-1252 leaves undefined.
+bool undefinedIn1252(unsigned char byte) {
+  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+// The bytes at the end of `bytes` that begin a UTF-8 sequence the end cuts.
+std::size_t cutSequence(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    return sequenceLength(byte) > back ? back : 0;
+  }
+  return 0;
+}
+
+// What a look at the raw bytes found, piece by piece.
+struct Scan {
+  bool notUtf8 = false;
+  bool not1252 = false;
+  std::size_t cut = 0;  // bytes at the end of the last piece left for the next one
+
+  void add(std::string_view piece, bool more) {
+    if (!notUtf8) notUtf8 = firstNonUtf8(piece, more) != std::string_view::npos;
+    cut = more ? cutSequence(piece) : 0;
+  }
+  // Looked at only once the file is known not to be UTF-8, on each piece from the start.
+  void add1252(std::string_view piece) {
+    for (const char c : piece) not1252 = not1252 || undefinedIn1252(static_cast<unsigned char>(c));
+  }
+};
+
+}  // namespace
+
+std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Eight ASCII bytes at a time, most of any address list.
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = sequenceLength(lead);
+    if (length == 0) return i;
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= bytes.size()) return cutEndAllowed ? std::string_view::npos : i;
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      bool ok = (next & 0xC0) == 0x80;
+      // No overlong forms, no surrogates, nothing past U+10FFFF.
+      if (k == 1 && lead == 0xE0) ok = ok && next >= 0xA0;
+      if (k == 1 && lead == 0xED) ok = ok && next < 0xA0;
+      if (k == 1 && lead == 0xF0) ok = ok && next >= 0x90;
+      if (k == 1 && lead == 0xF4) ok = ok && next < 0x90;
+      if (!ok) return i;
+    }
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+struct TextDecoder::Converter {
+  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& encoding) : in_(in) {
+  fill();
+  const std::string_view start(raw_);
+  if (encoding) {
+    openConverter(*encoding, *encoding);
+    found_ = EncodingFound::Given;
+    return;
+  }
+  if (start.starts_with(kUtf16LeMark) || start.starts_with(kUtf16BeMark)) {
+    const bool little = start.starts_with(kUtf16LeMark);
+    rawAt_ = 2;
+    openConverter(little ? "UTF-16LE" : "UTF-16BE", little ? "UTF-16LE" : "UTF-16BE");
+    found_ = EncodingFound::ByteOrderMark;
+    return;
+  }
+  if (start.starts_with(kUtf8Mark)) {
+    found_ = EncodingFound::ByteOrderMark;
+    return;
+  }
+  // Without a mark: UTF-8 when the whole file is, otherwise Windows-1252 when it reads the
+  // file. A file that can be read twice is looked at whole first, so that a file neither
+  // reads is refused before anything is written; of a pipe, the first piece decides.
+  const std::streampos begin = in_.tellg();
+  const bool again = !ended_ && begin != std::streampos(-1);
+  Scan scan;
+  scan.add(raw_, !ended_);
+  if (again) {
+    std::string piece = raw_.substr(raw_.size() - scan.cut);
+    std::string buffer(kPiece, '\0');
+    while (in_ && !scan.notUtf8) {
+      in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      piece.append(buffer.data(), static_cast<std::size_t>(in_.gcount()));
+      scan.add(piece, static_cast<bool>(in_));
+      piece.erase(0, piece.size() - scan.cut);
+    }
+  }
+  scan.add1252(raw_);
+  if (again && scan.notUtf8) {
+    // The whole file once more, for the bytes Windows-1252 does not define.
+    in_.clear();
+    in_.seekg(begin);
+    std::string buffer(kPiece, '\0');
+    while (in_ && !scan.not1252) {
+      in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      scan.add1252(std::string_view(buffer.data(), static_cast<std::size_t>(in_.gcount())));
+    }
+  }
+  if (again) {
+    if (in_.bad()) throw DecodingError("it cannot be read");
+    in_.clear();
+    in_.seekg(begin);
+  }
+  if (!scan.notUtf8) return;
+  if (scan.not1252) {
+    throw DecodingError("it is not UTF-8, nor Windows-1252; name the file's encoding with --encoding");
+  }
+  openConverter(kFallback, "Windows-1252");
+  found_ = EncodingFound::Windows1252Fallback;
+}
+
+TextDecoder::~TextDecoder() = default;
+
+void TextDecoder::openConverter(const std::string& from, const std::string& shown) {
+  converter_ = std::make_unique<Converter>();
+  converter_->cd = iconv_open("UTF-8", from.c_str());
+  if (converter_->cd == reinterpret_cast<iconv_t>(-1)) {
+    throw DecodingError("the encoding \"" + from + "\" is not known (see 'iconv --list' for the names)");
+  }
+  encoding_ = shown;
+}
+
+bool TextDecoder::fill() {
+  if (ended_) return false;
+  raw_.erase(0, rawAt_);
+  consumed_ += rawAt_;
+  rawAt_ = 0;
+  const std::size_t had = raw_.size();
+  raw_.resize(had + kPiece);
+  in_.read(raw_.data() + had, static_cast<std::streamsize>(kPiece));
+  const auto got = static_cast<std::size_t>(in_.gcount());
+  raw_.resize(had + got);
+  if (in_.bad()) throw DecodingError("it cannot be read");
+  if (!in_) ended_ = true;
+  return got > 0;
+}
+
+std::string_view TextDecoder::convert(bool atEnd) {
+  out_.clear();
+  if (!converter_) {
+    out_.assign(raw_, rawAt_, std::string::npos);
+    rawAt_ = raw_.size();
+    return out_;
+  }
+  out_.resize(4 * (raw_.size() - rawAt_) + 16);
+  char* from = raw_.data() + rawAt_;
+  std::size_t fromLeft = raw_.size() - rawAt_;
+  char* to = out_.data();
+  std::size_t toLeft = out_.size();
+  while (fromLeft > 0) {
+    const std::size_t done = iconv(converter_->cd, &from, &fromLeft, &to, &toLeft);
+    if (done != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      const std::size_t used = static_cast<std::size_t>(to - out_.data());
+      out_.resize(out_.size() * 2);
+      to = out_.data() + used;
+      toLeft = out_.size() - used;
+      continue;
+    }
+    if (errno == EINVAL && !atEnd) break;  // a character cut by the piece's end
+    const std::size_t at = consumed_ + static_cast<std::size_t>(from - raw_.data());
+    const std::string what = errno == EINVAL ? "the file ends inside a character"
+                                             : "the byte " + byteText(static_cast<unsigned char>(*from)) + " at offset " +
+                                                   std::to_string(at) + " is not " + encoding_;
+    throw DecodingError(what + "; name the file's encoding with --encoding");
+  }
+  out_.resize(static_cast<std::size_t>(to - out_.data()));
+  rawAt_ = static_cast<std::size_t>(from - raw_.data());
+  return out_;
+}
+
+std::string_view TextDecoder::next() {
+  for (;;) {
+    std::string_view text;
+    if (rawAt_ < raw_.size()) text = convert(ended_);
+    if (text.empty()) {
+      if (ended_) {
+        if (converter_ && rawAt_ < raw_.size()) convert(true);
+        return {};
+      }
+      fill();
+      continue;
+    }
+    if (atStart_) {
+      // Every mark at the start, one or more (a file saved twice by a program that adds one).
+      while (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+      if (text.empty()) continue;
+      atStart_ = false;
+    }
+    return text;
+  }
+}
+
+}  // namespace bulk

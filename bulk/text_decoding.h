@@ -1,0 +1,64 @@
+#pragma once
+// The text of an input file as UTF-8, whatever it was written in: UTF-8 with or without its
+// byte-order mark, UTF-16 with its byte-order mark, an encoding named by the user (any name
+// iconv knows), or, for a file that is not UTF-8 and has no mark, Windows-1252 when that reads
+// it. Every byte-order mark at the start is passed over. The input is read a piece at a time,
+// so a file of any length is decoded in bounded memory.
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace bulk {
+
+// The input cannot be read in its encoding; the message says why and what to do.
+struct DecodingError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// How the input's encoding was found.
+enum class EncodingFound : std::uint8_t { Utf8, ByteOrderMark, Given, Windows1252Fallback };
+
+class TextDecoder {
+ public:
+  // `encoding`: the name the user gave, or nothing to find it from the input. Raises
+  // DecodingError for a name iconv does not know, or a file that is in no encoding found.
+  TextDecoder(std::istream& in, const std::optional<std::string>& encoding);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+
+  // The next piece of the text, empty at its end; raises DecodingError.
+  std::string_view next();
+
+  // The encoding read: "UTF-8", "UTF-16LE", "UTF-16BE", "Windows-1252" or the name given.
+  const std::string& encoding() const { return encoding_; }
+  EncodingFound found() const { return found_; }
+
+ private:
+  bool fill();  // reads the next raw piece; false at the input's end
+  void openConverter(const std::string& from, const std::string& shown);
+  std::string_view convert(bool atEnd);
+
+  std::istream& in_;
+  std::string raw_;        // bytes read, not yet converted
+  std::size_t rawAt_ = 0;  // where the unconverted bytes begin
+  std::string out_;
+  std::string encoding_ = "UTF-8";
+  EncodingFound found_ = EncodingFound::Utf8;
+  struct Converter;
+  std::unique_ptr<Converter> converter_;  // none for UTF-8
+  bool ended_ = false;
+  bool atStart_ = true;       // byte-order marks are still passed over
+  std::size_t consumed_ = 0;  // raw bytes converted before raw_, for messages
+};
+
+// Where the first byte that is not UTF-8 is (a sequence cut by the end counts as whole when
+// `cutEndAllowed`), or npos.
+std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed);
+
+}  // namespace bulk
