@@ -1,4 +1,5 @@
 #include "app/bulk_commands.h"
+#include "app/command_stop.h"
 
 #include <getopt.h>
 #include <signal.h>
@@ -143,20 +144,13 @@ constexpr const char* kPrintUsage =
 // that no label file is left half written and the summary still tells what was done. The
 // signals are taken over at the first label: until then (while the input is read) they end
 // the command as they would any program, before anything was written.
-std::atomic<int> stopSignal{0};
-
-void onStop(int signo) { stopSignal.store(signo); }
+// The watch goes on through a wait on a printer: a request to end ends the wait at once.
+CommandStop commandStop;
 
 std::function<int()> stopOnSignals() {
-  return [taken = false]() mutable {
-    if (!taken) {
-      taken = true;
-      struct sigaction action {};
-      action.sa_handler = onStop;
-      sigemptyset(&action.sa_mask);
-      for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
-    }
-    return stopSignal.load();
+  return [] {
+    commandStop.take();
+    return commandStop.signal();
   };
 }
 
@@ -485,6 +479,8 @@ int runPrint(int argc, char** argv) {
   }
   console::Printer printer{std::move(ports.ports[port])};
   printer.setUp();
+  commandStop.take();
+  printer.setWaitWatch(&commandStop);
   bulk::ProgressLine progress(std::cerr, showsProgress(quiet));
   const std::size_t total = labels->size() * run.copies;
   run.stopRequested = [&progress, total, done = std::size_t{0}, stop = stopOnSignals()]() mutable {

@@ -1,6 +1,11 @@
 #include "emulator/port_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
+#include <span>
+#include <string_view>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,17 +27,6 @@ namespace protocol = console::render_protocol;
 
 namespace {
 
-bool readAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool writeAll(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -46,27 +40,38 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-bool writeFrame(int fd, char kind, const std::string& payload) {
-  unsigned char header[5] = {static_cast<unsigned char>(kind)};
-  const auto size = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(size >> (8 * i));
-  return writeAll(fd, header, sizeof header) && writeAll(fd, payload.data(), payload.size());
+bool writeFrame(int fd, char kind, std::string_view payload) {
+  const std::string bytes = protocol::frame(kind, payload);
+  return writeAll(fd, bytes.data(), bytes.size());
 }
 
-struct Frame {
-  char kind = 0;
-  std::vector<std::uint8_t> payload;
+// The port's frames as they come on `fd`.
+class FrameSource {
+ public:
+  explicit FrameSource(int fd) : fd_(fd) {}
+  // The next frame; nothing when the port has gone or broke the protocol.
+  std::optional<protocol::Frame> next() {
+    for (;;) {
+      if (std::optional<protocol::Frame> frame = reader_.next()) return frame;
+      if (reader_.broken()) return std::nullopt;
+      const ssize_t n = ::read(fd_, buffer_.data(), std::min(buffer_.size(), reader_.wanted()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      reader_.take(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n)));
+    }
+  }
+
+ private:
+  int fd_;
+  protocol::FrameReader reader_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(protocol::kLongestBytes + protocol::kHeaderSize);
 };
 
-std::optional<Frame> readFrame(int fd) {
-  unsigned char header[5];
-  if (!readAll(fd, header, sizeof header)) return std::nullopt;
-  std::uint32_t size = 0;
-  for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(header[1 + i]) << (8 * i);
-  if (size > protocol::kLongestPayload) return std::nullopt;
-  Frame frame{static_cast<char>(header[0]), std::vector<std::uint8_t>(size)};
-  if (!readAll(fd, frame.payload.data(), size)) return std::nullopt;
-  return frame;
+// The stock's page as the port is told it: "WIDTH HEIGHT" in points.
+std::string pageSizeOf(const Stock& stock) {
+  char size[64];
+  std::snprintf(size, sizeof size, "%.3f %.3f", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
+  return size;
 }
 
 std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages,
@@ -82,10 +87,46 @@ std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, cons
   return pdf;
 }
 
-std::string failure(int error, const std::string& message) {
-  using namespace console::printer_status;
-  const std::uint8_t status = error == ENOSPC || error == EDQUOT ? kOutOfPaper | kIoError : kIoError;
-  return std::string(1, static_cast<char>(status)) + message;
+// A report of a fitted label is a line; a first line of absurd length is not sent whole.
+constexpr std::size_t kLongestReport = 1024;
+
+// Every failure to write the file is a device fault of the port, a full disk too: the disk is
+// not the printer's paper tray.
+std::string failure(const std::string& message) {
+  return std::string(1, static_cast<char>(console::printer_status::kIoError)) + message;
+}
+
+// Whether `name` is one mkstemp makes beside `base`: the base, a dot and six letters or digits.
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+  constexpr std::size_t kRandomPart = 6;
+  if (name.size() != base.size() + 1 + kRandomPart || !name.starts_with(base) || name[base.size()] != '.') return false;
+  for (const char c : name.substr(base.size() + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// A helper killed while it wrote the file leaves its temporary beside it; the next start of
+// the port takes such files away: regular files of this user, never one reached by a link.
+void removeLeftTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* listing = ::fdopendir(dirFd);
+  if (listing == nullptr) {
+    std::ignore = ::close(dirFd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!isTemporaryOf(entry->d_name, base)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::ignore = ::unlinkat(dirFd, entry->d_name, 0);  // best effort: a file left is only clutter
+  }
+  ::closedir(listing);
 }
 
 class Service {
@@ -107,14 +148,18 @@ class Service {
 
   // The answer to a job end (or, with `finishing`, to the program's end): false when the
   // port cannot be answered.
+  // The labels fitted since the last answer go first, one frame each.
   bool endJob(bool finishing) {
+    std::optional<std::string> failed;
     try {
-      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
-      if (failed) return writeFrame(out_, protocol::kFailed, *failed);
+      failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
     } catch (const std::exception& error) {
-      return writeFrame(out_, protocol::kFailed, failure(EIO, error.what()));
+      failed = failure(error.what());
     }
-    return writeFrame(out_, protocol::kReady, "");
+    for (const FitReport& r : takeReports()) {
+      if (!writeFrame(out_, protocol::kReport, r.describe().substr(0, kLongestReport))) return false;
+    }
+    return failed ? writeFrame(out_, protocol::kFailed, *failed) : writeFrame(out_, protocol::kReady, "");
   }
 
   // The labels whose text was fitted since the last call, for the port to report.
@@ -129,7 +174,7 @@ class Service {
     if (finishing) printer_.finish();
     if (printer_.inked() == writtenInk_) return std::nullopt;
     const std::optional<GrowingPdf::Failure> failed = file_->publish(finishing ? std::vector<Page>{} : printer_.openPages());
-    if (failed) return failure(failed->error, failed->message);
+    if (failed) return failure(failed->message);
     writtenInk_ = printer_.inked();
     return std::nullopt;
   }
@@ -149,20 +194,18 @@ class Service {
     std::erase_if(pages, [](const Page& p) { return p.labels.empty(); });
     if (pages.empty()) return std::nullopt;
     if (printer_.stock().roll()) {
-      if (!sendDocument(pages)) return failure(EIO, "the port went away");
+      if (!sendDocument(pages)) return failure("the port went away");
       return std::nullopt;
     }
     for (const Page& page : pages) {
-      if (!sendDocument({page})) return failure(EIO, "the port went away");
+      if (!sendDocument({page})) return failure("the port went away");
     }
     return std::nullopt;
   }
 
   bool sendDocument(const std::vector<Page>& pages) {
-    const Stock& stock = printer_.stock();
-    char size[64];
-    std::snprintf(size, sizeof size, "%.3f %.3f\n", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
-    return writeFrame(out_, protocol::kDocument, size + pdfOf(printer_, renderer_, pages, options_, reports_));
+    return writeFrame(out_, protocol::kDocument,
+                      pageSizeOf(printer_.stock()) + "\n" + pdfOf(printer_, renderer_, pages, options_, reports_));
   }
 
   ServeMode mode_;
@@ -181,15 +224,21 @@ class Service {
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
               int in, int out, const RenderOptions& options) {
-  if (!writeFrame(out, protocol::kReady, "")) return 1;
+  if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
+  if (!writeFrame(out, protocol::kReady, std::string(protocol::kVersion) + "\n" + pageSizeOf(printer.stock()))) return 1;
   Service service(mode, printer, renderer, outputPath, out, options);
+  FrameSource frames(in);
   for (;;) {
-    const std::optional<Frame> frame = readFrame(in);
+    const std::optional<protocol::Frame> frame = frames.next();
     // The port has gone without a word (the program was killed): what was finished is out.
     if (!frame) return 1;
     switch (frame->kind) {
       case protocol::kBytes:
-        printer.feed(frame->payload);
+        printer.feed(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame->payload.data()),
+                                                   frame->payload.size()));
+        break;
+      case protocol::kLabelStart:
+        printer.markLabelStart();
         break;
       case protocol::kJobEnd:
         if (!service.endJob(false)) return 1;

@@ -421,11 +421,10 @@ int render(const Options& o, const Stock& stock) {
 // setting; the rest as for the command.
 int refuse(const Options& o, const Refusal& refusal) {
   if (!o.serve) return fail((refusal.option.empty() ? "" : refusal.option + ": ") + refusal.message, refusal.status);
-  const std::string payload = refusal.option + "\t" + refusal.message;
-  unsigned char header[5] = {static_cast<unsigned char>(console::render_protocol::kRefused)};
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(payload.size() >> (8 * i));
-  std::ignore = writeAll(STDOUT_FILENO, header, sizeof header);  // the port reads a missing answer as a refusal
-  std::ignore = writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
+  const std::string frame = console::render_protocol::frame(console::render_protocol::kRefused,
+                                                            refusal.option + "\t" + refusal.message);
+  // The port reads a missing answer as a refusal.
+  std::ignore = writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(frame.data()), frame.size());
   return refusal.status;
 }
 
