@@ -1,6 +1,7 @@
 #include "app/bulk_commands.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -298,6 +299,8 @@ int runImport(int argc, char** argv) {
       return bulk::kNothingDone;
     }
     in = &file;
+    struct stat st {};
+    import.readAhead = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
   import.stopRequested = stopOnSignals();
   console::PosixDisk disk;
