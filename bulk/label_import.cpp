@@ -373,6 +373,7 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
   Contact contact;
   std::size_t read = 0;
   auto convertNext = [&](Converted& next) {
+    next.failure = nullptr;
     try {
       next.last = !source.next(contact, read);
       if (!next.last) next.result = convertedRow(contact, options, *templates);
@@ -395,12 +396,9 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
         summary.stoppedAfter = number;
         break;
       }
-      Converted next;
-      if (ahead) {
-        next = ahead->next();
-      } else {
-        convertNext(next);
-      }
+      Converted direct;
+      if (!ahead) convertNext(direct);
+      Converted& next = ahead ? ahead->next() : direct;
       number = next.number;
       if (next.failure) std::rethrow_exception(next.failure);
       if (next.last) break;

@@ -40,8 +40,8 @@ TEST(ReadAhead, StoppingEarlyEndsTheMakerWithinTheBound) {
           kMost);
       for (int i = 0; i < taken; ++i) ASSERT_EQ(ahead.next(), i);
     }
-    // What was taken, what was held, and the one being made when the maker found no room.
-    EXPECT_LE(made.load(), taken + static_cast<int>(kMost) + 1);
+    // What was taken and given back, and at most the bound more.
+    EXPECT_LE(made.load(), taken + static_cast<int>(kMost));
   }
 }
 
