@@ -303,7 +303,10 @@ int runImport(int argc, char** argv) {
     import.readAhead = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
   import.stopRequested = stopOnSignals();
-  console::PosixDisk disk;
+  // The labels' files are all new names, one after the other: their unnamed files are made
+  // ahead.
+  console::PosixDisk disk(".", console::PosixDisk::Temporaries::UnnamedWherePossible,
+                          console::PosixDisk::NewFiles::MadeAhead);
   bulk::FileLayer layer(disk);
   return bulk::importCsv(*in, source == "-" ? "standard input" : console::quoted(source), import, layer.files, disk, std::cout,
                          std::cerr);
