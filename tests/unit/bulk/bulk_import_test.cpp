@@ -227,8 +227,9 @@ const ImportCase kImportCases[] = {
      "tagwell import: row 2: a quote out of place, or a quoted field that is never closed; the import stops here\n"},
 };
 
-// Each case both ways: the rows read as they are written, and read and converted ahead on a
-// thread of their own, as for a regular file; the two must not differ in anything.
+// Each case both ways: the rows read as they are written, and (as the command does for a
+// regular file) read and converted ahead on a thread of their own, with the labels' unnamed
+// files made ahead too; the two must not differ in anything.
 TEST_P(ImportTable, WritesTheFilesAndSaysWhatItDid) {
   const ImportCase& c = GetParam();
   for (const bool ahead : {false, true}) {
@@ -237,6 +238,7 @@ TEST_P(ImportTable, WritesTheFilesAndSaysWhatItDid) {
     for (const auto& [name, bytes] : c.before) writeFile(name, bytes);
     ImportOptions options = c.options;
     options.readAhead = ahead;
+    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
     const Outcome run = import(c.csv, options);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
@@ -258,6 +260,7 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
     std::filesystem::create_directory(directory_ + "/B.TGW");
     ImportOptions options = replacing();
     options.readAhead = ahead;
+    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
     const Outcome run = import(kHeader + "A,a\nB,b\nC,c\n", options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files; the import stops here\n");
@@ -280,6 +283,7 @@ TEST_F(BulkTest, SignalStopsTheImportBetweenTwoRows) {
     int asked = 0;
     ImportOptions options;
     options.readAhead = ahead;
+    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
     options.stopRequested = [&] { return ++asked == 3 ? 2 : 0; };
     const Outcome run = import(kHeader + "A,a\nB,b\nC,c\nD,d\n" + rest, options);
     EXPECT_EQ(run.status, 130);
@@ -307,6 +311,7 @@ TEST_F(BulkTest, ReadAheadKeepsEveryRowInItsOrder) {
   }
   ImportOptions options;
   options.readAhead = true;
+  newFiles_ = console::PosixDisk::NewFiles::MadeAhead;
   const Outcome run = import(csv, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "1485 labels written, 15 rows refused (15 with a control character)\n");
