@@ -1,4 +1,5 @@
 #include "app/bulk_commands.h"
+#include "app/command_stop.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -21,6 +23,10 @@
 #include "bulk/label_import.h"
 #include "bulk/label_names.h"
 #include "bulk/label_print_run.h"
+#include "bulk/print_list.h"
+#include "bulk/progress_line.h"
+#include "bulk/vcard_import.h"
+#include "bulk/vcard_reader.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
 #include "console/quoted.h"
@@ -40,8 +46,11 @@ constexpr const char* kImportUsage =
     "Usage: tagwell import [OPTION]... FILE   (FILE - reads standard input)\n"
     "Write one label file (.TGW) per contact of an address list into the current\n"
     "directory, as the program saves a label: a CSV export of Google Contacts,\n"
-    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, or a file\n"
-    "written by 'tagwell export'.\n"
+    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, a file\n"
+    "written by 'tagwell export', or vCards (a .vcf file, or any file starting\n"
+    "BEGIN:VCARD: versions 2.1, 3.0 and 4.0, as phones and address books export\n"
+    "them; a template names their values FN, GIVEN, FAMILY, ORG, STREET,\n"
+    "LOCALITY, REGION, POSTCODE, COUNTRY, TEL ...; rows are then the cards).\n"
     "\n"
     "The header row names the columns, as address books and spreadsheets name them\n"
     "(First Name, Last Name, Street, City, State, Zip, Country, Phone; Name,\n"
@@ -75,7 +84,8 @@ constexpr const char* kImportUsage =
     "                         not used); the file then has no header row\n"
     "      --header           with --columns: the first row is a header, passed over\n"
     "      --replace          replace a label file that is there, not numbering\n"
-    "  -q, --quiet            no summary; only refused rows are reported\n"
+    "  -q, --quiet            no summary and no progress line; only refused rows\n"
+    "                         are reported\n"
     "  -v, --verbose          also name each label file written\n"
     "  -h, --help             show this help and exit\n"
     "\n"
@@ -109,16 +119,21 @@ std::string labelColumnList(const char* separator) {
 void printUsage(const char* usage) { std::printf(usage, labelColumnList(", ").c_str()); }
 
 constexpr const char* kPrintUsage =
-    "Usage: tagwell print [OPTION]... FILE.TGW...\n"
+    "Usage: tagwell print [OPTION]... FILE.TGW...   (FILE - reads the names from\n"
+    "                                               standard input, one a line)\n"
+    "  or:  tagwell print [OPTION]... --all\n"
     "Print label files as the program's print run does, as one print job, to the\n"
     "printer port TAGWELL_LPT1 (or TAGWELL_LPT2, TAGWELL_LPT3) names; see\n"
     "'tagwell --help'.\n"
     "\n"
+    "  -a, --all       every label file here, in the order the main screen lists\n"
+    "                  them\n"
     "  -n, --copies N  copies of each label (1 by default)\n"
     "  -c, --code C    send a printer code first: 1 or enhanced, 2 or alternate,\n"
     "                  3 or elite, 4 or condensed, 5 or reset; codes given more\n"
     "                  than once are sent in their order\n"
     "  -p, --port P    LPT1 (the default), LPT2 or LPT3\n"
+    "  -q, --quiet     no progress line on a terminal\n"
     "  -h, --help      show this help and exit\n"
     "\n"
     "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
@@ -129,20 +144,13 @@ constexpr const char* kPrintUsage =
 // that no label file is left half written and the summary still tells what was done. The
 // signals are taken over at the first label: until then (while the input is read) they end
 // the command as they would any program, before anything was written.
-std::atomic<int> stopSignal{0};
-
-void onStop(int signo) { stopSignal.store(signo); }
+// The watch goes on through a wait on a printer: a request to end ends the wait at once.
+CommandStop commandStop;
 
 std::function<int()> stopOnSignals() {
-  return [taken = false]() mutable {
-    if (!taken) {
-      taken = true;
-      struct sigaction action {};
-      action.sa_handler = onStop;
-      sigemptyset(&action.sa_mask);
-      for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
-    }
-    return stopSignal.load();
+  return [] {
+    commandStop.take();
+    return commandStop.signal();
   };
 }
 
@@ -154,11 +162,42 @@ int refuse(const char* command, const std::string& problem) {
 }
 
 // What getopt_long did not take: an option it does not know (`c` is '?') or one whose
-// argument is missing (':').
-int refuseOption(const char* command, int c, char** argv) {
-  const std::string element = console::quoted(argv[optind - 1]);
-  return refuse(command, c == ':' ? "option " + element + " needs an argument" : "unrecognized option " + element);
+// argument is missing (':'). `before` is optind as it was before the call, to find the
+// element the option stood in: a long option, or a short one that ended its element, has
+// moved optind past it, but a short one refused inside a cluster ("-dash.csv" at its d) has
+// not.
+int refuseOption(const char* command, int c, char** argv, int before, const option* options) {
+  const std::string element = argv[optind - 1];
+  const bool longOption = element.rfind("--", 0) == 0;
+  const bool endedElement = optind - 1 >= before && !longOption && element.size() > 1 && element[0] == '-' &&
+                            optopt != 0 && element.back() == static_cast<char>(optopt);
+  if (longOption) {
+    const std::string name = element.substr(0, element.find('='));
+    if (c == ':') return refuse(command, "option " + console::quoted(name) + " needs an argument");
+    if (optopt != 0) return refuse(command, "option " + console::quoted(name) + " takes no argument");
+    std::vector<std::string> matches;
+    for (const option* o = options; o->name; ++o) {
+      if (std::string_view(o->name).substr(0, name.size() - 2) == std::string_view(name).substr(2)) {
+        matches.push_back(std::string("--") + o->name);
+      }
+    }
+    if (matches.size() > 1) {
+      std::string all;
+      for (const std::string& match : matches) all += (all.empty() ? "" : ", ") + match;
+      return refuse(command, "option " + console::quoted(name) + " is ambiguous: " + all);
+    }
+    return refuse(command, "unrecognized option " + console::quoted(name));
+  }
+  const std::string letter = "-" + std::string(1, static_cast<char>(optopt));
+  if (c == ':') return refuse(command, "option " + console::quoted(letter) + " needs an argument");
+  const std::string cluster = endedElement || argv[optind] == nullptr ? element : std::string(argv[optind]);
+  if (cluster == letter) return refuse(command, "unrecognized option " + console::quoted(letter));
+  return refuse(command, "unrecognized option " + console::quoted(letter) + " in " + console::quoted(cluster) +
+                             " (write ./" + cluster + " for a file of that name)");
 }
+
+// Progress goes to standard error only when a person sees it there.
+bool showsProgress(bool quiet) { return !quiet && ::isatty(STDERR_FILENO) == 1; }
 
 // The largest count of copies: the interactive program's single-precision count stops
 // growing there.
@@ -216,7 +255,7 @@ int runImport(int argc, char** argv) {
   };
   bulk::ImportOptions import;
   std::optional<std::string> homeCountry;
-  for (int c; (c = getopt_long(argc, argv, ":qvh", options, nullptr)) != -1;) {
+  for (int before = optind, c; (c = getopt_long(argc, argv, ":qvh", options, nullptr)) != -1; before = optind) {
     switch (c) {
       case kColumns:
         import.columns = optarg;
@@ -282,16 +321,17 @@ int runImport(int argc, char** argv) {
         printUsage(kImportUsage);
         return 0;
       default:
-        return refuseOption("import", c, argv);
+        return refuseOption("import", c, argv, before, options);
     }
   }
-  if (optind + 1 != argc) return refuse("import", "name one CSV file, or - for standard input");
+  if (optind + 1 != argc) return refuse("import", "name one CSV or vCard file, or - for standard input");
   if (import.header && !import.columns) return refuse("import", "--header goes with --columns");
   import.address.homeCountry = homeCountry ? *homeCountry : bulk::localeCountry();
 
   const std::string source = argv[optind];
   std::ifstream file;
   std::istream* in = &std::cin;
+  bool regular = false;  // a regular file, whose reading never waits
   if (source != "-") {
     file.open(source, std::ios::binary);
     if (!file) {
@@ -300,16 +340,51 @@ int runImport(int argc, char** argv) {
     }
     in = &file;
     struct stat st {};
-    import.readAhead = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    regular = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
-  import.stopRequested = stopOnSignals();
+  // A vCard file by its name, or by its first bytes whatever its name (a phone's export
+  // piped in, a file saved without its extension).
+  bulk::LookedAhead input(*in);
+  const bool vcards = bulk::namesVCardFile(source) || bulk::startsWithVCard(input.start());
+  if (vcards && (import.columns || import.delimiter)) {
+    return refuse("import", "--columns, --header and --delimiter are for CSV files; " +
+                                (source == "-" ? std::string("standard input") : console::quoted(source)) +
+                                " holds vCards");
+  }
+
+  // On a terminal, the rows done so far, and of the file, how much of it.
+  std::optional<double> size;
+  std::error_code failed;
+  if (source != "-" && std::filesystem::is_regular_file(source, failed)) {
+    size = static_cast<double>(std::filesystem::file_size(source, failed));
+    if (failed || *size <= 0) size.reset();
+  }
+  const bool progressShown = showsProgress(import.verbosity == bulk::Verbosity::Quiet);
+  bulk::ProgressLine progress(std::cerr, progressShown);
+  // The rows of a regular file are read ahead of the writing on a thread of their own, unless
+  // the progress line asks where in the file the reading is.
+  import.readAhead = regular && !progressShown;
+  bulk::ProgressLine::Output out(progress, std::cout);
+  import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
+    const std::size_t done = started++;
+    progress.update([&] {
+      std::string text = "tagwell import: " + std::to_string(done) + (vcards ? " cards" : " rows") + " read";
+      if (size) {
+        const auto at = file.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (at >= 0) text += " (" + std::to_string(static_cast<int>(100.0 * static_cast<double>(at) / *size)) + "%)";
+      }
+      return text;
+    });
+    return stop();
+  };
   // The labels' files are all new names, one after the other: their unnamed files are made
   // ahead.
   console::PosixDisk disk(".", console::PosixDisk::Temporaries::UnnamedWherePossible,
                           console::PosixDisk::NewFiles::MadeAhead);
   bulk::FileLayer layer(disk);
-  return bulk::importCsv(*in, source == "-" ? "standard input" : console::quoted(source), import, layer.files, disk, std::cout,
-                         std::cerr);
+  const std::string shown = source == "-" ? "standard input" : console::quoted(source);
+  if (vcards) return bulk::importVCards(input.stream(), shown, import, layer.files, disk, out, progress.messages());
+  return bulk::importCsv(input.stream(), shown, import, layer.files, disk, out, progress.messages());
 }
 
 int runExport(int argc, char** argv) {
@@ -317,12 +392,12 @@ int runExport(int argc, char** argv) {
   const option options[] = {
       {"raw", no_argument, nullptr, kRaw}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
   bulk::ExportOptions exporting;
-  for (int c; (c = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
+  for (int before = optind, c; (c = getopt_long(argc, argv, ":h", options, nullptr)) != -1; before = optind) {
     if (c == kRaw) {
       exporting.raw = true;
       continue;
     }
-    if (c != 'h') return refuseOption("export", c, argv);
+    if (c != 'h') return refuseOption("export", c, argv, before, options);
     std::printf(kExportUsage, labelColumnList(",").c_str());
     return 0;
   }
@@ -336,12 +411,16 @@ int runExport(int argc, char** argv) {
 int runPrint(int argc, char** argv) {
   const option options[] = {
       {"copies", required_argument, nullptr, 'n'}, {"code", required_argument, nullptr, 'c'},
-      {"port", required_argument, nullptr, 'p'},   {"help", no_argument, nullptr, 'h'},
+      {"port", required_argument, nullptr, 'p'},   {"all", no_argument, nullptr, 'a'},
+      {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   bulk::PrintRun run;
   std::size_t port = 0;
-  for (int c; (c = getopt_long(argc, argv, ":n:c:p:h", options, nullptr)) != -1;) {
+  bool all = false;
+  bool quiet = false;
+  for (int before = optind, c; (c = getopt_long(argc, argv, ":n:c:p:aqh", options, nullptr)) != -1;
+       before = optind) {
     switch (c) {
       case 'n': {
         const std::optional<std::size_t> copies = wholeNumber(optarg);
@@ -366,19 +445,37 @@ int runPrint(int argc, char** argv) {
         run.port = name;
         break;
       }
+      case 'a':
+        all = true;
+        break;
+      case 'q':
+        quiet = true;
+        break;
       case 'h':
         std::fputs(kPrintUsage, stdout);
         return 0;
       default:
-        return refuseOption("print", c, argv);
+        return refuseOption("print", c, argv, before, options);
     }
   }
-  if (optind == argc) return refuse("print", "name at least one label file");
+  if (all && optind != argc) return refuse("print", "--all prints every label file: name none beside it");
+  if (!all && optind == argc) return refuse("print", "name at least one label file, - to read names, or --all");
 
   console::PosixDisk disk;
   bulk::FileLayer layer(disk);
-  const std::optional<std::vector<bulk::PrintLabel>> labels =
-      bulk::readLabelsToPrint(std::vector<std::string>(argv + optind, argv + argc), layer.files, std::cerr);
+  std::vector<std::string> names;
+  if (all) {
+    std::optional<std::vector<std::string>> found = bulk::allLabelNames(layer.directory, std::cerr);
+    if (!found) return 1;
+    names = std::move(*found);
+  } else {
+    names = bulk::namesWithListsRead(std::vector<std::string>(argv + optind, argv + argc), std::cin);
+  }
+  if (names.empty()) {
+    std::fputs(all ? "tagwell print: there is no label file here\n" : "tagwell print: no label file was named\n", stderr);
+    return kBadUsage;
+  }
+  const std::optional<std::vector<bulk::PrintLabel>> labels = bulk::readLabelsToPrint(names, layer.files, std::cerr);
   if (!labels) {
     std::fputs("tagwell print: nothing was printed\n", stderr);
     return kBadUsage;
@@ -392,8 +489,16 @@ int runPrint(int argc, char** argv) {
   }
   console::Printer printer{std::move(ports.ports[port])};
   printer.setUp();
-  run.stopRequested = stopOnSignals();
-  return bulk::printLabels(*labels, run, printer, std::cerr);
+  commandStop.take();
+  printer.setWaitWatch(&commandStop);
+  bulk::ProgressLine progress(std::cerr, showsProgress(quiet));
+  const std::size_t total = labels->size() * run.copies;
+  run.stopRequested = [&progress, total, done = std::size_t{0}, stop = stopOnSignals()]() mutable {
+    ++done;
+    progress.update([&] { return "tagwell print: label " + std::to_string(done) + " of " + std::to_string(total); });
+    return stop();
+  };
+  return bulk::printLabels(*labels, run, printer, progress.messages());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "console/posix/system_clock.h"
 #include "console/directory.h"
 #include "console/posix/posix_disk.h"
+#include "console/error_numbers.h"
 #include "console/error_trap.h"
 #include "console/keyboard.h"
 #include "console/printer.h"
@@ -58,8 +59,11 @@ class KeysEndingPrintJobs final : public console::KeySource {
  public:
   KeysEndingPrintJobs(console::KeySource& keys, std::array<console::Printer*, 3> printers)
       : keys_(keys), printers_(printers) {}
+  // A job whose end failed (a PDF that could not be written) shows its error now, before the
+  // wait, rather than at the next printing.
   std::optional<console::Key> waitKey() override {
     endPrintJobs(printers_);
+    for (console::Printer* printer : printers_) printer->raiseJobFailure();
     return keys_.waitKey();
   }
   static void endPrintJobs(const std::array<console::Printer*, 3>& printers) {
@@ -70,6 +74,21 @@ class KeysEndingPrintJobs final : public console::KeySource {
   console::KeySource& keys_;
   std::array<console::Printer*, 3> printers_;
 };
+
+// The printers' last work once the terminal is handed back (a PDF written out whole): a
+// failure of it, or of the last job end that the screen never showed, goes to standard
+// error, and the program's status is then 1.
+int finishPrinters(const std::array<console::Printer*, 3>& printers, int status) {
+  for (std::size_t i = 0; i < printers.size(); ++i) {
+    const console::JobFailure failure = printers[i]->finish();
+    if (failure.status == 0) continue;
+    const std::uint16_t number = console::Printer::errorForStatus(failure.status);
+    std::fprintf(stderr, "tagwell: LPT%zu: error %u %s: %s\n", i + 1, static_cast<unsigned>(number),
+                 console::errorText(number), console::escapedControls(failure.message).c_str());
+    if (status == 0) status = 1;
+  }
+  return status;
+}
 
 int runTagwell() {
   // The one source of the settings from outside, for every component that reads one.
@@ -135,19 +154,20 @@ int runTagwell() {
   });
 
   label::Program program{label::Console{screen, keyboard, lpt1, files, directory, trap, pauses}, {}};
+  int status = 1;
   try {
     trap.startLayer();
     label::run(program);
   } catch (const console::ProgramEnded& ended) {
-    return ended.status;
+    status = ended.status;
   } catch (const std::exception& error) {
     // Nothing of the program's own raises these; should one come (memory exhausted), the
     // label being saved is dropped rather than half written, and the terminal given back.
     files.abandonAll();
     terminal.handBack();
     tellFailure(error);
-    return 1;
   }
+  return finishPrinters(printers, status);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "emulator/emulated_printer.h"
 #include "emulator/label_templates.h"
@@ -22,11 +24,19 @@ std::string printRun(int copies) {
   return stream;
 }
 
-emulator::EmulatedPrinter fed(const std::string& stock, const std::string& stream) {
-  emulator::EmulatedPrinter printer(emulator::lookUpStock(stock, emulator::templateFolder()), {},
-                                    emulator::PrinterModel::kNinePin);
+struct Fed {
+  emulator::Stock stock;
+  emulator::Placement placement;
+  std::vector<emulator::Page> pages;
+};
+
+Fed fed(const std::string& stock, const std::string& stream) {
+  Fed out{emulator::lookUpStock(stock, emulator::templateFolder(std::nullopt)), {}, {}};
+  emulator::EmulatedPrinter printer(out.stock, out.placement, emulator::PrinterModel::kNinePin,
+                                    [&out](emulator::Page&& page) { out.pages.push_back(std::move(page)); });
   printer.feed({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()});
-  return printer;
+  printer.finish();
+  return out;
 }
 
 emulator::Sink counting(std::size_t& bytes) {
@@ -42,8 +52,8 @@ void BM_ContinuousLabelsToPdf(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    const emulator::EmulatedPrinter printer = fed("continuous", stream);
-    renderer.writePdf(printer.stock(), printer.placement(), printer.allPages(), counting(bytes));
+    const Fed printed = fed("continuous", stream);
+    renderer.writePdf(printed.stock, printed.placement, printed.pages, counting(bytes));
   }
   state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
@@ -56,8 +66,8 @@ void BM_SheetToPng(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    const emulator::EmulatedPrinter printer = fed("avery-5160", stream);
-    renderer.writePng(printer.stock(), printer.placement(), printer.allPages().at(0), dpi, counting(bytes));
+    const Fed printed = fed("avery-5160", stream);
+    renderer.writePng(printed.stock, printed.placement, printed.pages.at(0), dpi, counting(bytes));
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }

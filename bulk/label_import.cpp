@@ -13,6 +13,7 @@
 #include "bulk/line_templates.h"
 #include "bulk/read_ahead.h"
 #include "bulk/text_decoding.h"
+#include "bulk/vcard_reader.h"
 #include "console/code_page.h"
 #include "console/disk.h"
 #include "console/error_numbers.h"
@@ -131,7 +132,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     return result;
   }
   // The lines in UTF-8: built from the address, then the lines the file gives ready made,
-  // then the templates, each standing instead of the one before.
+  // then the templates, each standing instead of the one before at its own place.
   std::array<std::string, 5> fields;
   std::array<bool, 5> asLabel{};  // the label's own column, taken as it is
   std::array<bool, 4> fixed{};
@@ -146,9 +147,8 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   if (!(fixed[0] && fixed[1] && fixed[2] && fixed[3])) {
     BuiltAddress built = buildAddress(contact, options.address);
-    for (std::size_t k = 0, next = 0; k < 4; ++k) {
-      if (fixed[k]) continue;
-      if (next < built.lines.size()) fields[k] = std::move(built.lines[next++]);
+    for (std::size_t k = 0; k < 4 && k < built.lines.size(); ++k) {
+      if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
   }
   fields[4] = templates.fields[4] ? templates.fields[4]->fill(contact.named)
@@ -461,6 +461,9 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
   } catch (const DecodingError& error) {
     err << kProgram << "after row " << number << ": " << error.what() << "; the import stops here\n";
     summary.stoppedAt = number + 1;
+  } catch (const VCardError& error) {
+    err << kProgram << error.what() << "; the import stops here\n";
+    summary.stoppedAt = error.card > 0 ? error.card : number + 1;
   }
   ahead.reset();  // the reading stopped before its state is asked for
   summary.note = source.summaryNote();

@@ -5,6 +5,7 @@
 #include "bulk/label_names.h"
 #include "console/error_numbers.h"
 #include "console/printer.h"
+#include "console/quoted.h"
 #include "console/run_error.h"
 #include "console/text_file.h"
 #include "label/label_files.h"
@@ -31,6 +32,15 @@ console::Text jobTitle(const std::vector<PrintLabel>& labels, std::size_t copies
   console::Text title = std::to_string(labels.size()) + " labels";
   if (copies > 1) title += " (" + copiesText(copies) + " each)";
   return title;
+}
+
+// Ends the job of a run that stops: what went out still makes a job of its own. A signal that
+// asks to stop meanwhile is told by the caller already, or ends the command as it is.
+void endStoppedJob(console::Printer& printer) {
+  try {
+    printer.endJob();
+  } catch (const StopRequested&) {
+  }
 }
 
 }  // namespace
@@ -84,7 +94,7 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
       for (copy = 0; copy < run.copies; ++copy) {
         if (run.stopRequested) {
           if (const int signal = run.stopRequested()) {
-            printer.endJob();
+            endStoppedJob(printer);
             err << kProgram << "stopped by a signal before " << labels[label].shown;
             if (run.copies > 1) err << " (copy " << copy + 1 << " of " << run.copies << ")";
             err << "\n";
@@ -94,9 +104,21 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
         label::printLabel(printer, labels[label].label);
       }
     }
+  } catch (const StopRequested& stop) {
+    // The wait on the printer was given up; the port gives up its other waits too.
+    endStoppedJob(printer);
+    err << kProgram << run.port << ": stopped by a signal while ";
+    if (!codesSent) {
+      err << "sending the printer codes";
+    } else {
+      err << "printing " << labels[label].shown;
+      if (run.copies > 1) err << " (copy " << copy + 1 << " of " << run.copies << ")";
+    }
+    err << "\n";
+    return 128 + stop.signal;
   } catch (const console::RunError& error) {
     // What went out before the failure still makes a job of its own.
-    printer.endJob();
+    endStoppedJob(printer);
     err << kProgram << run.port << ": " << describe(error);
     if (!codesSent) {
       err << " while sending the printer codes";
@@ -118,7 +140,25 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     }
     return 1;
   }
-  printer.endJob();
+  console::JobFailure failure;
+  try {
+    printer.endJob();
+    failure = printer.takeJobFailure();
+    if (failure.status == 0) failure = printer.finish();
+  } catch (const StopRequested& stop) {
+    err << kProgram << run.port << ": stopped by a signal at the end of the print job\n";
+    return 128 + stop.signal;
+  }
+  // The labels the port had to fit (a drawing port narrows or cuts a line too wide).
+  for (const std::string& report : printer.takeReports()) {
+    err << kProgram << run.port << ": " << console::escapedControls(report) << "\n";
+  }
+  if (failure.status != 0) {
+    const console::RunError error{console::Printer::errorForStatus(failure.status), 0};
+    err << kProgram << run.port << ": " << describe(error) << " at the end of the print job: "
+        << console::escapedControls(failure.message) << "\n";
+    return 1;
+  }
   return 0;
 }
 

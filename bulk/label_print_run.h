@@ -34,6 +34,11 @@ struct PrintLabel {
 std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::string>& names,
                                                          console::TextFile& files, std::ostream& err);
 
+// Thrown from a wait on the printer when a signal asks the command to stop (see PrintRun).
+struct StopRequested {
+  int signal = 0;
+};
+
 struct PrintRun {
   std::vector<std::size_t> codes;  // indexes of the code menu's codes, in the order to send
   std::size_t copies = 1;          // of each label, one label's copies one after another
@@ -42,9 +47,11 @@ struct PrintRun {
   std::function<int()> stopRequested;
 };
 
-// Sends the codes, then each label's copies, then ends the print job. A printer error stops
-// the run: the error and the labels sent in full go to `err`, and the result is 1; 0 when
-// everything was sent. A signal between two labels stops it too, with 128 and its number.
+// Sends the codes, then each label's copies, then ends the print job and finishes the
+// printer's work. A printer error stops the run: the error and the labels sent in full go to
+// `err`, and the result is 1; so does a failure at the job's end (a PDF that could not be
+// written), with what failed. 0 when everything was printed. A signal stops it too, between
+// two labels or in a wait on the printer (StopRequested), with 128 and its number.
 int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, console::Printer& printer,
                 std::ostream& err);
 

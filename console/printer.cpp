@@ -12,9 +12,11 @@ constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kFirstPrintable = 32;
 
+}  // namespace
+
 // The status tests in the order the printer's errors are told apart: an empty paper tray
 // counts only together with the I/O error line.
-std::uint16_t errorForStatus(std::uint8_t status) {
+std::uint16_t Printer::errorForStatus(std::uint8_t status) {
   const bool outOfPaper = (status & printer_status::kOutOfPaper) != 0;
   const bool ioError = (status & printer_status::kIoError) != 0;
   if (outOfPaper && ioError) return kOutOfPaper;
@@ -23,8 +25,6 @@ std::uint16_t errorForStatus(std::uint8_t status) {
   // taken in time.
   return kDeviceTimeout;
 }
-
-}  // namespace
 
 Printer::Printer(std::unique_ptr<PrinterPort> port) : port_(std::move(port)) {}
 
@@ -62,6 +62,10 @@ void Printer::endLine() {
 
 void Printer::endJob() {
   if (port_) port_->endJob();
+}
+
+void Printer::raiseJobFailure() {
+  if (const JobFailure failure = takeJobFailure(); failure.status != 0) raiseError(errorForStatus(failure.status));
 }
 
 void Printer::nameJobs(const Text& title) {

@@ -31,6 +31,21 @@ class Printer {
   // Ends the print job of what was sent since the last end (see PrinterPort::endJob); never
   // raises an error.
   void endJob();
+  // Raises the error of a failure the last job end found (see PrinterPort::takeJobFailure),
+  // once; nothing when there was none.
+  void raiseJobFailure();
+  // The failure the last job end found, once, for a caller that tells it in words itself.
+  JobFailure takeJobFailure() { return port_ ? port_->takeJobFailure() : JobFailure{}; }
+  // The program's end (see PrinterPort::finish); never raises an error.
+  JobFailure finish() { return port_ ? port_->finish() : JobFailure{}; }
+  // What the port tells of the labels it printed (see PrinterPort::takeReports).
+  std::vector<std::string> takeReports() { return port_ ? port_->takeReports() : std::vector<std::string>{}; }
+  // The next byte printed starts a label of a print run (see PrinterPort::startLabel).
+  void startLabel() {
+    if (port_) port_->startLabel();
+  }
+  // The error number a failing status raises, in the order the printer's errors are told apart.
+  static std::uint16_t errorForStatus(std::uint8_t status);
   // Names the print jobs that follow (see PrinterPort::nameJobs); never raises an error.
   void nameJobs(const Text& title);
 

@@ -75,6 +75,10 @@ class PortShowingScreen final : public PrinterPort {
   PortResult send(std::span<const std::uint8_t> bytes) override;
   bool mayBlock() const override { return port_->mayBlock(); }
   void endJob() override { port_->endJob(); }
+  JobFailure takeJobFailure() override { return port_->takeJobFailure(); }
+  JobFailure finish() override { return port_->finish(); }
+  void startLabel() override { port_->startLabel(); }
+  std::vector<std::string> takeReports() override { return port_->takeReports(); }
   void nameJobs(const std::string& title) override { port_->nameJobs(title); }
   void setWaitWatch(WaitWatch* watch) override { port_->setWaitWatch(watch); }
 

@@ -1,30 +1,34 @@
 #include "emulator/emulated_printer.h"
 
-#include <algorithm>
-
 namespace emulator {
 
-EmulatedPrinter::EmulatedPrinter(Stock stock, Placement placement, PrinterModel model)
-    : stock_(std::move(stock)), placement_(placement), head_(model) {
-  checkPlacement(stock_, placement_);
+EmulatedPrinter::EmulatedPrinter(Stock stock, Placement placement, PrinterModel model, PageLayout::PageSink sink)
+    : stock_(std::move(stock)), placement_(placement), layout_(stock_, placement_, std::move(sink)),
+      head_(model, layout_) {}
+
+void EmulatedPrinter::feed(std::span<const std::uint8_t> bytes) {
+  // Fed in pieces, so that a page goes out as soon as the head leaves it even when a single
+  // read holds many pages.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    head_.feed(bytes.subspan(at, std::min(kPiece, bytes.size() - at)));
+    layout_.headAt(head_.y());
+  }
 }
 
-std::int64_t EmulatedPrinter::lastPrintedPage() const {
-  const std::vector<Glyph>& glyphs = head_.glyphs();
-  return glyphs.empty() ? -1 : pageOfLine(stock_, placement_, glyphs.back().line);
+void EmulatedPrinter::markLabelStart() {
+  head_.flush();
+  layout_.labelStart(head_.y());
 }
 
-std::int64_t EmulatedPrinter::firstOpenPage() const { return pageOfLine(stock_, placement_, head_.line()); }
-
-std::vector<Page> EmulatedPrinter::pages(std::int64_t first, std::int64_t last, std::size_t fromGlyph) const {
-  const std::span<const Glyph> glyphs(head_.glyphs());
-  return layOut(glyphs.subspan(std::min(fromGlyph, glyphs.size())), stock_, placement_, first, last);
+void EmulatedPrinter::cut() {
+  head_.flush();
+  layout_.cut();
 }
 
-std::int64_t EmulatedPrinter::pageOfGlyph(std::size_t index) const {
-  return pageOfLine(stock_, placement_, head_.glyphs().at(index).line);
+void EmulatedPrinter::finish() {
+  head_.flush();
+  layout_.finish();
 }
-
-std::vector<Page> EmulatedPrinter::allPages() const { return pages(0, std::max<std::int64_t>(lastPrintedPage(), 0)); }
 
 }  // namespace emulator

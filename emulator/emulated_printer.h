@@ -1,6 +1,6 @@
 #pragma once
 // The emulated printer as a whole: the head reading the stream, on a stock, with the user's
-// placement; it tells which pages are finished and lays them out for drawing.
+// placement; each page goes to the sink as soon as the head has left it.
 
 #include <cstdint>
 #include <span>
@@ -15,23 +15,28 @@ namespace emulator {
 class EmulatedPrinter {
  public:
   // Throws StockError when the placement does not fit the stock.
-  EmulatedPrinter(Stock stock, Placement placement, PrinterModel model);
+  EmulatedPrinter(Stock stock, Placement placement, PrinterModel model, PageLayout::PageSink sink = {});
+  EmulatedPrinter(const EmulatedPrinter&) = delete;
+  EmulatedPrinter& operator=(const EmulatedPrinter&) = delete;
 
-  void feed(std::span<const std::uint8_t> bytes) { head_.feed(bytes); }
+  // Where the finished pages go from now on.
+  void setSink(PageLayout::PageSink sink) { layout_.setSink(std::move(sink)); }
 
-  std::size_t glyphCount() const { return head_.glyphs().size(); }
-  // The page of the last glyph printed; -1 before the first.
-  std::int64_t lastPrintedPage() const;
-  // The pages before this one are behind the head: nothing more can print on them.
-  std::int64_t firstOpenPage() const;
-  // The pages first to last with what printed on them, from the glyph `fromGlyph` on (in the
-  // order printed); none when last < first.
-  std::vector<Page> pages(std::int64_t first, std::int64_t last, std::size_t fromGlyph = 0) const;
-  // The page of the glyph `index` (below glyphCount()).
-  std::int64_t pageOfGlyph(std::size_t index) const;
-  // Every page up to the last one printed on; one blank page when nothing printed, so that a
-  // picture is always a page of the stock.
-  std::vector<Page> allPages() const;
+  void feed(std::span<const std::uint8_t> bytes);
+  // A label of a print run starts with the next byte: on sheet stock it goes on a label of
+  // its own, however many lines the one before it took (see PageLayout::labelStart).
+  void markLabelStart();
+  // The line the head holds is printed (a print job has ended).
+  void flushLine() { head_.flush(); }
+  // Every page with something on it goes out now, the head's own too (see PageLayout::cut).
+  void cut();
+  // The end of the stream: the rest goes out (see PageLayout::finish).
+  void finish();
+  // Copies of the pages still open, for a picture of everything so far.
+  std::vector<Page> openPages() const { return layout_.openPages(); }
+
+  // Glyphs and images printed so far.
+  std::int64_t inked() const { return layout_.inked(); }
 
   const Stock& stock() const { return stock_; }
   const Placement& placement() const { return placement_; }
@@ -39,6 +44,7 @@ class EmulatedPrinter {
  private:
   Stock stock_;
   Placement placement_;
+  PageLayout layout_;
   Interpreter head_;
 };
 

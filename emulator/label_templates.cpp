@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -17,9 +18,10 @@ namespace emulator {
 namespace {
 
 constexpr const char* kDefaultFolder = "/usr/share/libglabels-3.0/templates";
-constexpr const char* kFolderVariable = "TAGWELL_TEMPLATES";
 constexpr const char* kPaperFile = "paper-sizes.xml";
 constexpr std::string_view kTemplateSuffix = "-templates.xml";
+// Said with every stock that is not known, from whichever command named it.
+constexpr const char* kListStockHint = "tagwell-render --list-stock lists the stock known";
 // A chain of equiv references longer than this is taken as a loop.
 constexpr int kLongestChain = 8;
 
@@ -49,10 +51,9 @@ std::string readWhole(const std::string& path) {
   return content.str();
 }
 
-// Parses one file, calling the handlers for each element; a malformed file is a TemplateError
-// naming the file and the line.
-void parseFile(const std::string& path, Handlers handlers) {
-  const std::string content = readWhole(path);
+// Parses one file's content, calling the handlers for each element; a malformed file is a
+// TemplateError naming the file and the line.
+void parseFile(const std::string& path, const std::string& content, Handlers handlers) {
   const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                            &XML_ParserFree);
   if (!parser) throw TemplateError("out of memory reading " + path);
@@ -76,9 +77,12 @@ double length(const Attributes& a, const char* name) {
   return parseLength(attribute(a, name), true).value_or(0);
 }
 
+// A count of labels; one beyond any limit reads as that limit and one more, so that the
+// template is left out with its warning.
 int count(const Attributes& a, const char* name) {
-  const int n = std::atoi(attribute(a, name).c_str());
-  return n > 0 && n <= 1000 ? n : 0;
+  const long long n = std::atoll(attribute(a, name).c_str());
+  if (n <= 0) return 0;
+  return static_cast<int>(std::min<long long>(n, kMostLabelsOnASheet + 1));
 }
 
 std::vector<std::string> templateFiles(const std::string& folder) {
@@ -99,28 +103,48 @@ std::vector<std::string> templateFiles(const std::string& folder) {
 
 }  // namespace
 
-std::string templateFolder() {
-  const char* set = std::getenv(kFolderVariable);
-  return set != nullptr && *set != '\0' ? set : kDefaultFolder;
+std::string templateFolder(const std::optional<std::string>& setting) {
+  return setting && !setting->empty() ? *setting : kDefaultFolder;
 }
 
 TemplateLibrary TemplateLibrary::load(const std::string& folder) {
-  TemplateLibrary library;
-  const std::vector<std::string> files = templateFiles(folder);
-
+  const std::vector<std::string> names = templateFiles(folder);
   const std::string paperPath = folder + "/" + kPaperFile;
-  parseFile(paperPath, {[&](const std::string& element, const Attributes& a) {
-                          if (element == "Paper-size") {
-                            library.paperSizes_[attribute(a, "id")] = {length(a, "width"), length(a, "height")};
-                          }
-                        },
-                        [](const std::string&) {}});
+  const std::string paper = readWhole(paperPath);
+  TemplateLibrary library;
+  library.parsePaper(paperPath, paper);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    library.addFile(path, readWhole(path));
+  }
+  library.checkAll();
+  return library;
+}
 
-  for (const std::string& name : files) {
+TemplateLibrary TemplateLibrary::parse(const std::string& paperSizes,
+                                       const std::vector<std::pair<std::string, std::string>>& templateFiles) {
+  TemplateLibrary library;
+  library.parsePaper(kPaperFile, paperSizes);
+  for (const auto& [name, content] : templateFiles) library.addFile(name, content);
+  library.checkAll();
+  return library;
+}
+
+void TemplateLibrary::parsePaper(const std::string& path, const std::string& content) {
+  parseFile(path, content, {[&](const std::string& element, const Attributes& a) {
+                              if (element == "Paper-size") {
+                                paperSizes_[attribute(a, "id")] = {length(a, "width"), length(a, "height")};
+                              }
+                            },
+                            [](const std::string&) {}});
+}
+
+void TemplateLibrary::addFile(const std::string& path, const std::string& content) {
+  TemplateLibrary& library = *this;
+  {
     Entry entry;
     bool inTemplate = false;
-    const std::string path = folder + "/" + name;
-    parseFile(path, {[&](const std::string& element, const Attributes& a) {
+    parseFile(path, content, {[&](const std::string& element, const Attributes& a) {
                        if (element == "Template") {
                          inTemplate = true;
                          entry = Entry{};
@@ -143,6 +167,10 @@ TemplateLibrary TemplateLibrary::load(const std::string& folder) {
                        } else if (element == "Markup-margin") {
                          entry.margin = length(a, a.count("size") != 0 ? "size" : "x_size");
                        } else if (element == "Layout") {
+                         if (entry.layouts.size() == kMostLayouts) {
+                           entry.tooManyLayouts = true;
+                           return;
+                         }
                          entry.layouts.push_back({count(a, "nx"), count(a, "ny"), length(a, "x0"), length(a, "y0"),
                                                   length(a, "dx"), length(a, "dy")});
                        }
@@ -155,10 +183,47 @@ TemplateLibrary TemplateLibrary::load(const std::string& folder) {
                        }
                      }});
   }
-  return library;
+}
+
+std::string TemplateLibrary::absurdity(const Entry& g, double pageWidth, double pageHeight) {
+  if (g.tooManyLayouts) return "more than " + std::to_string(kMostLayouts) + " layouts";
+  for (const double length : {g.labelWidth, g.labelHeight, pageWidth, pageHeight}) {
+    if (std::fabs(length) > kLongestTemplateLength) return "a label or sheet longer than 10 m";
+  }
+  long long labels = 0;
+  for (const Entry::Layout& layout : g.layouts) {
+    for (const double length : {layout.x0, layout.y0, layout.dx, layout.dy}) {
+      if (std::fabs(length) > kLongestTemplateLength) return "a layout reaching beyond 10 m";
+    }
+    labels += static_cast<long long>(layout.across) * layout.down;
+    if (labels > kMostLabelsOnASheet) return "more than " + std::to_string(kMostLabelsOnASheet) + " labels on a sheet";
+  }
+  return {};
+}
+
+void TemplateLibrary::checkAll() {
+  for (const auto& [key, entry] : entries_) {
+    const Entry* geometry = &entry;
+    for (int step = 0; geometry != nullptr && !geometry->equiv.empty() && step <= kLongestChain; ++step) {
+      const auto it = entries_.find(stockKey(geometry->brand, geometry->equiv));
+      geometry = it == entries_.end() ? nullptr : &it->second;
+    }
+    if (geometry == nullptr || !geometry->equiv.empty()) continue;
+    double w = geometry->width, h = geometry->height;
+    if (const auto paper = paperSizes_.find(geometry->paper); paper != paperSizes_.end()) {
+      w = paper->second.first;
+      h = paper->second.second;
+    }
+    const std::string why = absurdity(*geometry, w, h);
+    if (why.empty()) continue;
+    absurd_[key] = why;
+    // One warning a template: an equiv entry of an absurd one is left out without a word more.
+    if (geometry == &entry) warnings_.push_back("the label template " + key + " (" + entry.file + ") is left out: " + why);
+  }
 }
 
 std::optional<Stock> TemplateLibrary::build(const std::string& key, const Entry& entry) const {
+  if (absurd_.count(key) != 0) return std::nullopt;
   // The geometry of an equiv entry is that of the part it names, of the same brand.
   const Entry* geometry = &entry;
   for (int step = 0; !geometry->equiv.empty(); ++step) {
@@ -201,6 +266,9 @@ std::optional<Stock> TemplateLibrary::find(std::string_view name) const {
   const auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
   std::optional<Stock> stock = build(key, it->second);
+  if (const auto absurd = absurd_.find(key); absurd != absurd_.end()) {
+    throw StockError("the label template " + key + " (" + it->second.file + ") is left out: " + absurd->second);
+  }
   if (!stock) {
     throw StockError("the label template " + key + " (" + it->second.file +
                      ") is not a rectangular label with a layout; address labels need one");
@@ -225,9 +293,9 @@ Stock lookUpStock(std::string_view name, const std::string& folder) {
   for (const Stock& stock : builtInStock()) {
     if (stock.name == key) return stock;
   }
-  if (key.empty()) throw StockError("no stock named; --list-stock lists the stock known");
+  if (key.empty()) throw StockError(std::string("no stock named; ") + kListStockHint);
   if (std::optional<Stock> stock = TemplateLibrary::load(folder).find(key)) return *stock;
-  throw StockError("unknown stock \"" + std::string(name) + "\"; --list-stock lists the stock known");
+  throw StockError("unknown stock \"" + std::string(name) + "\"; " + kListStockHint);
 }
 
 }  // namespace emulator

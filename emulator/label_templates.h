@@ -20,13 +20,23 @@ class TemplateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Where glabels-data puts the files; TAGWELL_TEMPLATES names another folder.
-std::string templateFolder();
+// The folder of the files: the setting (TAGWELL_TEMPLATES, read by the program's entry) when
+// given and not empty, otherwise where glabels-data puts them.
+std::string templateFolder(const std::optional<std::string>& setting);
+
+// A template beyond these is no label stock but a mistake or a hostile file: it is left out
+// of the stock with a warning, and the rest stays usable.
+inline constexpr double kLongestTemplateLength = 10 / 0.0254;  // 10 m, in inches
+inline constexpr long long kMostLabelsOnASheet = 10'000;
+inline constexpr std::size_t kMostLayouts = 100;
 
 class TemplateLibrary {
  public:
   // Reads paper-sizes.xml and every *-templates.xml of the folder; throws TemplateError.
   static TemplateLibrary load(const std::string& folder);
+  // The same from the files' contents: the paper sizes, and each template file with its name.
+  static TemplateLibrary parse(const std::string& paperSizes,
+                               const std::vector<std::pair<std::string, std::string>>& templateFiles);
 
   // The rectangular template of that brand and part ("avery-l7160"), following equiv
   // references; nothing when there is none. A template of that name in another shape is a
@@ -34,6 +44,8 @@ class TemplateLibrary {
   std::optional<Stock> find(std::string_view name) const;
   // Every rectangular template, by name.
   std::vector<Stock> all() const;
+  // One line for each template left out for its absurd sizes, counts or layouts.
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // One <Template> as read, before its equiv reference is followed.
   struct Entry {
@@ -46,13 +58,22 @@ class TemplateLibrary {
       double x0 = 0, y0 = 0, dx = 0, dy = 0;
     };
     std::vector<Layout> layouts;
+    bool tooManyLayouts = false;  // more than kMostLayouts: the rest were not kept
   };
 
  private:
   std::optional<Stock> build(const std::string& key, const Entry& entry) const;
+  // Why a template's geometry is absurd; empty when it is not.
+  static std::string absurdity(const Entry& geometry, double pageWidth, double pageHeight);
+  void parsePaper(const std::string& path, const std::string& content);
+  void addFile(const std::string& path, const std::string& content);
+  // Finds the absurd templates (once every file is read, as equiv entries follow others).
+  void checkAll();
 
   std::map<std::string, Entry> entries_;  // by stockKey(brand, part)
   std::map<std::string, std::pair<double, double>> paperSizes_;  // by id, inches
+  std::vector<std::string> warnings_;
+  std::map<std::string, std::string> absurd_;  // by key: why it was left out
 };
 
 }  // namespace emulator

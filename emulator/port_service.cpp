@@ -1,6 +1,11 @@
 #include "emulator/port_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
+#include <span>
+#include <string_view>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +13,13 @@
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "console/printer_port.h"
 #include "console/render_protocol.h"
+#include "emulator/growing_pdf.h"
 
 namespace emulator {
 
@@ -20,19 +27,6 @@ namespace protocol = console::render_protocol;
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
-
-bool readAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool writeAll(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -46,123 +40,172 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-bool writeFrame(int fd, char kind, const std::string& payload) {
-  unsigned char header[5] = {static_cast<unsigned char>(kind)};
-  const auto size = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(size >> (8 * i));
-  return writeAll(fd, header, sizeof header) && writeAll(fd, payload.data(), payload.size());
+bool writeFrame(int fd, char kind, std::string_view payload) {
+  const std::string bytes = protocol::frame(kind, payload);
+  return writeAll(fd, bytes.data(), bytes.size());
 }
 
-struct Frame {
-  char kind = 0;
-  std::vector<std::uint8_t> payload;
+// The port's frames as they come on `fd`.
+class FrameSource {
+ public:
+  explicit FrameSource(int fd) : fd_(fd) {}
+  // The next frame; nothing when the port has gone or broke the protocol.
+  std::optional<protocol::Frame> next() {
+    for (;;) {
+      if (std::optional<protocol::Frame> frame = reader_.next()) return frame;
+      if (reader_.broken()) return std::nullopt;
+      const ssize_t n = ::read(fd_, buffer_.data(), std::min(buffer_.size(), reader_.wanted()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      reader_.take(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n)));
+    }
+  }
+
+ private:
+  int fd_;
+  protocol::FrameReader reader_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(protocol::kLongestBytes + protocol::kHeaderSize);
 };
 
-std::optional<Frame> readFrame(int fd) {
-  unsigned char header[5];
-  if (!readAll(fd, header, sizeof header)) return std::nullopt;
-  std::uint32_t size = 0;
-  for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(header[1 + i]) << (8 * i);
-  if (size > protocol::kLongestPayload) return std::nullopt;
-  Frame frame{static_cast<char>(header[0]), std::vector<std::uint8_t>(size)};
-  if (!readAll(fd, frame.payload.data(), size)) return std::nullopt;
-  return frame;
+// The stock's page as the port is told it: "WIDTH HEIGHT" in points.
+std::string pageSizeOf(const Stock& stock) {
+  char size[64];
+  std::snprintf(size, sizeof size, "%.3f %.3f", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
+  return size;
 }
 
-std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages) {
+std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages,
+                  const RenderOptions& options, std::vector<FitReport>& reports) {
   std::string pdf;
-  renderer.writePdf(printer.stock(), printer.placement(), pages, [&](const unsigned char* data, std::size_t size) {
-    pdf.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  });
+  std::vector<FitReport> drawn = renderer.writePdf(printer.stock(), printer.placement(), pages,
+                                                   [&](const unsigned char* data, std::size_t size) {
+                                                     pdf.append(reinterpret_cast<const char*>(data), size);
+                                                     return true;
+                                                   },
+                                                   options);
+  reports.insert(reports.end(), drawn.begin(), drawn.end());
   return pdf;
 }
 
-std::string failure(int error, const std::string& message) {
-  using namespace console::printer_status;
-  const std::uint8_t status = error == ENOSPC || error == EDQUOT ? kOutOfPaper | kIoError : kIoError;
-  return std::string(1, static_cast<char>(status)) + message;
+// A report of a fitted label is a line; a first line of absurd length is not sent whole.
+constexpr std::size_t kLongestReport = 1024;
+
+// Every failure to write the file is a device fault of the port, a full disk too: the disk is
+// not the printer's paper tray.
+std::string failure(const std::string& message) {
+  return std::string(1, static_cast<char>(console::printer_status::kIoError)) + message;
 }
 
-// Writes the PDF beside the file and renames it over, so that a reader sees the old file or
-// the new one, never half of one. The file gets the mode a new file of the user's would.
-std::optional<std::string> replaceFile(const std::string& path, const std::string& pdf) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return failure(errno, "cannot make a file beside " + path + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  std::ignore = ::fchmod(fd, 0666 & ~mask);
-  const bool written = writeAll(fd, pdf.data(), pdf.size());
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written) {
-    const int error = written ? errno : writeError;
-    std::ignore = ::unlink(temporary.c_str());  // best effort: the write failed and is reported
-    return failure(error, "cannot write " + path + ": " + std::strerror(error));
+// Whether `name` is one mkstemp makes beside `base`: the base, a dot and six letters or digits.
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+  constexpr std::size_t kRandomPart = 6;
+  if (name.size() != base.size() + 1 + kRandomPart || !name.starts_with(base) || name[base.size()] != '.') return false;
+  for (const char c : name.substr(base.size() + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::ignore = ::unlink(temporary.c_str());  // best effort: the rename failed and is reported
-    return failure(error, "cannot replace " + path + ": " + std::strerror(error));
+  return true;
+}
+
+// A helper killed while it wrote the file leaves its temporary beside it; the next start of
+// the port takes such files away: regular files of this user, never one reached by a link.
+void removeLeftTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* listing = ::fdopendir(dirFd);
+  if (listing == nullptr) {
+    std::ignore = ::close(dirFd);
+    return;
   }
-  return std::nullopt;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!isTemporaryOf(entry->d_name, base)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::ignore = ::unlinkat(dirFd, entry->d_name, 0);  // best effort: a file left is only clutter
+  }
+  ::closedir(listing);
 }
 
 class Service {
  public:
-  Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out)
-      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out) {}
+  Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out,
+          const RenderOptions& options)
+      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out), options_(options) {
+    if (mode_ == ServeMode::kFile) {
+      file_.emplace(path_, renderer_, printer_.stock(), printer_.placement(), options_);
+      // A finished page is drawn into the file's document at once, and not kept.
+      printer_.setSink([this](Page&& page) {
+        std::vector<FitReport> drawn = file_->add(page);
+        reports_.insert(reports_.end(), drawn.begin(), drawn.end());
+      });
+    } else {
+      printer_.setSink([this](Page&& page) { finished_.push_back(std::move(page)); });
+    }
+  }
 
   // The answer to a job end (or, with `finishing`, to the program's end): false when the
   // port cannot be answered.
+  // The labels fitted since the last answer go first, one frame each.
   bool endJob(bool finishing) {
+    std::optional<std::string> failed;
     try {
-      std::optional<std::string> failed = mode_ == ServeMode::kFile ? writeFile() : sendDocuments(finishing);
-      if (failed) return writeFrame(out_, protocol::kFailed, *failed);
+      failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
     } catch (const std::exception& error) {
-      return writeFrame(out_, protocol::kFailed, failure(EIO, error.what()));
+      failed = failure(error.what());
     }
-    return writeFrame(out_, protocol::kReady, "");
+    for (const FitReport& r : takeReports()) {
+      if (!writeFrame(out_, protocol::kReport, r.describe().substr(0, kLongestReport))) return false;
+    }
+    return failed ? writeFrame(out_, protocol::kFailed, *failed) : writeFrame(out_, protocol::kReady, "");
   }
 
+  // The labels whose text was fitted since the last call, for the port to report.
+  std::vector<FitReport> takeReports() { return std::exchange(reports_, {}); }
+
  private:
-  // The whole file again, when the job printed a glyph.
-  std::optional<std::string> writeFile() {
-    if (printer_.glyphCount() == writtenGlyphs_) return std::nullopt;
-    const std::optional<std::string> failed = replaceFile(path_, pdfOf(printer_, renderer_, printer_.allPages()));
-    if (!failed) writtenGlyphs_ = printer_.glyphCount();
-    return failed;
+  // The file with every page so far, when the job printed something: what finished is in the
+  // file's document already, the open pages are drawn after them in the copy that is put in
+  // the file's place (see GrowingPdf).
+  std::optional<std::string> writeFile(bool finishing) {
+    printer_.flushLine();
+    if (finishing) printer_.finish();
+    if (printer_.inked() == writtenInk_) return std::nullopt;
+    const std::optional<GrowingPdf::Failure> failed = file_->publish(finishing ? std::vector<Page>{} : printer_.openPages());
+    if (failed) return failure(failed->message);
+    writtenInk_ = printer_.inked();
+    return std::nullopt;
   }
 
   // On a roll, what printed since the last job as one document, a page a label: a label
-  // the last job left unfinished was cut off with it, so the rest of its text comes on a
+  // the last job left unfinished is cut off with it, so the rest of its text comes on a
   // label of its own. On sheets, each sheet that is full, and at the end the partial one.
   // A page nothing printed on is not sent.
   std::optional<std::string> sendDocuments(bool finishing) {
-    const Stock& stock = printer_.stock();
-    const std::int64_t last = printer_.lastPrintedPage();
-    if (stock.roll()) {
-      if (printer_.glyphCount() > sentGlyphs_) {
-        const std::int64_t first = printer_.pageOfGlyph(sentGlyphs_);
-        if (!sendDocument(printer_.pages(first, last, sentGlyphs_))) return failure(EIO, "the port went away");
-        sentGlyphs_ = printer_.glyphCount();
-      }
+    printer_.flushLine();
+    if (finishing) {
+      printer_.finish();
+    } else if (printer_.stock().roll()) {
+      printer_.cut();
+    }
+    std::vector<Page> pages = std::exchange(finished_, {});
+    std::erase_if(pages, [](const Page& p) { return p.labels.empty(); });
+    if (pages.empty()) return std::nullopt;
+    if (printer_.stock().roll()) {
+      if (!sendDocument(pages)) return failure("the port went away");
       return std::nullopt;
     }
-    const std::int64_t end = finishing ? last + 1 : std::min(printer_.firstOpenPage(), last + 1);
-    for (; sent_ < end; ++sent_) {
-      std::vector<Page> sheet = printer_.pages(sent_, sent_);
-      if (sheet.front().labels.empty()) continue;
-      if (!sendDocument(sheet)) return failure(EIO, "the port went away");
+    for (const Page& page : pages) {
+      if (!sendDocument({page})) return failure("the port went away");
     }
     return std::nullopt;
   }
 
   bool sendDocument(const std::vector<Page>& pages) {
-    const Stock& stock = printer_.stock();
-    char size[64];
-    std::snprintf(size, sizeof size, "%.3f %.3f\n", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
-    return writeFrame(out_, protocol::kDocument, size + pdfOf(printer_, renderer_, pages));
+    return writeFrame(out_, protocol::kDocument,
+                      pageSizeOf(printer_.stock()) + "\n" + pdfOf(printer_, renderer_, pages, options_, reports_));
   }
 
   ServeMode mode_;
@@ -170,24 +213,32 @@ class Service {
   const Renderer& renderer_;
   std::string path_;
   int out_;
-  std::size_t writtenGlyphs_ = 0;
-  std::int64_t sent_ = 0;  // the pages before this one have been handed back
-  std::size_t sentGlyphs_ = 0;
+  RenderOptions options_;
+  std::vector<Page> finished_;  // handed out by the printer, not yet sent
+  std::optional<GrowingPdf> file_;
+  std::int64_t writtenInk_ = 0;
+  std::vector<FitReport> reports_;
 };
 
 }  // namespace
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
-              int in, int out) {
-  if (!writeFrame(out, protocol::kReady, "")) return 1;
-  Service service(mode, printer, renderer, outputPath, out);
+              int in, int out, const RenderOptions& options) {
+  if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
+  if (!writeFrame(out, protocol::kReady, std::string(protocol::kVersion) + "\n" + pageSizeOf(printer.stock()))) return 1;
+  Service service(mode, printer, renderer, outputPath, out, options);
+  FrameSource frames(in);
   for (;;) {
-    const std::optional<Frame> frame = readFrame(in);
+    const std::optional<protocol::Frame> frame = frames.next();
     // The port has gone without a word (the program was killed): what was finished is out.
     if (!frame) return 1;
     switch (frame->kind) {
       case protocol::kBytes:
-        printer.feed(frame->payload);
+        printer.feed(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame->payload.data()),
+                                                   frame->payload.size()));
+        break;
+      case protocol::kLabelStart:
+        printer.markLabelStart();
         break;
       case protocol::kJobEnd:
         if (!service.endJob(false)) return 1;

@@ -16,8 +16,8 @@ enum class ServeMode {
 };
 
 // Answers the port until it finishes or goes; the process's exit status: 0, or 1 when the
-// port's frames could not be read or answered.
+// port's frames could not be read or answered. The printer's finished pages go to the service.
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
-              int in, int out);
+              int in, int out, const RenderOptions& options = {});
 
 }  // namespace emulator

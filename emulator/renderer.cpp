@@ -26,10 +26,20 @@ namespace {
 // quarters of the way down the line, which leaves the descenders inside it.
 constexpr double kEm = 1.0 / kLinesPerInch;
 constexpr double kBaseline = 0.75 * kEm;
-constexpr double kPointsPerInch = 72;
 // Grey as ink coverage, which a grey picture keeps too.
 constexpr double kOutlineInk = 0.4;
 constexpr double kOutlineWidth = 0.006;  // inches
+// The corner of a fitted label: red in a PDF, mid grey in a grey picture.
+constexpr double kFittedRed[3] = {0.85, 0, 0};
+constexpr double kFittedInk = 0.6;
+constexpr double kFittedCorner = 0.15;  // inches along each edge
+// Underline: a little below the baseline, a dot's height thick.
+constexpr double kUnderlineDrop = 0.1 * kEm;
+constexpr double kUnderlineWidth = 1.0 / 72;
+// Double strike: the second strike a 9-pin dot's half step lower.
+constexpr double kDoubleStrikeDrop = 1.0 / 144;
+// The finest step of the head across, 1/240 inch: a bit image's dot is never narrower.
+constexpr double kNarrowestDot = 1.0 / 240;
 // A picture larger than this many pixels is refused rather than allocated.
 constexpr double kLargestPicture = 400e6;
 
@@ -169,10 +179,6 @@ void labelPath(cairo_t* cr, double w, double h, double r) {
   cairo_close_path(cr);
 }
 
-}  // namespace
-
-namespace {
-
 void drawOutlines(cairo_t* cr, const Stock& stock) {
   cairo_save(cr);
   cairo_set_source_rgba(cr, 0, 0, 0, kOutlineInk);
@@ -187,105 +193,198 @@ void drawOutlines(cairo_t* cr, const Stock& stock) {
   cairo_restore(cr);
 }
 
-// Where a label's text goes, in inches of the frame its lines run in.
-struct TextFrame {
-  double left, top;     // the first character's cell
-  double across, down;  // the label's edges, where the text is cut
-};
+// The red corner of a label whose text was fitted, at its top right as it sits on the page.
+void drawFittedMark(cairo_t* cr, const Stock& stock, const LabelPlace& place) {
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, kFittedRed[0], kFittedRed[1], kFittedRed[2], kFittedInk);
+  const double right = place.x + stock.labelWidth;
+  cairo_move_to(cr, right - kFittedCorner, place.y);
+  cairo_line_to(cr, right, place.y);
+  cairo_line_to(cr, right, place.y + kFittedCorner);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
 
-// Clips to the label and turns the frame so that its lines run across it.
-TextFrame enterLabel(cairo_t* cr, const Drawing& d, const LabelPlace& place) {
-  const Stock& stock = d.stock;
+// Turns the frame so that the label's lines run across it, and clips to the label unless
+// the text is to run past its edges.
+void enterLabel(cairo_t* cr, const Stock& stock, const LabelPlace& place, bool clip) {
   cairo_translate(cr, place.x, place.y);
-  labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
-  cairo_clip(cr);
+  if (clip) {
+    labelPath(cr, stock.labelWidth, stock.labelHeight, stock.corner);
+    cairo_clip(cr);
+  }
   if (stock.rotated()) {
     cairo_translate(cr, stock.labelWidth, 0);
     cairo_rotate(cr, std::numbers::pi / 2);
   }
-  // The calibration offset moves the printer's text on the paper, not the labels.
-  const double offsetAcross = stock.rotated() ? d.placement.offsetY : d.placement.offsetX;
-  const double offsetDown = stock.rotated() ? -d.placement.offsetX : d.placement.offsetY;
-  return {stock.margin + offsetAcross, stock.margin + offsetDown,
-          stock.rotated() ? stock.labelHeight : stock.labelWidth,
-          stock.rotated() ? stock.labelWidth : stock.labelHeight};
+}
+
+bool sameRun(const PlacedGlyph& a, const PlacedGlyph& b, double nextX) {
+  const Glyph& g = *a.glyph;
+  const Glyph& h = *b.glyph;
+  return a.y == b.y && a.advance == b.advance && g.bold == h.bold && g.italic == h.italic &&
+         g.doubleStrike == h.doubleStrike && g.doubleHeight == h.doubleHeight && std::fabs(b.x - nextX) < 1e-9;
 }
 
 // Shows the glyphs from `i` that make one run (one line, one pitch and style, side by side)
 // with one font matrix; returns where the next run starts.
-std::size_t showRun(cairo_t* cr, const Renderer::Faces& faces, const TextFrame& frame, const std::vector<Glyph>& glyphs,
-                    std::size_t i) {
-  const Glyph& first = glyphs[i];
-  const std::size_t style = styleIndex(first.bold, first.italic);
+std::size_t showRun(cairo_t* cr, const Renderer::Faces& faces, const TextFrame& frame,
+                    const std::vector<PlacedGlyph>& glyphs, std::size_t i, bool clip) {
+  const PlacedGlyph& first = glyphs[i];
+  const Glyph& style = *first.glyph;
+  const std::size_t face = styleIndex(style.bold, style.italic);
+  const double height = style.doubleHeight ? 2 : 1;
   Run run;
-  std::int64_t nextX = first.x;
-  for (; i < glyphs.size(); ++i) {
-    const Glyph& g = glyphs[i];
-    if (g.line != first.line || g.advance != first.advance || g.bold != first.bold || g.italic != first.italic ||
-        g.x != nextX) {
-      break;
-    }
-    nextX = g.x + g.advance;
-    const double x = frame.left + static_cast<double>(g.x) / kUnitsPerInch;
-    const double lineTop = frame.top + static_cast<double>(g.line) / kLinesPerInch;
-    // Past the label's edge the text runs onto the backing: not part of the picture. A
-    // space has no ink; readers of the PDF see the gap.
-    if (x >= frame.across || lineTop >= frame.down || g.character == U' ') continue;
-    const FT_UInt index = FT_Get_Char_Index(faces.freeType[style], g.character);
+  double nextX = first.x;
+  for (; i < glyphs.size() && sameRun(first, glyphs[i], nextX); ++i) {
+    const PlacedGlyph& p = glyphs[i];
+    nextX = p.x + p.advance;
+    // Past the label's edge the text runs onto the backing: not part of the picture unless
+    // it is to be drawn there. A space has no ink; readers of the PDF see the gap.
+    if ((clip && p.x >= frame.across) || p.glyph->character == U' ') continue;
+    const FT_UInt index = FT_Get_Char_Index(faces.freeType[face], p.glyph->character);
     const std::size_t before = run.text.size();
-    console::appendUtf8(run.text, g.character);
-    run.glyphs.push_back({index, x, lineTop + kBaseline});
+    console::appendUtf8(run.text, p.glyph->character);
+    run.glyphs.push_back({index, p.x, p.y + kBaseline * height});
     run.clusters.push_back({static_cast<int>(run.text.size() - before), 1});
   }
   if (run.glyphs.empty()) return i;
-  cairo_set_font_face(cr, faces.cairo[style]);
+  cairo_set_font_face(cr, faces.cairo[face]);
   cairo_set_font_options(cr, faces.options);
-  // Stretched across so that the face's advance is the pitch printed at.
-  const double stretch = (static_cast<double>(first.advance) / kUnitsPerInch) / (faces.advance[style] * kEm);
+  // Stretched across so that the face's advance is the width printed at.
+  const double stretch = first.advance / (faces.advance[face] * kEm);
   cairo_matrix_t matrix;
-  cairo_matrix_init(&matrix, kEm * stretch, 0, 0, kEm, 0, 0);
+  cairo_matrix_init(&matrix, kEm * stretch, 0, 0, kEm * height, 0, 0);
   cairo_set_font_matrix(cr, &matrix);
   // With the text beside the glyphs, the PDF keeps it selectable and searchable.
   cairo_show_text_glyphs(cr, run.text.data(), static_cast<int>(run.text.size()), run.glyphs.data(),
                          static_cast<int>(run.glyphs.size()), run.clusters.data(),
                          static_cast<int>(run.clusters.size()), cairo_text_cluster_flags_t{});
+  if (style.doubleStrike) {
+    // Each dot struck twice, the second a little below: the same glyphs again as a shape
+    // (not as text, which readers would see twice), a dot's height lower.
+    for (cairo_glyph_t& g : run.glyphs) g.y += kDoubleStrikeDrop;
+    cairo_new_path(cr);
+    cairo_glyph_path(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    cairo_fill(cr);
+  }
   return i;
 }
 
-// Draws one page in inches: the labels' outlines when asked, then each label's text, clipped
-// at the label's edges.
-void drawPage(cairo_t* cr, const Renderer::Faces& faces, const Drawing& d, const Page& page) {
+void drawUnderlines(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
+  bool any = false;
+  for (const PlacedGlyph& p : glyphs) {
+    if (!p.glyph->underline) continue;
+    const double y = p.y + (kBaseline + kUnderlineDrop) * (p.glyph->doubleHeight ? 2 : 1);
+    cairo_rectangle(cr, p.x, y, p.advance, kUnderlineWidth);
+    any = true;
+  }
+  if (any) cairo_fill(cr);
+}
+
+void drawImages(cairo_t* cr, const TextFrame& frame, const std::vector<BitImage>& images) {
+  for (const BitImage& image : images) {
+    const double columnWidth = static_cast<double>(image.columnWidth) / kUnitsPerInch;
+    const double dotHeight = static_cast<double>(image.dotPitch) / kFeedUnitsPerInch;
+    // A dot is as wide as a column, but no narrower than the head's finest step across.
+    const double dotWidth = std::max(columnWidth, kNarrowestDot);
+    const double left = frame.left + static_cast<double>(image.x) / kUnitsPerInch;
+    const double top = frame.top + static_cast<double>(image.y) / kFeedUnitsPerInch;
+    for (std::int64_t c = 0; c < image.columns(); ++c) {
+      for (int r = 0; r < image.dots; ++r) {
+        if (image.dot(c, r)) {
+          cairo_rectangle(cr, left + static_cast<double>(c) * columnWidth, top + r * dotHeight, dotWidth, dotHeight);
+        }
+      }
+    }
+    cairo_fill(cr);
+  }
+}
+
+// Draws one page in inches: the labels' outlines when asked, then each label's text fitted
+// into it; the reports of the labels whose text was fitted.
+std::vector<FitReport> drawPage(cairo_t* cr, const Renderer::Faces& faces, const Drawing& d, const Page& page) {
+  std::vector<FitReport> reports;
   if (d.options.outlines) drawOutlines(cr, d.stock);
   cairo_set_source_rgb(cr, 0, 0, 0);
+  const TextFrame frame = textFrame(d.stock, d.placement);
   for (const LabelText& label : page.labels) {
+    const LabelPlace& place = d.stock.places[static_cast<std::size_t>(label.slot)];
+    const FittedLabel fitted = fitLabel(label, frame, d.options.fit);
     cairo_save(cr);
-    const TextFrame frame = enterLabel(cr, d, d.stock.places[static_cast<std::size_t>(label.slot)]);
-    for (std::size_t i = 0; i < label.glyphs.size();) i = showRun(cr, faces, frame, label.glyphs, i);
+    enterLabel(cr, d.stock, place, fitted.clip);
+    for (std::size_t i = 0; i < fitted.glyphs.size();) i = showRun(cr, faces, frame, fitted.glyphs, i, fitted.clip);
+    drawUnderlines(cr, fitted.glyphs);
+    drawImages(cr, frame, label.images);
     cairo_restore(cr);
+    if (fitted.report) {
+      if (d.options.outlines) drawFittedMark(cr, d.stock, place);
+      reports.push_back(*fitted.report);
+    }
   }
+  return reports;
 }
 
 }  // namespace
 
-void Renderer::writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages,
-                        const Sink& sink, const RenderOptions& options) const {
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-      cairoWrite, const_cast<Sink*>(&sink), stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "tagwell-render");
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, kPointsPerInch, kPointsPerInch);
-  const Drawing drawing{stock, placement, options};
-  for (const Page& page : pages) {
-    drawPage(cr, *faces_, drawing, page);
-    cairo_show_page(cr);
+struct PdfDocument::Surface {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  ~Surface() {
+    if (cr != nullptr) cairo_destroy(cr);
+    if (surface != nullptr) cairo_surface_destroy(surface);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+};
+
+PdfDocument::PdfDocument(const Renderer& renderer, const Stock& stock, const Placement& placement, Sink sink,
+                         const RenderOptions& options)
+    : renderer_(renderer), stock_(stock), placement_(placement), sink_(std::move(sink)), options_(options),
+      surface_(std::make_unique<Surface>()) {
+  surface_->surface = cairo_pdf_surface_create_for_stream(cairoWrite, &sink_, stock.pageWidth * kPointsPerInch,
+                                                          stock.pageHeight * kPointsPerInch);
+  cairo_pdf_surface_set_metadata(surface_->surface, CAIRO_PDF_METADATA_CREATOR, "tagwell-render");
+  surface_->cr = cairo_create(surface_->surface);
+  cairo_scale(surface_->cr, kPointsPerInch, kPointsPerInch);
+}
+
+PdfDocument::~PdfDocument() = default;
+
+std::vector<FitReport> PdfDocument::add(const Page& page) {
+  std::vector<FitReport> reports = drawPage(surface_->cr, *renderer_.faces_, Drawing{stock_, placement_, options_}, page);
+  cairo_show_page(surface_->cr);
+  labels_ += static_cast<std::int64_t>(page.labels.size());
+  fitted_ += static_cast<std::int64_t>(reports.size());
+  for (const FitReport& r : reports) {
+    narrowed_ += r.narrowedToCpi > 0 ? 1 : 0;
+    cut_ += r.cut || r.linesLeftOut > 0 ? 1 : 0;
+  }
+  return reports;
+}
+
+std::string PdfDocument::summary() const { return fitSummary(fitted_, narrowed_, cut_, labels_); }
+
+void PdfDocument::finish() {
+  cairo_pdf_surface_set_metadata(surface_->surface, CAIRO_PDF_METADATA_SUBJECT, summary().c_str());
+  cairo_destroy(surface_->cr);
+  surface_->cr = nullptr;
+  cairo_surface_finish(surface_->surface);
+  const cairo_status_t status = cairo_surface_status(surface_->surface);
   if (status != CAIRO_STATUS_SUCCESS) {
     throw RenderError(std::string("the PDF could not be written: ") + cairo_status_to_string(status));
   }
+}
+
+std::vector<FitReport> Renderer::writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages,
+                                          const Sink& sink, const RenderOptions& options) const {
+  PdfDocument document(*this, stock, placement, sink, options);
+  std::vector<FitReport> reports;
+  for (const Page& page : pages) {
+    std::vector<FitReport> more = document.add(page);
+    reports.insert(reports.end(), more.begin(), more.end());
+  }
+  document.finish();
+  return reports;
 }
 
 namespace {
@@ -341,8 +440,8 @@ std::vector<unsigned char> greyPng(cairo_surface_t* ink, double dpi) {
 
 }  // namespace
 
-void Renderer::writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
-                        const Sink& sink, const RenderOptions& options) const {
+std::vector<FitReport> Renderer::writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
+                                          const Sink& sink, const RenderOptions& options) const {
   const double w = std::ceil(stock.pageWidth * dpi);
   const double h = std::ceil(stock.pageHeight * dpi);
   if (!(dpi >= kLowestDpi && dpi <= kHighestDpi) || w * h > kLargestPicture) {
@@ -355,12 +454,13 @@ void Renderer::writePng(const Stock& stock, const Placement& placement, const Pa
   }
   cairo_t* cr = cairo_create(ink);
   cairo_scale(cr, dpi, dpi);
-  drawPage(cr, *faces_, Drawing{stock, placement, options}, page);
+  std::vector<FitReport> reports = drawPage(cr, *faces_, Drawing{stock, placement, options}, page);
   cairo_destroy(cr);
   cairo_surface_flush(ink);
   const std::vector<unsigned char> png = greyPng(ink, dpi);
   cairo_surface_destroy(ink);
   if (!sink(png.data(), png.size())) throw RenderError("the PNG could not be written");
+  return reports;
 }
 
 }  // namespace emulator

@@ -10,7 +10,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "emulator/label_fit.h"
 #include "emulator/page_layout.h"
 #include "emulator/stock.h"
 
@@ -27,8 +29,10 @@ class RenderError : public std::runtime_error {
 using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
 
 struct RenderOptions {
-  // The edges of the labels drawn in grey: for a preview, not for printing on real stock.
+  // The edges of the labels drawn in grey, and a red corner on each label whose text was
+  // fitted: for a preview, not for printing on real stock.
   bool outlines = false;
+  FitMode fit = FitMode::kNarrow;
 };
 
 inline constexpr const char* kDefaultFace = "DejaVu Sans Mono";
@@ -44,17 +48,48 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // A PDF of the pages, each the size of the stock's page; at least one page must be given.
-  void writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages, const Sink& sink,
-                const RenderOptions& options = {}) const;
+  // The labels whose text was fitted, in order.
+  std::vector<FitReport> writePdf(const Stock& stock, const Placement& placement, std::span<const Page> pages,
+                                  const Sink& sink, const RenderOptions& options = {}) const;
   // A PNG of one page at `dpi` pixels an inch, black on white.
-  void writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi, const Sink& sink,
-                const RenderOptions& options = {}) const;
+  std::vector<FitReport> writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
+                                  const Sink& sink, const RenderOptions& options = {}) const;
 
  // The loaded faces (defined with the drawing, in renderer.cpp).
   struct Faces;
 
  private:
   std::unique_ptr<Faces> faces_;
+  friend class PdfDocument;
+};
+
+// A PDF written page by page as the pages come: each page goes to the sink when drawn, and
+// nothing of it is kept. The document information's subject says how many labels were fitted.
+class PdfDocument {
+ public:
+  // The renderer must outlive the document.
+  PdfDocument(const Renderer& renderer, const Stock& stock, const Placement& placement, Sink sink,
+              const RenderOptions& options = {});
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // Draws the page; the labels on it whose text was fitted.
+  std::vector<FitReport> add(const Page& page);
+  // Ends the file; throws RenderError when it could not be written.
+  void finish();
+  // "2 of 30 labels fitted: 1 narrowed, 1 cut", as the document information holds it.
+  std::string summary() const;
+
+ private:
+  const Renderer& renderer_;
+  const Stock& stock_;
+  const Placement& placement_;
+  Sink sink_;
+  RenderOptions options_;
+  struct Surface;
+  std::unique_ptr<Surface> surface_;
+  std::int64_t labels_ = 0, fitted_ = 0, narrowed_ = 0, cut_ = 0;
 };
 
 }  // namespace emulator

@@ -11,7 +11,6 @@ namespace emulator {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-constexpr double kPointsPerInch = 72;
 
 struct Grid {
   int across;
@@ -21,7 +20,7 @@ struct Grid {
 
 Stock sheet(const char* name, const char* description, double pageW, double pageH, double w, double h,
             double corner, double margin, Grid grid) {
-  Stock s{name, description, pageW, pageH, w, h, corner, margin, {}};
+  Stock s{name, description, pageW, pageH, w, h, corner, margin, {}, false};
   for (int row = 0; row < grid.down; ++row) {
     for (int col = 0; col < grid.across; ++col) s.places.push_back({grid.x0 + col * grid.dx, grid.y0 + row * grid.dy});
   }
@@ -34,7 +33,7 @@ constexpr double kLetterW = 8.5, kLetterH = 11;
 constexpr double kA4W = mm(210), kA4H = mm(297);
 
 std::vector<Stock> makeBuiltIns() {
-  return {
+  std::vector<Stock> table = {
       // One-across pin-feed labels 15/16 inch high at a 1 inch pitch; the printer's first
       // column is 1/16 inch inside the label. A page a label, which is also what a thermal
       // roll printer takes.
@@ -51,6 +50,8 @@ std::vector<Stock> makeBuiltIns() {
       sheet("zweckform-3474", "address labels", kA4W, kA4H, mm(70), mm(37), 0, mm(2),
             {3, 8, 0, 0, mm(70), mm(37)}),
   };
+  table.front().feedsContinuously = true;
+  return table;
 }
 
 std::string trimmedNumber(double v) {

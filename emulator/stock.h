@@ -33,13 +33,21 @@ struct Stock {
   double margin = 0;  // from the label's edges to where its text starts
   // Where the labels are, in the order they are filled: left to right, top to bottom.
   std::vector<LabelPlace> places;
-  // A label taller than wide is printed along its length: the text is turned a quarter
-  // clockwise, so its lines run down the page.
-  bool rotated() const { return labelHeight > labelWidth; }
+  // Pin-feed labels: the printer's paper is the labels, so its lines run on from one label to
+  // the next as the head feeds them (a sheet's or a thermal printer's labels are placed).
+  bool feedsContinuously = false;
+  // A narrow label fed lengthwise, as a thermal roll's label is (one a page, taller than
+  // wide, at most 2.5 inches across): its text is turned a quarter clockwise, so that its
+  // lines run along the label. A tall label of a sheet, or a large one, is printed upright.
+  bool rotated() const { return roll() && labelHeight > labelWidth && labelWidth <= kNarrowestFedAcross; }
+  static constexpr double kNarrowestFedAcross = 2.5;
   // One label a page, as on a roll: each print job is a page of its own.
   bool roll() const { return places.size() == 1; }
   int labelsPerPage() const { return static_cast<int>(places.size()); }
 };
+
+// Points an inch: the unit of PDF pages, of the ports' page sizes and of the template files.
+inline constexpr double kPointsPerInch = 72;
 
 // The stock used when none is named.
 inline constexpr const char* kDefaultStock = "continuous";

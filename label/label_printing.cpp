@@ -5,6 +5,9 @@
 namespace label {
 
 void printLabel(console::Printer& printer, const LabelRecord& label) {
+  // A port that draws the labels places this one on a label of its own, however many printer
+  // lines the one before took; the bytes are the same.
+  printer.startLabel();
   for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) {
     printer.printText(*line);
     printer.endLine();

@@ -4,19 +4,25 @@
 // helper (--serve), so that the label program itself never loads the drawing libraries.
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "console/environment.h"
 #include "console/render_protocol.h"
 #include "emulator/emulated_printer.h"
+#include "emulator/label_fit.h"
+#include "emulator/label_starts.h"
 #include "emulator/label_templates.h"
 #include "emulator/port_service.h"
 #include "emulator/render_settings.h"
@@ -29,6 +35,7 @@ using namespace emulator;
 constexpr int kExitFailure = 1;  // a failure to read or write
 constexpr int kExitUsage = 2;    // a bad option or an unknown stock
 constexpr double kDefaultDpi = 300;
+constexpr const char* kTemplatesVariable = "TAGWELL_TEMPLATES";
 
 constexpr const char* kUsage =
     "Usage: tagwell-render [OPTION]... [FILE]\n"
@@ -44,7 +51,15 @@ constexpr const char* kUsage =
     "      --dpi=N           the resolution of PNG pictures (300 by default)\n"
     "  -o, --output=OUTPUT   the PDF file (standard output when - or left out), or the start\n"
     "                        of the PNG files' names: OUTPUT-1.png, OUTPUT-2.png, ...\n"
-    "      --outline         draw the labels' edges (for a preview; not for printing on stock)\n"
+    "      --fit=FIT         a line too wide for its label: narrow (the default: narrower\n"
+    "                        characters, down to condensed elite, then cut at the edge),\n"
+    "                        cut (the pitch printed at, cut at the edge) or none (drawn\n"
+    "                        past the edge); each label fitted is reported on standard error\n"
+    "      --label-starts=HOW  auto (the default): a stream TAGWELL printed puts each of its\n"
+    "                        labels on a sheet label of its own; none: the lines run on as\n"
+    "                        on the printer's paper, whatever printed them\n"
+    "      --outline         draw the labels' edges and a red corner on each label fitted\n"
+    "                        (for a preview; not for printing on stock)\n"
     "      --list-stock      list the stock known, one name a line with its size\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
@@ -54,7 +69,7 @@ constexpr const char* kUsage =
     "Exit status: 0 when done, 1 when a file cannot be read or written, 2 for a bad option\n"
     "or an unknown stock.\n";
 
-enum Option { kOffset = 256, kStart, kDpi, kOutline, kListStock, kHelp, kVersion, kServe };
+enum Option { kOffset = 256, kStart, kDpi, kOutline, kListStock, kHelp, kVersion, kServe, kFit, kLabelStarts };
 
 struct Options {
   std::string stock = kDefaultStock;
@@ -66,6 +81,7 @@ struct Options {
   std::string input = "-";
   RenderOptions render;
   bool listStock = false;
+  bool labelStarts = true;  // from the six-line labels of a TAGWELL stream
   std::optional<ServeMode> serve;
 };
 
@@ -122,6 +138,18 @@ std::optional<Refusal> parseOption(Options& o, int option, const char* value) {
     case kOutline:
       o.render.outlines = true;
       return {};
+    case kFit:
+      if (const auto fit = parseFit(text)) {
+        o.render.fit = *fit;
+        return {};
+      }
+      return Refusal{"--fit", "\"" + text + "\" is not narrow, cut or none"};
+    case kLabelStarts:
+      if (text == "auto" || text == "none") {
+        o.labelStarts = text == "auto";
+        return {};
+      }
+      return Refusal{"--label-starts", "\"" + text + "\" is not auto or none"};
     case kListStock:
       o.listStock = true;
       return {};
@@ -147,76 +175,244 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> readStream(const std::string& input) {
-  std::FILE* in = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
-  if (in == nullptr) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  unsigned char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool failed = std::ferror(in) != 0;
-  if (in != stdin) std::fclose(in);
-  if (failed) return std::nullopt;
-  return bytes;
-}
-
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "tagwell-render: %s\n", message.c_str());
   return status;
 }
 
-int listStock() {
+// What --help, --version and --list-stock wrote must have reached standard output.
+int flushedOutput() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  return fail(std::string("cannot write to standard output: ") + std::strerror(errno), kExitFailure);
+}
+
+int listStock(const std::string& folder) {
   for (const Stock& stock : builtInStock()) std::printf("%s\n", describe(stock).c_str());
   try {
-    for (const Stock& stock : TemplateLibrary::load(templateFolder()).all()) {
+    const TemplateLibrary library = TemplateLibrary::load(folder);
+    for (const Stock& stock : library.all()) {
       bool shadowed = false;
       for (const Stock& builtIn : builtInStock()) shadowed = shadowed || builtIn.name == stock.name;
       if (!shadowed) std::printf("%s\n", describe(stock).c_str());
     }
+    for (const std::string& warning : library.warnings()) std::fprintf(stderr, "tagwell-render: %s\n", warning.c_str());
   } catch (const TemplateError& error) {
     std::fflush(stdout);
     return fail(error.what(), kExitFailure);
   }
-  return std::fflush(stdout) == 0 ? 0 : fail("cannot write the list", kExitFailure);
+  return flushedOutput();
 }
 
-// Writes one file, or standard output for "-".
-bool writeOutput(const std::string& path, const std::string& data) {
-  if (path.empty() || path == "-") {
-    return writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+// The stream, read in pieces: from a file that can be read again, or from standard input
+// kept in an unnamed temporary file, so that it can be read twice (once to tell whose it is)
+// in the memory of one piece.
+class Input {
+ public:
+  // Nothing (and errno) when the input cannot be opened.
+  static std::unique_ptr<Input> open(const std::string& path) {
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    return std::unique_ptr<Input>(new Input(file, path));
   }
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  return std::fclose(out) == 0 && written;
-}
-
-int render(const Options& o, EmulatedPrinter& printer) {
-  const std::optional<std::vector<std::uint8_t>> bytes = readStream(o.input);
-  if (!bytes) return fail("cannot read " + (o.input == "-" ? std::string("standard input") : o.input) + ": " +
-                              std::strerror(errno), kExitFailure);
-  printer.feed(*bytes);
-  const Renderer renderer;
-  const std::vector<Page> pages = printer.allPages();
-  const auto collect = [](std::string& into) {
-    return [&into](const unsigned char* data, std::size_t size) {
-      into.append(reinterpret_cast<const char*>(data), size);
+  ~Input() {
+    if (file_ != stdin) std::fclose(file_);
+    if (copy_ != nullptr) std::fclose(copy_);
+  }
+  // Reads the whole stream once, giving each piece to `take`; then it can be read again.
+  // False, with errno, when it cannot be read or kept.
+  template <typename Take>
+  bool firstPass(Take take) {
+    struct stat info {};
+    const bool again = file_ != stdin && ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+    if (!again && (copy_ = std::tmpfile()) == nullptr) return false;
+    if (!pass(file_, [&](std::span<const std::uint8_t> piece) {
+          take(piece);
+          return copy_ == nullptr || std::fwrite(piece.data(), 1, piece.size(), copy_) == piece.size();
+        })) {
+      return false;
+    }
+    std::FILE* source = copy_ != nullptr ? copy_ : file_;
+    return std::fflush(source) == 0 && std::fseek(source, 0, SEEK_SET) == 0;
+  }
+  template <typename Take>
+  bool secondPass(Take take) {
+    return pass(copy_ != nullptr ? copy_ : file_, [&](std::span<const std::uint8_t> piece) {
+      take(piece);
       return true;
-    };
-  };
-  if (!o.png) {
-    std::string pdf;
-    renderer.writePdf(printer.stock(), printer.placement(), pages, collect(pdf), o.render);
-    if (!writeOutput(o.output, pdf)) return fail("cannot write " + o.output + ": " + std::strerror(errno), kExitFailure);
-    return 0;
+    });
   }
+  // Reads it once only.
+  template <typename Take>
+  bool onePass(Take take) {
+    return pass(file_, [&](std::span<const std::uint8_t> piece) {
+      take(piece);
+      return true;
+    });
+  }
+  std::string name() const { return path_ == "-" ? "standard input" : path_; }
+
+ private:
+  Input(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  template <typename Take>
+  static bool pass(std::FILE* from, Take take) {
+    std::vector<std::uint8_t> buffer(kPiece);
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), from)) > 0) {
+      if (!take(std::span<const std::uint8_t>(buffer.data(), n))) return false;
+    }
+    return std::ferror(from) == 0;
+  }
+  static constexpr std::size_t kPiece = 1 << 16;
+  std::FILE* file_;
+  std::FILE* copy_ = nullptr;
+  std::string path_;
+};
+
+// An output file, written beside its name and put in its place when whole, or standard
+// output.
+class Output {
+ public:
+  explicit Output(std::string path) : path_(std::move(path)) {}
+  ~Output() {
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO) {
+      ::close(fd_);
+      std::ignore = ::unlink(temporary_.c_str());  // best effort: the output was not finished
+    }
+  }
+  bool toStandardOutput() const { return path_.empty() || path_ == "-"; }
+  const std::string& name() const { return path_; }
+  bool open() {
+    if (toStandardOutput()) {
+      fd_ = STDOUT_FILENO;
+      return true;
+    }
+    temporary_ = path_ + ".XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) return false;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::ignore = ::fchmod(fd_, 0666 & ~mask);  // the mode a new file of the user's gets
+    return true;
+  }
+  // Kept until a buffer's worth has come: cairo hands its output over in small pieces.
+  bool write(const unsigned char* data, std::size_t size) {
+    if (buffer_.size() + size > kBuffer && !flush()) return false;
+    if (size >= kBuffer) return writeAll(fd_, data, size);
+    buffer_.insert(buffer_.end(), data, data + size);
+    return true;
+  }
+  bool flush() {
+    const bool written = writeAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return written;
+  }
+  // Puts the file in its place; false, with errno, when it cannot be.
+  bool close() {
+    if (!flush()) return false;
+    if (fd_ == STDOUT_FILENO) return true;
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      const int error = errno;
+      std::ignore = ::unlink(temporary_.c_str());  // best effort: the failure is reported
+      errno = error;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 1 << 16;
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::vector<unsigned char> buffer_;
+};
+
+void report(const std::vector<FitReport>& reports) {
+  for (const FitReport& r : reports) std::fprintf(stderr, "tagwell-render: %s\n", r.describe().c_str());
+}
+
+int render(const Options& o, const Stock& stock) {
+  const std::unique_ptr<Input> input = Input::open(o.input);
+  if (!input) return fail("cannot read " + (o.input == "-" ? std::string("standard input") : o.input) + ": " +
+                              std::strerror(errno), kExitFailure);
+  // Whose stream it is: TAGWELL's labels, each put on a label of its own, or any other. On
+  // continuous stock the lines run on whoever printed them, so there is nothing to tell.
+  const bool tell = o.labelStarts && !stock.feedsContinuously;
+  LabelStartFinder finder;
+  const bool read = tell ? input->firstPass([&](std::span<const std::uint8_t> piece) { finder.feed(piece); }) : true;
+  if (!read) return fail("cannot read " + input->name() + ": " + std::strerror(errno), kExitFailure);
+  const bool marked = tell && finder.finish();
+
+  const Renderer renderer;
+  std::string failed;  // the first output that could not be written
+  std::optional<Output> pdfFile;
+  std::optional<PdfDocument> pdf;
+  std::int64_t pngs = 0;
   std::string base = o.output;
   if (base.ends_with(".png")) base.resize(base.size() - 4);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
+
+  EmulatedPrinter printer(stock, o.placement, o.model);
+  if (!o.png) {
+    pdfFile.emplace(o.output);
+    if (!pdfFile->open()) return fail("cannot write " + o.output + ": " + std::strerror(errno), kExitFailure);
+    pdf.emplace(renderer, printer.stock(), printer.placement(),
+                [&](const unsigned char* data, std::size_t size) { return pdfFile->write(data, size); }, o.render);
+  }
+  printer.setSink([&](Page&& page) {
+    if (!failed.empty()) return;
+    if (pdf) {
+      report(pdf->add(page));
+      return;
+    }
     std::string png;
-    renderer.writePng(printer.stock(), printer.placement(), pages[i], o.dpi, collect(png), o.render);
-    const std::string name = base + "-" + std::to_string(i + 1) + ".png";
-    if (!writeOutput(name, png)) return fail("cannot write " + name + ": " + std::strerror(errno), kExitFailure);
+    report(renderer.writePng(printer.stock(), printer.placement(), page, o.dpi,
+                             [&png](const unsigned char* data, std::size_t size) {
+                               png.append(reinterpret_cast<const char*>(data), size);
+                               return true;
+                             },
+                             o.render));
+    Output file(base + "-" + std::to_string(++pngs) + ".png");
+    if (!file.open() || !file.write(reinterpret_cast<const unsigned char*>(png.data()), png.size()) || !file.close()) {
+      failed = "cannot write " + file.name() + ": " + std::strerror(errno);
+    }
+  });
+
+  // The second reading finds the same starts again as it goes, each before its label's bytes.
+  std::vector<std::uint64_t> starts;  // those in the piece being fed
+  LabelStartFinder again([&](std::uint64_t at) { starts.push_back(at); });
+  std::uint64_t at = 0;
+  if (marked) printer.markLabelStart();
+  const auto feed = [&](std::span<const std::uint8_t> piece) {
+    if (!marked) {
+      printer.feed(piece);
+      return;
+    }
+    starts.clear();
+    again.feed(piece);
+    for (const std::uint64_t start : starts) {
+      const auto before = static_cast<std::size_t>(start - at);
+      printer.feed(piece.first(before));
+      printer.markLabelStart();
+      piece = piece.subspan(before);
+      at += before;
+    }
+    printer.feed(piece);
+    at += piece.size();
+  };
+  if (!(tell ? input->secondPass(feed) : input->onePass(feed))) {
+    return fail("cannot read " + input->name() + ": " + std::strerror(errno), kExitFailure);
+  }
+  printer.finish();
+  if (!failed.empty()) return fail(failed, kExitFailure);
+  if (pdf) {
+    try {
+      pdf->finish();
+    } catch (const RenderError&) {
+      return fail("cannot write " + (pdfFile->toStandardOutput() ? std::string("standard output") : o.output) + ": " +
+                      std::strerror(errno), kExitFailure);
+    }
+    if (!pdfFile->close()) return fail("cannot write " + o.output + ": " + std::strerror(errno), kExitFailure);
   }
   return 0;
 }
@@ -225,11 +421,10 @@ int render(const Options& o, EmulatedPrinter& printer) {
 // setting; the rest as for the command.
 int refuse(const Options& o, const Refusal& refusal) {
   if (!o.serve) return fail((refusal.option.empty() ? "" : refusal.option + ": ") + refusal.message, refusal.status);
-  const std::string payload = refusal.option + "\t" + refusal.message;
-  unsigned char header[5] = {static_cast<unsigned char>(console::render_protocol::kRefused)};
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(payload.size() >> (8 * i));
-  std::ignore = writeAll(STDOUT_FILENO, header, sizeof header);  // the port reads a missing answer as a refusal
-  std::ignore = writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
+  const std::string frame = console::render_protocol::frame(console::render_protocol::kRefused,
+                                                            refusal.option + "\t" + refusal.message);
+  // The port reads a missing answer as a refusal.
+  std::ignore = writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(frame.data()), frame.size());
   return refusal.status;
 }
 
@@ -241,6 +436,7 @@ int run(int argc, char** argv) {
       {"output", required_argument, nullptr, 'o'}, {"outline", no_argument, nullptr, kOutline},
       {"list-stock", no_argument, nullptr, kListStock}, {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion}, {"serve", required_argument, nullptr, kServe},
+      {"fit", required_argument, nullptr, kFit}, {"label-starts", required_argument, nullptr, kLabelStarts},
       {nullptr, 0, nullptr, 0}};
   Options o;
   opterr = 0;
@@ -249,11 +445,11 @@ int run(int argc, char** argv) {
   while ((option = getopt_long(argc, argv, ":s:m:f:o:", kOptions, nullptr)) != -1) {
     if (option == kHelp) {
       std::fputs(kUsage, stdout);
-      return 0;
+      return flushedOutput();
     }
     if (option == kVersion) {
       std::printf("tagwell-render %s\n", TAGWELL_VERSION);
-      return 0;
+      return flushedOutput();
     }
     if (option == '?' || option == ':') {
       const std::string name = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
@@ -266,15 +462,22 @@ int run(int argc, char** argv) {
   if (!refused && optind < argc - 1) refused = Refusal{"", "more than one FILE given; see --help"};
   if (refused) return refuse(o, *refused);
   if (optind < argc) o.input = argv[optind];
-  if (o.listStock) return listStock();
+  // The settings from outside come from the one environment the entry reads.
+  const console::Environment environment = console::processEnvironment();
+  const std::string folder = templateFolder(environment(kTemplatesVariable));
+  if (o.listStock) return listStock(folder);
   if (o.serve == ServeMode::kFile && o.output.empty()) return refuse(o, {"--output", "--serve=file needs -o PATH"});
   if (o.png && !o.serve && (o.output.empty() || o.output == "-")) {
     return refuse(o, {"--output", "PNG pictures need -o OUTPUT, the start of their file names"});
   }
+  if (!o.png && !o.serve && (o.output.empty() || o.output == "-") && ::isatty(STDOUT_FILENO) == 1) {
+    return refuse(o, {"", "standard output is a terminal; use -o FILE or redirect"});
+  }
 
-  std::optional<EmulatedPrinter> printer;
+  std::optional<Stock> stock;
   try {
-    printer.emplace(lookUpStock(o.stock, templateFolder()), o.placement, o.model);
+    stock = lookUpStock(o.stock, folder);
+    checkPlacement(*stock, o.placement);
   } catch (const PlacementError& error) {
     return refuse(o, {"--start", error.what()});
   } catch (const StockError& error) {
@@ -289,9 +492,10 @@ int run(int argc, char** argv) {
       // helper with an error, not a signal.
       std::signal(SIGPIPE, SIG_IGN);
       const Renderer renderer;
-      return servePort(*o.serve, *printer, renderer, o.output, STDIN_FILENO, STDOUT_FILENO);
+      EmulatedPrinter printer(*stock, o.placement, o.model);
+      return servePort(*o.serve, printer, renderer, o.output, STDIN_FILENO, STDOUT_FILENO, o.render);
     }
-    return render(o, *printer);
+    return render(o, *stock);
   } catch (const RenderError& error) {
     return o.serve ? refuse(o, {"--stock", error.what(), kExitFailure}) : fail(error.what(), kExitFailure);
   }

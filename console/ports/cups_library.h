@@ -40,6 +40,11 @@ namespace console {
   X(cupsGetNamedDest)             \
   X(cupsCopyDestInfo)             \
   X(cupsGetDestMediaBySize)       \
+  X(pwgMediaForSize)              \
+  X(pwgMediaForPWG)               \
+  X(cupsFindDestSupported)        \
+  X(ippGetCount)                  \
+  X(ippGetString)                 \
   X(cupsFreeDestInfo)             \
   X(cupsFreeDests)                \
   X(cupsAddOption)                \

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace console {
 
@@ -66,29 +68,51 @@ class Connection {
   std::string queue_;
 };
 
-// The queue's own name for a media of the page's size where it has one (a thermal printer's
-// label size, a sheet size); otherwise a custom size, which queues that offer them take.
-std::string mediaFor(const Connection& c, const RenderedDocument& document) {
+// A page's size in hundredths of a millimetre, as libcups counts it.
+int hundredthsOfMm(double points) { return static_cast<int>(points * kHundredthsOfMmPerPoint + 0.5); }
+
+// The page's size by its PWG self-describing name: a standard one by its own
+// (iso_a4_210x297mm, na_letter_8.5x11in), any other as a custom size (custom_...).
+std::string mediaFor(const CupsLibrary& cups, double width, double height) {
+  const pwg_media_t* media = cups.pwgMediaForSize(hundredthsOfMm(width), hundredthsOfMm(height));
+  return media != nullptr && media->pwg != nullptr ? media->pwg : "";
+}
+
+// Whether the sizes a printer names as custom_min_... and custom_max_... hold the page.
+bool withinCustomSizes(const CupsLibrary& cups, ipp_attribute_t* supported, int width, int height) {
+  if (supported == nullptr) return false;
+  std::optional<std::pair<int, int>> least;
+  std::optional<std::pair<int, int>> most;
+  for (int i = 0; i < cups.ippGetCount(supported); ++i) {
+    const char* name = cups.ippGetString(supported, i, nullptr);
+    if (name == nullptr) continue;
+    const std::string_view text = name;
+    if (!text.starts_with("custom_min_") && !text.starts_with("custom_max_")) continue;
+    const pwg_media_t* size = cups.pwgMediaForPWG(name);
+    if (size == nullptr) continue;
+    (text.starts_with("custom_min_") ? least : most) = std::pair{size->width, size->length};
+  }
+  return least && most && width >= least->first && height >= least->second && width <= most->first &&
+         height <= most->second;
+}
+
+// Whether the queue's printer takes a page of that size as it is: one of its own sizes, or
+// within the custom sizes it takes.
+bool queueTakesSize(const Connection& c, double width, double height) {
   const CupsLibrary& cups = c.cups;
-  const int width = static_cast<int>(document.width * kHundredthsOfMmPerPoint + 0.5);
-  const int height = static_cast<int>(document.height * kHundredthsOfMmPerPoint + 0.5);
-  std::string media;
+  const int w = hundredthsOfMm(width);
+  const int h = hundredthsOfMm(height);
+  bool takes = false;
   if (cups_dest_t* dest = cups.cupsGetNamedDest(c.http(), c.queue().c_str(), nullptr)) {
     if (cups_dinfo_t* info = cups.cupsCopyDestInfo(c.http(), dest)) {
       cups_size_t size{};
-      if (cups.cupsGetDestMediaBySize(c.http(), dest, info, width, height, CUPS_MEDIA_FLAGS_EXACT, &size) != 0) {
-        media = size.media;
-      }
+      takes = cups.cupsGetDestMediaBySize(c.http(), dest, info, w, h, CUPS_MEDIA_FLAGS_EXACT, &size) != 0 ||
+              withinCustomSizes(cups, cups.cupsFindDestSupported(c.http(), dest, info, "media"), w, h);
       cups.cupsFreeDestInfo(info);
     }
     cups.cupsFreeDests(1, dest);
   }
-  if (media.empty()) {
-    char custom[64];
-    std::snprintf(custom, sizeof custom, "Custom.%.2fx%.2fmm", width / 100.0, height / 100.0);
-    media = custom;
-  }
-  return media;
+  return takes;
 }
 
 }  // namespace
@@ -96,10 +120,11 @@ std::string mediaFor(const Connection& c, const RenderedDocument& document) {
 CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
     : cups_(cups), queue_(std::move(queue)), timeout_(timeout) {}
 
-bool CupsPdfOutlet::takesJobs() {
+std::uint8_t CupsPdfOutlet::takesJobs(double width, double height) {
   const SigpipeHeld held;
   const Connection c(cups_, queue_, timeout_, watch_);
-  return c.ready() && queuePrintsNow(c.cups, c.http(), c.queue());
+  if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
+  return queueTakesSize(c, width, height) ? 0 : printer_status::kIoError;
 }
 
 std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
@@ -107,9 +132,9 @@ std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
   const CupsLibrary& cups = cups_;
   const Connection c(cups, queue_, timeout_, watch_);
   if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
-  const std::string media = mediaFor(c, document);
+  const std::string media = mediaFor(cups, document.width, document.height);
   cups_option_t* options = nullptr;
-  int count = cups.cupsAddOption("media", media.c_str(), 0, &options);
+  int count = media.empty() ? 0 : cups.cupsAddOption("media", media.c_str(), 0, &options);
   const int job = cups.cupsCreateJob(c.http(), c.queue().c_str(), kJobTitle, count, options);
   cups.cupsFreeOptions(count, options);
   if (job == 0) return printer_status::kTimeOut;

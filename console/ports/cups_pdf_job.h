@@ -19,8 +19,9 @@ class CupsPdfOutlet final : public DocumentOutlet {
   CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout);
 
   // Whether the queue is there, enabled and accepting jobs (a server that cannot be reached
-  // takes none).
-  bool takesJobs() override;
+  // takes none: a time-out), and whether its printer takes the page's size (an I/O error
+  // when it does not, rather than a job that prints scaled).
+  std::uint8_t takesJobs(double width, double height) override;
   // A queue or server that cannot be reached is a time-out, a job that CUPS breaks off or
   // refuses an I/O error.
   std::uint8_t print(const RenderedDocument& document) override;

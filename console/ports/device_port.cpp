@@ -59,7 +59,7 @@ PortResult DevicePrinterPort::sendTestingLines(std::span<const std::uint8_t> byt
       } else if (!statusStopsOutput(status)) {
         // The lines had cleared again by the time they were read; the write's own error says
         // what went wrong.
-        status |= statusForWriteError(written.error);
+        status |= statusForError(written.error, Channel::kFile);
       }
       return {i, status};
     }
@@ -71,7 +71,7 @@ PortResult DevicePrinterPort::sendTestingLines(std::span<const std::uint8_t> byt
 // Without status lines the write's own error is the only status there is.
 PortResult DevicePrinterPort::sendPlain(std::span<const std::uint8_t> bytes) {
   const TimedWrite written = writeWithin(fd_, bytes, timeout_, ::write, watch_);
-  return {written.written, statusForWriteError(written.error)};
+  return {written.written, statusForError(written.error, Channel::kFile)};
 }
 
 }  // namespace console

@@ -44,7 +44,7 @@ int FilePrinterPort::openCurrent() {
 PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (fd_ < 0 || checkName_) {
-    if (const int error = openCurrent(); error != 0) return {0, statusForWriteError(error)};
+    if (const int error = openCurrent(); error != 0) return {0, statusForError(error, Channel::kFile)};
     checkName_ = false;
   }
   std::size_t done = 0;
@@ -57,7 +57,7 @@ PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
     } else {
       const int error = n < 0 ? errno : EIO;
       checkName_ = true;
-      return {done, statusForWriteError(error)};
+      return {done, statusForError(error, Channel::kFile)};
     }
   }
   return {done, 0};

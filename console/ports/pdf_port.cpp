@@ -6,6 +6,7 @@ PdfPrinterPort::PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique
     : helper_(std::move(helper)), outlet_(std::move(outlet)) {}
 
 PdfPrinterPort::~PdfPrinterPort() {
+  if (finished_) return;
   // Nothing may end the program from here.
   setWaitWatch(nullptr);
   finishJob(true);
@@ -13,6 +14,7 @@ PdfPrinterPort::~PdfPrinterPort() {
 
 void PdfPrinterPort::setWaitWatch(WaitWatch* watch) {
   watch_ = watch;
+  helper_->setWaitWatch(watch);
   if (outlet_) outlet_->setWaitWatch(watch);
 }
 
@@ -22,17 +24,24 @@ void PdfPrinterPort::answerAnEnd() {
 
 PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
-  if (pendingStatus_ != 0) {
-    const std::uint8_t status = pendingStatus_;
-    pendingStatus_ = 0;
-    return {0, status};
+  if (failure_.status != 0 && !failureSeen_) {
+    failureSeen_ = true;
+    return {0, failure_.status};
   }
-  if (!inJob_ && outlet_ && !outlet_->takesJobs()) {
-    answerAnEnd();
-    return {0, printer_status::kTimeOut};
+  if (!inJob_ && outlet_) {
+    if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
+      answerAnEnd();
+      return {0, status};
+    }
   }
-  if (!helper_->sendBytes(bytes)) return {0, printer_status::kIoError};
+  if (labelMarked_) {
+    labelMarked_ = false;
+    if (const std::uint8_t status = helper_->sendLabelStart()) return {0, status};
+  }
   inJob_ = true;
+  // Bytes the helper took before a failure cannot be told apart from those it did not; none
+  // counts as taken.
+  if (const std::uint8_t status = helper_->sendBytes(bytes)) return {0, status};
   return {bytes.size(), 0};
 }
 
@@ -41,17 +50,45 @@ void PdfPrinterPort::endJob() {
   answerAnEnd();
 }
 
+JobFailure PdfPrinterPort::takeJobFailure() {
+  JobFailure taken = failureSeen_ ? JobFailure{} : failure_;
+  failure_ = {};
+  failureSeen_ = false;
+  return taken;
+}
+
+JobFailure PdfPrinterPort::finish() {
+  if (finished_) return {};
+  // A failure of the last job end that nobody has seen yet is the one to tell.
+  JobFailure last = takeJobFailure();
+  finishJob(true);
+  finished_ = true;
+  JobFailure final = takeJobFailure();
+  return final.status != 0 ? final : last;
+}
+
 void PdfPrinterPort::finishJob(bool finishing) {
-  // A run that sent nothing since the last job end has nothing to write out, except at the
-  // end, where the partial sheet of a cups-pdf: port is still to go.
-  if (!inJob_ && !(finishing && outlet_)) return;
+  // A run that sent nothing since the last job end has nothing to write out. The end is
+  // always told: the helper draws the open pages for good (the partial sheet of a cups-pdf:
+  // port goes, the labels fitted on them are told), and what a failed job end left unwritten
+  // is tried once more.
+  if (!inJob_ && !finishing) return;
   inJob_ = false;
+  labelMarked_ = false;
   RenderHelper::Answer answer = helper_->endJob(finishing);
+  if (helper_->ending()) return;
+  for (std::string& report : answer.reports) reports_.push_back(std::move(report));
   for (const RenderedDocument& document : answer.documents) {
     const std::uint8_t status = outlet_ ? outlet_->print(document) : printer_status::kIoError;
-    if (status != 0 && answer.status == 0) answer.status = status;
+    if (status != 0 && answer.status == 0) {
+      answer.status = status;
+      answer.message = "a document was not printed";
+    }
   }
-  if (answer.status != 0) pendingStatus_ = answer.status;
+  if (answer.status != 0) {
+    failure_ = {answer.status, answer.message};
+    failureSeen_ = false;
+  }
 }
 
 }  // namespace console

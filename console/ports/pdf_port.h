@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/ports/render_helper.h"
 #include "console/printer_port.h"
@@ -19,8 +21,9 @@ namespace console {
 class DocumentOutlet {
  public:
   virtual ~DocumentOutlet() = default;
-  // Before the first byte of a job: whether the destination takes jobs now.
-  virtual bool takesJobs() = 0;
+  // Before the first byte of a job: 0 when the destination takes jobs of pages of that size
+  // (in points) now; otherwise the status of why not.
+  virtual std::uint8_t takesJobs(double width, double height) = 0;
   // Prints one document; 0 or the printer status of the failure.
   virtual std::uint8_t print(const RenderedDocument& document) = 0;
   // What the outlet's waits watch (see PrinterPort::setWaitWatch): they give up when a
@@ -32,7 +35,8 @@ class PdfPrinterPort final : public PrinterPort {
  public:
   // Without an outlet the helper writes the file itself.
   PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique_ptr<DocumentOutlet> outlet);
-  // The program's end: the helper writes out everything, the partial sheet included.
+  // The program's end when finish() was not called: the helper writes out everything, the
+  // partial sheet included.
   ~PdfPrinterPort() override;
   PdfPrinterPort(const PdfPrinterPort&) = delete;
   PdfPrinterPort& operator=(const PdfPrinterPort&) = delete;
@@ -40,13 +44,22 @@ class PdfPrinterPort final : public PrinterPort {
   // The emulated printer starts in its power-on state; there is nothing to signal.
   void initialise() override {}
   // A failure of the last job end comes first, before any byte; a destination that takes no
-  // jobs is a time-out; a helper that has gone is an I/O error.
+  // jobs is a time-out; a helper that takes no bytes for the time-out is a time-out too, and
+  // one that has gone an I/O error.
   PortResult send(std::span<const std::uint8_t> bytes) override;
   bool mayBlock() const override { return outlet_ != nullptr; }
+  // The mark goes to the helper just before the next byte, which starts the label.
+  void startLabel() override { labelMarked_ = true; }
+  // Waits for the helper's word that the job's pages are written (or printed), within the
+  // time-out; what failed is kept for takeJobFailure and, until it is taken, for the next send.
   void endJob() override;
-  // The outlet's waits watch it; the helper's answers come within milliseconds and are
-  // waited for, so that a request to end never costs a written page. The request is
-  // answered once the port's work is done.
+  JobFailure takeJobFailure() override;
+  JobFailure finish() override;
+  std::vector<std::string> takeReports() override { return std::exchange(reports_, {}); }
+  // The outlet's waits watch it, and so do the waits on the helper: a request to end ends
+  // them (and every later one) at once. Otherwise the helper's answers are waited for, so
+  // that a request to end never costs a written page. The request is answered once the
+  // port's work is done.
   void setWaitWatch(WaitWatch* watch) override;
 
  private:
@@ -56,7 +69,11 @@ class PdfPrinterPort final : public PrinterPort {
   std::unique_ptr<RenderHelper> helper_;
   std::unique_ptr<DocumentOutlet> outlet_;
   bool inJob_ = false;
-  std::uint8_t pendingStatus_ = 0;
+  bool labelMarked_ = false;
+  bool finished_ = false;
+  JobFailure failure_;  // of the last job end, until it is taken
+  std::vector<std::string> reports_;
+  bool failureSeen_ = false;  // reported at a send: takeJobFailure no longer gives it
 };
 
 // The settings of the emulated printer, as read once at start (nothing: not set).

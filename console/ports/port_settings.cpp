@@ -46,6 +46,7 @@ struct EmulatorVariable {
 constexpr EmulatorVariable kEmulatorVariables[] = {{"TAGWELL_STOCK", "--stock"},
                                                    {"TAGWELL_STOCK_OFFSET", "--offset"},
                                                    {"TAGWELL_STOCK_START", "--start"},
+                                                   {"TAGWELL_STOCK_FIT", "--fit"},
                                                    {"TAGWELL_PRINTER_MODEL", "--model"}};
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;

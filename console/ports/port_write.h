@@ -32,9 +32,17 @@ TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono:
 // ready, so that the next call on the descriptor tells what it is up to.
 bool waitReady(int fd, short events, std::chrono::steady_clock::time_point deadline, WaitWatch* watch);
 
-// A write failure on a file or a device as printer status: no space left reads as an empty
-// paper tray with the I/O error line, a time-out as a time-out, anything else as an I/O error.
-std::uint8_t statusForWriteError(int error);
+// What the bytes went to when the host reported a failure.
+enum class Channel {
+  kFile,     // a file or a device
+  kNetwork,  // a connection to a network printer
+};
+
+// The host's failure (an errno) as printer status, from the one table of them: on a file or a
+// device no space left reads as an empty paper tray with the I/O error line; a failure to get
+// through to a network printer as a time-out; a time-out as a time-out; anything else (the
+// printer breaking the connection, a fault) as an I/O error. 0 for no failure.
+std::uint8_t statusForError(int error, Channel channel);
 
 // Whether a status stops the output: the time-out or the I/O error line (an empty paper
 // tray on its own does not).

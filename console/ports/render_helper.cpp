@@ -14,6 +14,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "console/ports/port_write.h"
 #include "console/printer_port.h"
 #include "console/render_protocol.h"
 
@@ -27,6 +28,12 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kHelperName = "tagwell-render";
 constexpr std::chrono::milliseconds kReapPause{5};
+// How long the helper is given to end once a request to end the program has come; then it is
+// killed. Well below what a user or a service manager would take for a hang.
+constexpr std::chrono::milliseconds kEndGrace{20};
+
+// MSG_NOSIGNAL: a helper that has gone is an error here, not a SIGPIPE for the program.
+ssize_t sendNoSignal(int fd, const void* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
 
 // The signals the program takes for itself: the helper gets their default actions back.
 constexpr int kDefaultedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ, SIGQUIT};
@@ -83,6 +90,9 @@ RenderHelper::RenderHelper(const std::string& program, const std::vector<std::st
   posix_spawnattr_destroy(&attributes);
   std::ignore = ::close(ends[1]);
   socket_ = ends[0];
+  // Only the program's end waits without blocking: the helper's end keeps the plain reads
+  // and writes it shares with its standard input and output.
+  std::ignore = ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
   if (spawned != 0) {
     pid_ = -1;
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
@@ -95,17 +105,38 @@ RenderHelper::RenderHelper(const std::string& program, const std::vector<std::st
   }
 }
 
+void RenderHelper::Watch::answer() {
+  if (inner == nullptr) return;
+  if (*inner->endFlag() != 0) ending = true;
+  inner->answer();
+  if (ending) throw GaveUp{};
+}
+
 void RenderHelper::awaitReady(const std::string& program) {
-  Frame first;
-  bool timedOut = false;
-  if (!readFrame(first, timedOut)) {
-    throw std::runtime_error(program + (timedOut ? " did not answer in time" : " ended at start"));
+  render_protocol::Frame first;
+  if (const std::uint8_t status = readFrame(first); status != 0) {
+    throw std::runtime_error(program + (status == printer_status::kTimeOut ? " did not answer in time"
+                                        : reader_.broken()                  ? " gave an answer this program does not know"
+                                                                            : " ended at start"));
   }
   if (first.kind == protocol::kRefused) {
     const std::size_t tab = first.payload.find('\t');
     throw HelperRefusal(first.payload.substr(0, tab), tab == std::string::npos ? first.payload : first.payload.substr(tab + 1));
   }
   if (first.kind != protocol::kReady) throw std::runtime_error(program + " gave an answer this program does not know");
+  const std::size_t line = first.payload.find('\n');
+  const std::string version = first.payload.substr(0, line);
+  if (version != protocol::kVersion) {
+    throw std::runtime_error(program + " is of another build of TAGWELL (it speaks " +
+                             (version.empty() ? std::string("an older protocol") : "\"" + version + "\"") +
+                             ", this program \"" + std::string(protocol::kVersion) +
+                             "\"); install the two together, or set TAGWELL_RENDER to the one of this build");
+  }
+  if (line == std::string::npos ||
+      std::sscanf(first.payload.c_str() + line + 1, "%lf %lf", &pageWidth_, &pageHeight_) != 2 ||
+      !(pageWidth_ > 0 && pageHeight_ > 0)) {
+    throw std::runtime_error(program + " gave an answer this program does not know");
+  }
 }
 
 RenderHelper::~RenderHelper() { stop(); }
@@ -114,8 +145,8 @@ void RenderHelper::stop() {
   if (socket_ >= 0) std::ignore = ::close(socket_);
   socket_ = -1;
   if (pid_ <= 0) return;
-  // Without its input the helper ends at once; one that does not is ended.
-  const auto deadline = SteadyClock::now() + timeout_;
+  // Without its input the helper ends at once; one that does not (stopped, or hung) is ended.
+  const auto deadline = SteadyClock::now() + (watch_.ending ? std::min(kEndGrace, timeout_) : timeout_);
   int status = 0;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
     if (SteadyClock::now() >= deadline) {
@@ -128,86 +159,106 @@ void RenderHelper::stop() {
   pid_ = -1;
 }
 
-bool RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> payload) {
-  if (gone_) return false;
-  unsigned char header[5] = {static_cast<unsigned char>(kind)};
-  const auto size = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(size >> (8 * i));
-  for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(header, sizeof header), payload}) {
-    while (!part.empty()) {
-      // MSG_NOSIGNAL: a helper that has gone is an error here, not a SIGPIPE for the program.
-      const ssize_t n = ::send(socket_, part.data(), part.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        gone_ = true;
-        return false;
-      }
-      part = part.subspan(static_cast<std::size_t>(n));
-    }
-  }
-  return true;
+// A helper that let the time-out pass is of no more use: it is ended now, so that the
+// program's end does not wait the time-out for it once more.
+void RenderHelper::abandon() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
-bool RenderHelper::readFrame(Frame& frame, bool& timedOut) {
-  timedOut = false;
-  if (gone_) return false;
-  const auto deadline = SteadyClock::now() + timeout_;
-  std::string got;
-  std::size_t wanted = 5;
-  while (got.size() < wanted) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    pollfd entry{socket_, POLLIN, 0};
-    const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      timedOut = true;
-      gone_ = true;  // an answer cut off in the middle cannot be followed any more
-      return false;
-    }
-    char buffer[65536];
-    const ssize_t n = ::recv(socket_, buffer, std::min(sizeof buffer, wanted - got.size()), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      gone_ = true;
-      return false;
-    }
-    got.append(buffer, static_cast<std::size_t>(n));
-    if (got.size() == 5 && wanted == 5) {
-      std::uint32_t size = 0;
-      for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(got[1 + i])) << (8 * i);
-      if (size > protocol::kLongestPayload) {
-        gone_ = true;
-        return false;
-      }
-      wanted = 5 + size;
-    }
-  }
-  frame.kind = got[0];
-  frame.payload = got.substr(5);
-  return true;
+std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
+  const TimedWrite written = writeWithin(socket_, bytes, timeout_, sendNoSignal, &watch_);
+  if (written.error == 0) return 0;
+  // A frame cut off in the middle cannot be followed by another.
+  gone_ = true;
+  if (written.error != ETIMEDOUT) return printer_status::kIoError;
+  abandon();
+  return printer_status::kTimeOut;
 }
 
-bool RenderHelper::sendBytes(std::span<const std::uint8_t> bytes) { return sendFrame(protocol::kBytes, bytes); }
+std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> payload) {
+  if (gone_ || watch_.ending) return printer_status::kIoError;
+  try {
+    const std::string head = protocol::header(kind, static_cast<std::uint32_t>(payload.size()));
+    if (const std::uint8_t status = writeOut({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()})) {
+      return status;
+    }
+    return writeOut(payload);
+  } catch (const GaveUp&) {
+    gone_ = true;
+    return printer_status::kIoError;
+  } catch (...) {
+    // The wait was ended from outside (the program ends): what is half sent is lost.
+    gone_ = true;
+    throw;
+  }
+}
+
+std::uint8_t RenderHelper::readFrame(render_protocol::Frame& frame) {
+  if (gone_ || watch_.ending) return printer_status::kIoError;
+  try {
+    // The time-out bounds each wait for more of the answer, as it does each byte sent.
+    for (;;) {
+      if (std::optional<render_protocol::Frame> got = reader_.next()) {
+        frame = std::move(*got);
+        return 0;
+      }
+      if (reader_.broken()) break;
+      if (!waitReady(socket_, POLLIN, SteadyClock::now() + timeout_, &watch_)) {
+        // An answer cut off in the middle, or one still to come, cannot be followed any more.
+        gone_ = true;
+        abandon();
+        return printer_status::kTimeOut;
+      }
+      char buffer[65536];
+      const ssize_t n = ::recv(socket_, buffer, std::min(sizeof buffer, reader_.wanted()), 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n <= 0) break;
+      reader_.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+  } catch (const GaveUp&) {
+  } catch (...) {
+    gone_ = true;
+    throw;
+  }
+  gone_ = true;
+  return printer_status::kIoError;
+}
+
+std::uint8_t RenderHelper::sendBytes(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const std::size_t part = std::min<std::size_t>(bytes.size(), protocol::kLongestBytes);
+    if (const std::uint8_t status = sendFrame(protocol::kBytes, bytes.first(part))) return status;
+    bytes = bytes.subspan(part);
+  }
+  return 0;
+}
+
+std::uint8_t RenderHelper::sendLabelStart() { return sendFrame(protocol::kLabelStart, {}); }
 
 RenderHelper::Answer RenderHelper::endJob(bool finishing) {
   Answer answer;
-  if (!sendFrame(finishing ? protocol::kFinish : protocol::kJobEnd, {})) {
-    answer.status = printer_status::kIoError;
-    answer.message = "tagwell-render has ended";
+  const auto failed = [&](std::uint8_t status) {
+    answer.status = status;
+    answer.message = status == printer_status::kTimeOut ? "tagwell-render did not answer in time"
+                     : reader_.broken()                  ? "tagwell-render gave an answer this program does not know"
+                                                         : "tagwell-render has ended";
     return answer;
+  };
+  if (const std::uint8_t status = sendFrame(finishing ? protocol::kFinish : protocol::kJobEnd, {})) {
+    return failed(status);
   }
   for (;;) {
-    Frame frame;
-    bool timedOut = false;
-    if (!readFrame(frame, timedOut)) {
-      answer.status = timedOut ? printer_status::kTimeOut : printer_status::kIoError;
-      answer.message = timedOut ? "tagwell-render did not answer in time" : "tagwell-render has ended";
-      return answer;
+    render_protocol::Frame frame;
+    if (const std::uint8_t status = readFrame(frame)) return failed(status);
+    if (frame.kind == protocol::kReady && frame.payload.empty()) return answer;
+    if (frame.kind == protocol::kReport) {
+      answer.reports.push_back(std::move(frame.payload));
+      continue;
     }
-    if (frame.kind == protocol::kReady) return answer;
     if (frame.kind == protocol::kFailed && !frame.payload.empty()) {
       answer.status = static_cast<std::uint8_t>(frame.payload[0]);
       answer.message = frame.payload.substr(1);
+      if (answer.status == 0) answer.status = printer_status::kIoError;
       return answer;
     }
     if (frame.kind == protocol::kDocument) {

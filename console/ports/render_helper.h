@@ -14,6 +14,9 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "console/render_protocol.h"
+#include "console/wait_watch.h"
+
 namespace console {
 
 // The helper refused a setting at start: the option it was given as, and why.
@@ -33,42 +36,80 @@ struct RenderedDocument {
 class RenderHelper {
  public:
   // Starts `program` with the arguments and waits for its word that the settings are good.
-  // Throws HelperRefusal for a refused setting, std::runtime_error when it cannot be started
-  // or does not answer within the time-out.
+  // Throws HelperRefusal for a refused setting, std::runtime_error when it cannot be started,
+  // does not answer within the time-out or is of another build.
   RenderHelper(const std::string& program, const std::vector<std::string>& arguments,
                std::chrono::milliseconds timeout);
-  // Closes the helper's input, so that it ends, and waits for it (killed after the time-out).
+  // Closes the helper's input, so that it ends, and waits for it: at most the time-out, or a
+  // moment once a request to end has come; then it is killed.
   ~RenderHelper();
   RenderHelper(const RenderHelper&) = delete;
   RenderHelper& operator=(const RenderHelper&) = delete;
 
-  // False when the helper has gone.
-  bool sendBytes(std::span<const std::uint8_t> bytes);
+  // What the waits on the helper watch besides it (see PrinterPort::setWaitWatch). A request
+  // to end that comes during a wait ends every later wait on the helper at once, so that the
+  // program's end is never held up by a helper that has stopped.
+  void setWaitWatch(WaitWatch* watch) { watch_.inner = watch; }
+
+  // The printer bytes, in order; 0, or the status of the failure: a time-out when the helper
+  // takes none for the time-out, an I/O error when it has gone.
+  std::uint8_t sendBytes(std::span<const std::uint8_t> bytes);
+  // Tells the helper that the next byte starts a label of the print run; the same statuses.
+  std::uint8_t sendLabelStart();
 
   struct Answer {
     std::uint8_t status = 0;  // 0, or the printer status of the failure
     std::string message;
     std::vector<RenderedDocument> documents;
+    std::vector<std::string> reports;  // labels whose text was fitted, in words
   };
-  // Ends the job (or, `finishing`, the whole run) and waits for the helper's answer; a
-  // helper that has gone or does not answer in time gives an I/O error or a time-out.
+  // Ends the job (or, `finishing`, the whole run) and waits for the helper's answer: that the
+  // file is written, or what failed. A helper that does not answer in time is a time-out; one
+  // that has gone or breaks the protocol an I/O error.
   Answer endJob(bool finishing);
+  // The stock's page, in points, as the helper gave it at start.
+  double pageWidth() const { return pageWidth_; }
+  double pageHeight() const { return pageHeight_; }
+  // Whether a request to end came during a wait on the helper: the waits are given up, and
+  // what was not written out is the request's doing, not a failure to tell.
+  bool ending() const { return watch_.ending; }
 
  private:
-  struct Frame {
-    char kind = 0;
-    std::string payload;
+  // The watch of the waits on the helper: it notes a request to end before handing it on,
+  // and gives the wait up (throws GaveUp) once one has come.
+  struct GaveUp {};
+  class Watch final : public WaitWatch {
+   public:
+    int wakeFd() const override { return inner != nullptr ? inner->wakeFd() : -1; }
+    void answer() override;
+    int* endFlag() override { return inner != nullptr ? inner->endFlag() : &none_; }
+    void cutOnEnd(int socket) override {
+      if (inner != nullptr) inner->cutOnEnd(socket);
+    }
+    WaitWatch* inner = nullptr;
+    bool ending = false;
+
+   private:
+    int none_ = 0;
   };
+
   void awaitReady(const std::string& program);
   void stop();
-  bool sendFrame(char kind, std::span<const std::uint8_t> payload);
-  // False when nothing whole came within the time-out or the helper has gone.
-  bool readFrame(Frame& frame, bool& timedOut);
+  void abandon();
+  std::uint8_t sendFrame(char kind, std::span<const std::uint8_t> payload);
+  std::uint8_t writeOut(std::span<const std::uint8_t> bytes);
+  // The next frame within the time-out: 0, or the status of the failure (a time-out, or an
+  // I/O error for a helper that has gone or a broken frame).
+  std::uint8_t readFrame(render_protocol::Frame& frame);
 
   int socket_ = -1;
   pid_t pid_ = -1;
+  double pageWidth_ = 0;
+  double pageHeight_ = 0;
   std::chrono::milliseconds timeout_;
   bool gone_ = false;
+  Watch watch_;
+  render_protocol::FrameReader reader_;
 };
 
 // The helper to run: the setting (TAGWELL_RENDER) when given, otherwise tagwell-render beside

@@ -21,22 +21,6 @@ using SteadyClock = std::chrono::steady_clock;
 // with SIGPIPE and leave the terminal as it was set for the screen.
 ssize_t sendNoSignal(int fd, const void* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
 
-// A failure to get through to the printer reads as a time-out; the printer ending or breaking
-// the connection as a device fault.
-std::uint8_t statusForSocketError(int error) {
-  switch (error) {
-    case ETIMEDOUT:
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-    case ENETDOWN:
-      return printer_status::kTimeOut;
-    default:
-      return printer_status::kIoError;
-  }
-}
-
 // Connects a non-blocking socket to one address; 0 or the errno of the failure. What the
 // watch brings is answered while the connection is under way.
 int connectOne(int fd, const addrinfo& address, SteadyClock::time_point deadline, WaitWatch* watch) {
@@ -109,7 +93,7 @@ PortResult SocketPrinterPort::send(std::span<const std::uint8_t> bytes) {
   const TimedWrite written = writeWithin(fd_, bytes, timeout_, sendNoSignal, watch_);
   if (written.error == 0) return {written.written, 0};
   disconnect();
-  return {written.written, statusForSocketError(written.error)};
+  return {written.written, statusForError(written.error, Channel::kNetwork)};
 }
 
 }  // namespace console

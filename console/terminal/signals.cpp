@@ -39,6 +39,8 @@ struct Received {
   // aligned int is written in one step.
   int endFlag = 0;
   std::atomic<int> cutOnEnd{-1};
+  // A command's watch: a SIGINT is a request to end like SIGTERM.
+  std::atomic<bool> interruptEnds{false};
   struct sigaction previous[kSignalCount];
   struct sigaction previousFatal[kFatalCount];
   struct sigaction previousFileSize;
@@ -56,6 +58,12 @@ extern "C" void onSignal(int signo) {
   const int savedErrno = errno;
   switch (signo) {
     case SIGINT:
+      if (received.interruptEnds.load()) {
+        received.terminate.store(signo);
+        received.endFlag = 1;
+        if (const int socket = received.cutOnEnd.load(); socket >= 0) std::ignore = ::shutdown(socket, SHUT_RDWR);
+        break;
+      }
       if (auto* flag = received.breakFlag.load()) flag->store(true);
       received.interrupt.store(true);
       // The Break cuts off a tone still sounding.
@@ -96,8 +104,28 @@ extern "C" void onFatalSignal(int signo) {
 
 }  // namespace
 
+void SignalWatch::installForCommand() {
+  static std::atomic<bool> noBreak{false};
+  install(noBreak);
+  received.interruptEnds.store(true);
+  // Only the requests to end stay taken, and they cut a blocking call short (a read of
+  // standard input that waits on a terminal), as they would end the command without this.
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signo : kSignals) sigaddset(&action.sa_mask, signo);
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kSignals[i] == SIGINT || kSignals[i] == SIGTERM || kSignals[i] == SIGHUP) {
+      ::sigaction(kSignals[i], &action, nullptr);
+    } else {
+      ::sigaction(kSignals[i], &received.previous[i], nullptr);
+    }
+  }
+}
+
 void SignalWatch::install(std::atomic<bool>& breakFlag) {
   if (installed_) return;
+  received.interruptEnds.store(false);
   if (received.wakeFd.load() >= 0) throw std::runtime_error("the terminal's signals are already watched");
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the signal pipe");
@@ -165,6 +193,8 @@ int SignalWatch::takeTerminate() {
   received.endFlag = 0;
   return received.terminate.exchange(0);
 }
+
+int SignalWatch::terminateSignal() { return received.terminate.load(); }
 
 int* SignalWatch::endFlag() { return &received.endFlag; }
 

@@ -25,6 +25,9 @@ class SignalWatch {
   // Installs the handlers; a SIGINT sets `breakFlag`. Only one watch is installed at a time.
   // Throws std::runtime_error when the pipe cannot be made or another watch is installed.
   void install(std::atomic<bool>& breakFlag);
+  // For a command without a screen: only SIGINT, SIGTERM and SIGHUP are taken, each a request
+  // to end (SIGINT too, as the shell's Ctrl-C); a stop and the rest keep their usual actions.
+  void installForCommand();
   // The dispositions as they were before install; idempotent.
   void restore();
   bool installed() const { return installed_; }
@@ -40,6 +43,8 @@ class SignalWatch {
   bool takeContinue();
   // The number of a SIGTERM or SIGHUP that came, or 0.
   int takeTerminate();
+  // The same, left in place (and the end flag with it): for a command that ends on it.
+  static int terminateSignal();
   // Not 0 from the moment a SIGTERM or SIGHUP comes until takeTerminate takes it: set by the
   // handler itself, for a library call that watches an int to give up its wait.
   static int* endFlag();

@@ -317,5 +317,121 @@ TEST_F(BulkCommandsTest, PrintToAMissingPortOrOfAnUnreadableFile) {
   EXPECT_EQ(dir.read("SECOND.PRN"), "a\r\nb\r\nc\r\nd\r\n\r\n\r\n");
 }
 
+
+// `print --all` takes the label files in the order the main screen lists them, and `print -`
+// the names on standard input: both send what naming the same files in that order sends.
+TEST_F(BulkCommandsTest, PrintAllAndNamesFromStandardInputMatchPrintingByName) {
+  const std::vector<std::string> stems = {"KAPPA", "ALPHA", "ZULU", "MIKE", "BRAVO", "ECHO"};
+  for (const std::string& stem : stems) dir.write(stem + ".TGW", labelFileBytes({stem, "2 " + stem, "", "", ""}));
+  dir.write("NOTE.TXT", "not a label\r\n");
+
+  PtySession& s = start();
+  ASSERT_TRUE(atMainMenu());
+  std::vector<std::string> listed;
+  for (int row = 12; row <= 24; ++row) {
+    const std::string text = s.row(row);
+    for (std::size_t at = text.find(".TGW"); at != std::string::npos; at = text.find(".TGW", at + 1)) {
+      const std::string name = text.substr(at - 8, 8);
+      listed.push_back(name.substr(0, name.find(' ')) + ".TGW");
+    }
+  }
+  ASSERT_TRUE(answer(kMenuPrompt, "E"));
+  EXPECT_EQ(s.waitExit().text(), "exit 0");
+  ASSERT_EQ(listed.size(), stems.size());
+
+  auto printedBy = [&](std::vector<std::string> arguments, const std::string& input, const std::string& file) {
+    StartOptions options;
+    options.printer = dir.file(file);
+    arguments.insert(arguments.begin(), {"print", "--copies", "2"});
+    const Outcome outcome = run(arguments, input, options);
+    EXPECT_EQ(outcome.status, 0) << file << ": " << outcome.err;
+    EXPECT_EQ(outcome.err, "") << file;
+    return dir.read(file).value_or("");
+  };
+  std::vector<std::string> byName = listed;
+  const std::string named = printedBy(byName, "", "NAMED.PRN");
+  for (const std::string& stem : stems) EXPECT_NE(named.find("2 " + stem + "\r\n"), std::string::npos) << stem;
+
+  EXPECT_EQ(printedBy({"--all"}, "", "ALL.PRN"), named);
+  std::string list;
+  for (const std::string& name : listed) list += name.substr(0, name.size() - 4) + "\r\n\n";
+  EXPECT_EQ(printedBy({"-"}, list, "STDIN.PRN"), named);
+  // A name before the list and after it, in the places given.
+  std::vector<std::string> middle(listed.begin() + 1, listed.end() - 1);
+  std::string middleList;
+  for (const std::string& name : middle) middleList += name + "\n";
+  EXPECT_EQ(printedBy({listed.front(), "-", listed.back()}, middleList, "MIXED.PRN"), named);
+}
+
+TEST_F(BulkCommandsTest, PrintAllOrAListThatFindsNothing) {
+  const Outcome none = run({"print", "--all"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "tagwell print: there is no label file here\n");
+  const Outcome empty = run({"print", "-"}, "\n\n");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err, "tagwell print: no label file was named\n");
+  const Outcome both = run({"print", "--all", "A.TGW"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+            "tagwell print: --all prints every label file: name none beside it");
+  EXPECT_FALSE(dir.read("LPT1.PRN"));
+}
+
+// A misspelt option is named as it was typed, wherever it stands.
+TEST_F(BulkCommandsTest, AMisspeltOptionIsNamed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"import", "-dash.csv"},
+       "tagwell import: unrecognized option \"-d\" in \"-dash.csv\" (write ./-dash.csv for a file of that name)"},
+      {{"import", "-q", "-x"}, "tagwell import: unrecognized option \"-x\""},
+      {{"import", "-qx", "a.csv"}, "tagwell import: unrecognized option \"-x\" in \"-qx\" (write ./-qx for a file of that name)"},
+      {{"import", "a.csv", "--colums=a,b"}, "tagwell import: unrecognized option \"--colums\""},
+      {{"import", "--quiet=yes", "a.csv"}, "tagwell import: option \"--quiet\" takes no argument"},
+      {{"import", "a.csv", "--columns"}, "tagwell import: option \"--columns\" needs an argument"},
+      {{"export", "-z"}, "tagwell export: unrecognized option \"-z\""},
+      {{"print", "--co", "A"}, "tagwell print: option \"--co\" is ambiguous: --copies, --code"},
+      {{"print", "A.TGW", "-n"}, "tagwell print: option \"-n\" needs an argument"},
+      {{"print", "-qz", "A.TGW"}, "tagwell print: unrecognized option \"-z\" in \"-qz\" (write ./-qz for a file of that name)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.problem;
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), c.problem);
+  }
+}
+
+// A vCard file is read as one by its name, or by its first bytes whatever its name and from a
+// pipe; the options of a CSV file are refused for it.
+TEST_F(BulkCommandsTest, AVCardIsToldByItsNameOrItsFirstBytes) {
+  const std::string cards =
+      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL;TYPE=CELL:555-0100\r\n"
+      "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62704;USA\r\nEND:VCARD\r\n";
+  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield IL 62704", "", "555-0100"});
+  struct Case {
+    const char* file;  // written with the cards; none: they come on standard input
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"cards.vcf", {"import", "--home-country", "US", "cards.vcf"}},
+      {"contacts.txt", {"import", "--home-country", "US", "contacts.txt"}},
+      {nullptr, {"import", "--home-country", "US", "-"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : dir.names()) std::remove(dir.file(name).c_str());
+    if (c.file) dir.write(c.file, cards);
+    const Outcome outcome = run(c.arguments, c.file ? "" : cards);
+    EXPECT_EQ(outcome.status, 0) << c.arguments.back() << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "1 label written, 0 rows refused\n") << c.arguments.back();
+    EXPECT_EQ(dir.read("ANNLEE.TGW"), label) << c.arguments.back();
+  }
+  const Outcome csvOption = run({"import", "--delimiter", ";", "-"}, cards);
+  EXPECT_EQ(csvOption.status, 2);
+  EXPECT_EQ(csvOption.err.substr(0, csvOption.err.find('\n')),
+            "tagwell import: --columns, --header and --delimiter are for CSV files; standard input holds vCards");
+}
+
 }  // namespace
 }  // namespace e2e

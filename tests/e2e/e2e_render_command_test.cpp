@@ -78,7 +78,10 @@ TEST_P(RenderRefusalTest, ExitsWithItsStatusAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, RenderRefusalTest,
-    testing::Values(RenderRefusal{"UnknownStock", {"--stock=avery-0000"}, 2, "unknown stock \"avery-0000\""},
+    testing::Values(RenderRefusal{"UnknownStock", {"--stock=avery-0000"}, 2,
+                                  "unknown stock \"avery-0000\"; tagwell-render --list-stock lists the stock known"},
+                    RenderRefusal{"UnknownFit", {"--fit=squeeze"}, 2, "--fit: \"squeeze\" is not narrow, cut or none"},
+                    RenderRefusal{"UnknownLabelStarts", {"--label-starts=some"}, 2, "--label-starts: \"some\""},
                     RenderRefusal{"OffsetWithoutUnits", {"--offset", "1,2"}, 2, "--offset: \"1,2\""},
                     RenderRefusal{"OffsetOfOneLength", {"--offset=1mm"}, 2, "--offset"},
                     RenderRefusal{"StartZero", {"--start=0"}, 2, "--start: \"0\""},
@@ -143,6 +146,77 @@ TEST_F(RenderCommand, ListsTheStockOneNameALineWithItsSize) {
   EXPECT_THAT(lines, testing::Contains(testing::StartsWith("dymo-99010  1.102 x 3.504 in (28 x 89 mm), one a page")));
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("avery-5160 "); }), 1)
       << "a built-in stock is listed once";
+}
+
+TEST_F(RenderCommand, RefusesToWritePdfOntoATerminal) {
+  // script(1) gives the command a pseudo-terminal for its output.
+  std::ofstream(dir_ / "in.prn", std::ios::binary) << kLabel;
+  const std::string command = "cd " + poppler::shellQuoted(dir_.string()) + " && script -qec " +
+                              poppler::shellQuoted(poppler::shellQuoted(TAGWELL_RENDER_BINARY) + " in.prn") +
+                              " /dev/null >out.bin 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string shown = contents(dir_ / "out.bin");
+  EXPECT_THAT(shown, testing::HasSubstr("tagwell-render: standard output is a terminal; use -o FILE or redirect"));
+  EXPECT_THAT(shown, testing::Not(testing::HasSubstr("%PDF")));
+}
+
+TEST_F(RenderCommand, AnOutputThatCannotBeWrittenIsAFailure) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"--list-stock"}, {"in.prn"}}) {
+    std::string command = "cd " + poppler::shellQuoted(dir_.string()) + " && " + poppler::shellQuoted(TAGWELL_RENDER_BINARY);
+    for (const std::string& a : arguments) command += " " + a;
+    std::ofstream(dir_ / "in.prn", std::ios::binary) << kLabel;
+    command += " >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << arguments[0];
+    EXPECT_THAT(contents(dir_ / "err.txt"), testing::HasSubstr("cannot write")) << arguments[0];
+  }
+}
+
+// A print run as the program sends it: the first label's line of 80 characters takes two
+// printer lines.
+std::string runWithALongLine() {
+  return "ANN " + std::string(76, 'E') + "\r\n\r\nEIGHTY ROAD\r\n\r\n\r\n\r\n\r\n" + kLabel;
+}
+
+double topOf(const std::vector<poppler::Word>& words, const std::string& text) {
+  for (const poppler::Word& w : words) {
+    if (w.text == text) return w.yMin;
+  }
+  ADD_FAILURE() << text << " not found";
+  return -1;
+}
+
+TEST_F(RenderCommand, ATagwellStreamPutsEachLabelOnASheetLabelOfItsOwn) {
+  // 1 inch is 72 points: the second label's first line at its label's top, one inch below
+  // the first's; with the label starts refused, a line lower, as on the printer's paper.
+  for (const bool fromStandardInput : {true, false}) {
+    const Outcome own = run({"--stock=avery-5160", "-o", "own.pdf", fromStandardInput ? "-" : "in.prn"}, runWithALongLine());
+    ASSERT_EQ(own.status, 0) << own.err;
+    const auto words = poppler::words(file("own.pdf").string());
+    EXPECT_NEAR(topOf(words, "JOHN"), topOf(words, "ANN"), 0.05) << "the same row of labels";
+  }
+  const Outcome paper = run({"--stock=avery-5160", "--label-starts=none", "-o", "paper.pdf"}, runWithALongLine());
+  ASSERT_EQ(paper.status, 0) << paper.err;
+  const auto own = poppler::words(file("own.pdf").string());
+  const auto drifted = poppler::words(file("paper.pdf").string());
+  EXPECT_NEAR(topOf(drifted, "JOHN") - topOf(own, "JOHN"), 12, 0.05);
+}
+
+TEST_F(RenderCommand, ReportsEachFittedLabelOnStandardError) {
+  const std::string stream = kLabel + "2300 WASHINGTON BLVD, APT 23\r\n\r\n\r\n\r\n\r\n\r\n";
+  const Outcome narrow = run({"--stock=avery-5160", "-o", "narrow.pdf"}, stream);
+  ASSERT_EQ(narrow.status, 0) << narrow.err;
+  EXPECT_EQ(narrow.err, "tagwell-render: label 2 (\"2300 WASHINGTON BLVD, APT 23\"): narrowed to 11.2 characters an inch\n");
+  EXPECT_EQ(poppler::info(file("narrow.pdf").string())->subject, "1 of 2 labels fitted: 1 narrowed, 0 cut");
+  const Outcome cut = run({"--stock=avery-5160", "--fit=cut", "-o", "cut.pdf"}, stream);
+  EXPECT_EQ(cut.err, "tagwell-render: label 2 (\"2300 WASHINGTON BLVD, APT 23\"): cut at the label's edge\n");
+  EXPECT_THAT(poppler::pageTexts(file("cut.pdf").string()).at(0), testing::Not(testing::HasSubstr("APT 23")));
+  const Outcome png = run({"--stock=avery-5160", "--format=png", "--dpi=20", "-o", "p"}, stream);
+  EXPECT_THAT(png.err, testing::HasSubstr("label 2 (\"2300 WASHINGTON BLVD, APT 23\"): narrowed"));
 }
 
 }  // namespace

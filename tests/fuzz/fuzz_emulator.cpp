@@ -1,18 +1,19 @@
 // Arbitrary printer bytes through the emulated printer's head, fed in two reads cut at a
-// place the input chooses, on both models, and laid out on a sheet.
+// place the input chooses, on both models, and laid out on a sheet with label starts.
 //
-// Input layout: byte 0 picks the model (low bit) and byte 1 where the stream is cut; the rest
-// is the stream.
+// Input layout: byte 0 picks the model (low bit) and byte 1 where the stream is cut and the
+// label to start at; the rest is the stream.
 //
-// Checked: the same glyphs whether the stream comes in one read or two; never more glyphs
-// than bytes, nor more lines than line feeds; each glyph in one of the four pitches, at a
-// column no further than the bytes could move the head; every glyph lands on one of the
-// pages the layout gives, in a slot of the sheet and a line of its label.
+// Checked: the same glyphs and images whether the stream comes in one read or two; never more
+// glyphs than bytes; each glyph at one of the head's widths, within the carriage; every glyph
+// lands on a page in a slot of the sheet, below its label's top; the pages come out in order,
+// each once; never more glyphs placed than bytes.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "emulator/interpreter.h"
 #include "emulator/page_layout.h"
@@ -24,6 +25,20 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+struct Recorder : emulator::HeadOutput {
+  void glyph(const emulator::Glyph& g) override { glyphs.push_back(g); }
+  void image(emulator::BitImage&& i) override { images.push_back(std::move(i)); }
+  std::vector<emulator::Glyph> glyphs;
+  std::vector<emulator::BitImage> images;
+};
+
+bool widthOfTheHead(int advance) {
+  for (const int pitch : {36, 42, 48, 60, 72}) {
+    if (advance == pitch || advance == 2 * pitch) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,36 +47,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> stream(data + 2, size - 2);
   const std::size_t cut = stream.empty() ? 0 : data[1] % (stream.size() + 1);
 
-  emulator::Interpreter whole(model);
-  whole.feed(stream);
-  emulator::Interpreter split(model);
-  split.feed(stream.first(cut));
-  split.feed(stream.subspan(cut));
-  check(whole.glyphs() == split.glyphs());
-  check(whole.line() == split.line());
+  Recorder whole;
+  emulator::Interpreter wholeHead(model, whole);
+  wholeHead.feed(stream);
+  wholeHead.flush();
+  Recorder split;
+  emulator::Interpreter splitHead(model, split);
+  splitHead.feed(stream.first(cut));
+  splitHead.feed(stream.subspan(cut));
+  splitHead.flush();
+  check(whole.glyphs == split.glyphs);
+  check(whole.images == split.images);
+  check(wholeHead.y() == splitHead.y());
 
-  std::size_t lineFeeds = 0;
-  for (const std::uint8_t b : stream) lineFeeds += b == 10 ? 1 : 0;
-  check(whole.glyphs().size() <= stream.size());
-  check(whole.line() >= 0 && static_cast<std::size_t>(whole.line()) <= lineFeeds);
-  for (const emulator::Glyph& g : whole.glyphs()) {
-    check(g.advance == 6 || g.advance == 7 || g.advance == 10 || g.advance == 12);
-    check(g.x >= 0 && g.x <= static_cast<std::int64_t>(12 * stream.size()));
-    check(g.line <= whole.line());
+  check(whole.glyphs.size() <= stream.size());
+  for (const emulator::Glyph& g : whole.glyphs) {
+    check(widthOfTheHead(g.advance));
+    check(g.x >= 0 && g.x + g.advance <= 8 * emulator::kUnitsPerInch);
+    check(g.y >= 0);
   }
 
+  // The same stream on a sheet, a label start at the cut.
   const emulator::Stock& sheet = emulator::builtInStock()[1];
   emulator::Placement placement;
   placement.start = 1 + data[1] % sheet.labelsPerPage();
-  const std::int64_t last = whole.glyphs().empty() ? 0 : emulator::pageOfLine(sheet, placement, whole.glyphs().back().line);
+  std::int64_t lastPage = -1;
   std::size_t placed = 0;
-  for (const emulator::Page& page : emulator::layOut(whole.glyphs(), sheet, placement, 0, last)) {
+  emulator::PageLayout layout(sheet, placement, [&](emulator::Page&& page) {
+    check(page.number > lastPage);
+    lastPage = page.number;
     for (const emulator::LabelText& label : page.labels) {
       check(label.slot >= 0 && label.slot < sheet.labelsPerPage());
-      for (const emulator::Glyph& g : label.glyphs) check(g.line >= 0 && g.line < emulator::kLinesPerInch);
+      check(label.number >= 1);
+      for (const emulator::Glyph& g : label.glyphs) check(g.y >= 0);
       placed += label.glyphs.size();
     }
-  }
-  check(placed == whole.glyphs().size());
+  });
+  emulator::Interpreter head(model, layout);
+  head.feed(stream.first(cut));
+  head.flush();
+  layout.labelStart(head.y());
+  head.feed(stream.subspan(cut));
+  head.flush();
+  layout.finish();
+  check(lastPage >= 0);
+  // The label start prints the line the head holds, which DEL and CAN can then no longer take
+  // back: compared with the bytes, not with the stream read whole.
+  check(placed <= stream.size());
   return 0;
 }

@@ -40,6 +40,7 @@ inline CommandRun run(const std::string& command) {
 struct Info {
   int pages = 0;
   std::string pageSize;  // as pdfinfo gives it: "252 x 72 pts"
+  std::string subject;   // of the document information
 };
 
 // Nothing when pdfinfo does not take the file as a PDF.
@@ -55,6 +56,7 @@ inline std::optional<Info> info(const std::string& path) {
     value.erase(0, value.find_first_not_of(' '));
     if (line.starts_with("Pages:")) info.pages = std::stoi(value);
     if (line.starts_with("Page size:")) info.pageSize = value.substr(0, value.find(" pts") + 4);
+    if (line.starts_with("Subject:")) info.subject = value;
   }
   return info;
 }

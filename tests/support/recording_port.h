@@ -9,6 +9,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/printer_port.h"
@@ -30,6 +31,9 @@ class RecordingPort final : public console::PrinterPort {
   }
   bool mayBlock() const override { return blocking; }
   void endJob() override { ++jobsEnded; }
+  console::JobFailure takeJobFailure() override { return std::exchange(jobFailure, {}); }
+  void startLabel() override { labelStarts.push_back(offered); }
+  std::vector<std::string> takeReports() override { return std::exchange(reports, {}); }
   void nameJobs(const std::string& title) override { titles.push_back({title, received.size()}); }
 
   // The byte of that index draws `status` instead of being taken (when the status stops it).
@@ -52,6 +56,12 @@ class RecordingPort final : public console::PrinterPort {
     std::size_t bytesBefore;  // how many bytes had gone out when it was named
   };
   std::vector<Title> titles;
+  // Where each label the print run marked starts: the bytes offered before the mark.
+  std::vector<std::size_t> labelStarts;
+  // What the next takeReports gives back, once.
+  std::vector<std::string> reports;
+  // What the next takeJobFailure gives back, once.
+  console::JobFailure jobFailure;
   bool blocking = false;
   std::function<void(std::uint8_t)> onByte;
 

@@ -117,6 +117,17 @@ TEST_F(BulkTest, TemplatesStandInsteadOfTheLinesBuilt) {
                                                          "Wayne, Bruce", "tel. 555-0102"})}}));
 }
 
+// A template takes its own line's place: the lines built for the others stay where they were.
+TEST_F(BulkTest, ATemplateForTheFirstLineLeavesTheOtherLinesInPlace) {
+  ImportOptions options;
+  options.address.homeCountry = "DE";
+  options.lineTemplates[0] = "To: {Display Name}";
+  const Outcome run = import(kThunderbird, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(files(), (Files{{"TOBRUCEW.TGW", labelFile({"To: Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001",
+                                                         "UNITED STATES", "555-0102"})}}));
+}
+
 TEST_F(BulkTest, ATemplateThatCannotBeFilledStopsTheImportBeforeAnythingIsWritten) {
   const std::pair<std::string, std::string> cases[] = {
       {"{Home Town}",

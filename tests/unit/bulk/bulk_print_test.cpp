@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -25,11 +26,15 @@ struct Printed {
   std::vector<std::string> titles;
 };
 
+using Preparation = std::function<void(testing_support::RecordingPort&)>;
+
 Printed print(const std::vector<bulk::PrintLabel>& labels, const bulk::PrintRun& run,
-              std::optional<std::size_t> failAt = std::nullopt, std::uint8_t status = 0) {
+              std::optional<std::size_t> failAt = std::nullopt, std::uint8_t status = 0,
+              const Preparation& prepare = {}) {
   auto port = std::make_unique<testing_support::RecordingPort>();
   testing_support::RecordingPort& recording = *port;
   if (failAt) recording.failAt(*failAt, status);
+  if (prepare) prepare(recording);
   console::Printer printer{std::move(port)};
   printer.setUp();
   std::ostringstream err;
@@ -116,6 +121,64 @@ TEST(PrintRun, SignalStopsBetweenTwoLabels) {
   EXPECT_EQ(printed.bytes, std::string(80, 'w') + "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\n" + std::string(80, 'w') +
                                "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\nb1\r\nb2\r\nb3\r\nb4\r\n\r\n\r\n");
   EXPECT_EQ(printed.jobs, 1);
+}
+
+// The printer waits (a network printer that takes nothing, a helper that has stopped) when a
+// signal asks the command to stop: the wait gives up with StopRequested, the run stops there.
+TEST(PrintRun, SignalInAWaitOnThePrinterStopsTheRunThere) {
+  struct Case {
+    const char* name;
+    std::size_t atByte;
+    const char* told;
+  };
+  const std::string firstCopies = "\r\n" + std::string(80, 'w') + "\r\n\r\n2\r\n\r\n4\r\n\r\n\r\n";
+  const Case cases[] = {
+      {"in the codes", 1, "tagwell print: LPT2: stopped by a signal while sending the printer codes\n"},
+      {"in a label", 3 + 2 * firstCopies.size() + 1,
+       "tagwell print: LPT2: stopped by a signal while printing B.TGW (copy 1 of 2)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bulk::PrintRun run;
+    run.codes = {0};
+    run.copies = 2;
+    run.port = "LPT2";
+    const Printed printed = print(kTwoLabels, run, std::nullopt, 0, [&](testing_support::RecordingPort& port) {
+      port.onByte = [&port, at = c.atByte](std::uint8_t) {
+        if (port.offered == at) throw bulk::StopRequested{1};
+      };
+    });
+    EXPECT_EQ(printed.status, 129);
+    EXPECT_EQ(printed.err, c.told);
+    EXPECT_EQ(printed.bytes.size(), c.atByte);
+    EXPECT_EQ(printed.jobs, 1) << "what went out is still a job";
+  }
+}
+
+// The job's end fails where the port writes a file of its own (a PDF): the command says what
+// failed and ends with 1, though every byte went out.
+TEST(PrintRun, AFailureAtTheJobsEndIsToldAndEndsWithOne) {
+  const Printed printed = print(kTwoLabels, {}, std::nullopt, 0, [](testing_support::RecordingPort& port) {
+    port.jobFailure = {console::printer_status::kIoError, "cannot write out/labels.pdf: No space left on device"};
+  });
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.err,
+            "tagwell print: LPT1: error 25 Device Fault at the end of the print job: cannot write out/labels.pdf: No "
+            "space left on device\n");
+  EXPECT_EQ(printed.jobs, 1);
+  EXPECT_EQ(printed.bytes, print(kTwoLabels, {}).bytes) << "every byte went out";
+}
+
+// A drawing port that had to fit a label's text says so; the command passes it on, made safe
+// for a terminal, and the run still counts as printed.
+TEST(PrintRun, TheLabelsThePortFittedAreToldAndTheRunSucceeds) {
+  const Printed printed = print(kTwoLabels, {}, std::nullopt, 0, [](testing_support::RecordingPort& port) {
+    port.reports = {"label 1 (\"WWW\xe2\x82\xac\"): narrowed to 13.4 characters an inch", "label 2 (\"\x1b[2J\"): cut"};
+  });
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_EQ(printed.err,
+            "tagwell print: LPT1: label 1 (\"WWW\xe2\x82\xac\"): narrowed to 13.4 characters an inch\n"
+            "tagwell print: LPT1: label 2 (\"\\x1b[2J\"): cut\n");
 }
 
 TEST(PrintRun, CodesByNumberOrWord) {

@@ -21,11 +21,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-using emulator::EmulatedPrinter;
 using emulator::Placement;
 using emulator::Renderer;
 using emulator_testing::label;
-using emulator_testing::printerWith;
+using emulator_testing::printed;
+using emulator_testing::Printed;
 using emulator_testing::TempFolder;
 
 constexpr double kPt = 72;  // points an inch
@@ -33,9 +33,9 @@ constexpr double kPt = 72;  // points an inch
 class Rendering : public testing::Test {
  protected:
   // The printer's pages as a PDF file; its path.
-  std::string pdfOf(const EmulatedPrinter& printer) {
+  std::string pdfOf(const Printed& p, const emulator::RenderOptions& options = {}) {
     std::string pdf;
-    renderer().writePdf(printer.stock(), printer.placement(), printer.allPages(), emulator_testing::into(pdf));
+    reports_ = renderer().writePdf(p.stock, p.placement, p.pages, emulator_testing::into(pdf), options);
     const std::string path = folder_.file("out" + std::to_string(++files_) + ".pdf");
     folder_.write("out" + std::to_string(files_) + ".pdf", pdf);
     return path;
@@ -46,6 +46,7 @@ class Rendering : public testing::Test {
   }
   TempFolder folder_;
   int files_ = 0;
+  std::vector<emulator::FitReport> reports_;  // of the last PDF
 };
 
 std::string labels(int count, const std::string& prefix = "LABEL-") {
@@ -73,7 +74,7 @@ TEST_P(PagesTest, PdfinfoReadsThePagesOfTheStock) {
   const PagesCase& c = GetParam();
   Placement placement;
   placement.start = c.start;
-  const auto info = poppler::info(pdfOf(printerWith(labels(c.labels), c.stock, placement)));
+  const auto info = poppler::info(pdfOf(printed(labels(c.labels), c.stock, placement)));
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, c.pages);
   EXPECT_EQ(info->pageSize, c.pageSize);
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rendering, EachLabelsTextStartsAtItsMarkupMarginInFillOrder) {
   Placement placement;
   placement.start = 2;  // the first label of the sheet is used up
-  const std::vector<poppler::Word> words = poppler::words(pdfOf(printerWith(labels(4), "avery-5160", placement)));
+  const std::vector<poppler::Word> words = poppler::words(pdfOf(printed(labels(4), "avery-5160", placement)));
   for (int i = 1; i <= 4; ++i) {
     const int slot = i;  // from 0: the labels go to places 2, 3, 4 and 5 of the sheet
     const double left = (0.15625 + (slot % 3) * 2.78125 + 0.0625) * kPt;
@@ -117,7 +118,7 @@ TEST_F(Rendering, EachLabelsTextStartsAtItsMarkupMarginInFillOrder) {
 }
 
 TEST_F(Rendering, TheLayoutTextOfALabelReadsAsPrinted) {
-  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(labels(2), "continuous")));
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(labels(2), "continuous")));
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(poppler::linesOf(pages[1]),
             (std::vector<std::string>{"LABEL-2", "12 HIGH STREET", "SPRINGFIELD", "IL 62701"}));
@@ -137,7 +138,7 @@ class PitchTest : public Rendering, public testing::WithParamInterface<PitchCase
 
 TEST_P(PitchTest, TenCharactersSpanTheirPitch) {
   const PitchCase& c = GetParam();
-  const std::string path = pdfOf(printerWith(std::string(c.codes) + "ABCDEFGHIJ\r\n", "continuous", {}, c.model));
+  const std::string path = pdfOf(printed(std::string(c.codes) + "ABCDEFGHIJ\r\n", "continuous", {}, c.model));
   const std::vector<poppler::Word> words = poppler::words(path);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].text, "ABCDEFGHIJ");
@@ -162,17 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                     PitchCase{"BoldItalic", "\x1b" "E\x1b" "4", k9, 1.0, "DejaVuSansMono-BoldOblique"}),
     [](const testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Rendering, ALinePastTheLabelsEdgeIsCutThere) {
+TEST_F(Rendering, ALinePastTheLabelsEdgeIsCutThereWhenAskedTo) {
   std::string digits;
   for (int i = 0; i < 80; ++i) digits += static_cast<char>('0' + i % 10);
-  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(label(digits), "continuous")));
+  emulator::RenderOptions cut;
+  cut.fit = emulator::FitMode::kCut;
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(label(digits), "continuous"), cut));
   ASSERT_EQ(pages.size(), 1u);
   // 3.5 inches less the 1/16 inch margin hold 34 whole characters and part of the 35th.
   EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{digits.substr(0, 35)});
 }
 
 TEST_F(Rendering, CodePageCharactersAreSearchableText) {
-  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printerWith(label("\x80" "A \xc9\xcd\xbb \xe1"), "continuous")));
+  const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(label("\x80" "A \xc9\xcd\xbb \xe1"), "continuous")));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{"ÇA ╔═╗ ß"});
 }
@@ -181,8 +184,8 @@ TEST_F(Rendering, TheOffsetMovesTheTextButNotTheLabels) {
   Placement moved;
   moved.offsetX = 0.1;
   moved.offsetY = -0.05;
-  const std::vector<poppler::Word> plain = poppler::words(pdfOf(printerWith(label("JOHN"), "avery-5160")));
-  const std::vector<poppler::Word> shifted = poppler::words(pdfOf(printerWith(label("JOHN"), "avery-5160", moved)));
+  const std::vector<poppler::Word> plain = poppler::words(pdfOf(printed(label("JOHN"), "avery-5160")));
+  const std::vector<poppler::Word> shifted = poppler::words(pdfOf(printed(label("JOHN"), "avery-5160", moved)));
   ASSERT_EQ(plain.size(), 1u);
   ASSERT_EQ(shifted.size(), 1u);
   EXPECT_NEAR(shifted[0].xMin - plain[0].xMin, 0.1 * kPt, 0.05);
@@ -191,8 +194,8 @@ TEST_F(Rendering, TheOffsetMovesTheTextButNotTheLabels) {
 
 TEST_F(Rendering, TheFontsAreEmbeddedOnceWhateverThePageCount) {
   const std::string codes = "\x1b" "E";
-  const auto one = poppler::fonts(pdfOf(printerWith(label("PLAIN") + codes + label("BOLD"), "continuous")));
-  const auto many = poppler::fonts(pdfOf(printerWith(labels(100) + codes + labels(100), "continuous")));
+  const auto one = poppler::fonts(pdfOf(printed(label("PLAIN") + codes + label("BOLD"), "continuous")));
+  const auto many = poppler::fonts(pdfOf(printed(labels(100) + codes + labels(100), "continuous")));
   std::vector<std::string> oneNames, manyNames;
   for (const poppler::Font& f : one) oneNames.push_back(f.name);
   for (const poppler::Font& f : many) {
@@ -204,12 +207,10 @@ TEST_F(Rendering, TheFontsAreEmbeddedOnceWhateverThePageCount) {
 }
 
 TEST_F(Rendering, AnOutputThatCannotBeWrittenIsAnError) {
-  const EmulatedPrinter printer = printerWith(label("JOHN"), "continuous");
+  const Printed p = printed(label("JOHN"), "continuous");
   const emulator::Sink refusing = [](const unsigned char*, std::size_t) { return false; };
-  EXPECT_THROW(renderer().writePdf(printer.stock(), printer.placement(), printer.allPages(), refusing),
-               emulator::RenderError);
-  EXPECT_THROW(renderer().writePng(printer.stock(), printer.placement(), printer.allPages()[0], 50, refusing),
-               emulator::RenderError);
+  EXPECT_THROW(renderer().writePdf(p.stock, p.placement, p.pages, refusing), emulator::RenderError);
+  EXPECT_THROW(renderer().writePng(p.stock, p.placement, p.pages[0], 50, refusing), emulator::RenderError);
 }
 
 // ---- PNG pixels ----
@@ -217,10 +218,11 @@ TEST_F(Rendering, AnOutputThatCannotBeWrittenIsAnError) {
 // A page drawn as PNG and read back.
 class Picture {
  public:
-  Picture(const EmulatedPrinter& printer, double dpi, const TempFolder& folder) : dpi_(dpi) {
+  Picture(const Printed& p, double dpi, const TempFolder& folder, const emulator::RenderOptions& options = {})
+      : dpi_(dpi) {
     std::string png;
     static const Renderer renderer;
-    renderer.writePng(printer.stock(), printer.placement(), printer.allPages()[0], dpi, emulator_testing::into(png));
+    renderer.writePng(p.stock, p.placement, p.pages.at(0), dpi, emulator_testing::into(png), options);
     folder.write("page.png", png);
     surface_ = cairo_image_surface_create_from_png(folder.file("page.png").c_str());
   }
@@ -256,7 +258,9 @@ class Picture {
 TEST(PngPicture, ASheetHasInkInItsLabelsAndNoneBetweenThem) {
   TempFolder folder;
   std::string digits(80, 'W');
-  const Picture page(printerWith(label(digits, "SECOND LINE"), "avery-5160"), 100, folder);
+  emulator::RenderOptions cut;
+  cut.fit = emulator::FitMode::kCut;
+  const Picture page(printed(label(digits, "SECOND LINE"), "avery-5160"), 100, folder, cut);
   ASSERT_TRUE(page.read());
   EXPECT_EQ(page.width(), 850);
   EXPECT_EQ(page.height(), 1100);
@@ -270,27 +274,244 @@ TEST(PngPicture, ASheetHasInkInItsLabelsAndNoneBetweenThem) {
   EXPECT_EQ(page.inkIn(0, firstLine + 2.0 / 6, 8.5, 11), 0);
 }
 
-TEST(PngPicture, ContinuousLabelsCutTheirSixthLineAtTheLabelsFoot) {
+// The sixth line of a continuous label has its baseline below the label's foot: left out,
+// unless it is to be drawn past the edge as the head prints it onto the backing.
+TEST(PngPicture, ALineBelowTheLabelsFootIsLeftOutUnlessDrawnPastTheEdge) {
   TempFolder folder;
-  const std::string stream = "\r\n\r\n\r\n\r\n\r\n" + std::string(30, '#') + "\r\n";
-  const Picture page(printerWith(stream, "continuous"), 200, folder);
-  ASSERT_TRUE(page.read());
-  EXPECT_EQ(page.width(), 700);
-  EXPECT_EQ(page.height(), 200);
+  const std::string stream = "\r\n\r\n\r\n\r\n" + std::string(30, '#') + "\r\n" + std::string(30, '#') + "\r\n";
+  const double fifthLine = 0.0625 + 4.0 / 6;
   const double sixthLine = 0.0625 + 5.0 / 6;
-  EXPECT_GT(page.inkIn(0, sixthLine, 3.5, 15.0 / 16), 100);
-  EXPECT_EQ(page.inkIn(0, 15.0 / 16 + 0.005, 3.5, 1), 0) << "the gap between two labels stays blank";
+  const Picture fitted(printed(stream, "continuous"), 200, folder);
+  ASSERT_TRUE(fitted.read());
+  EXPECT_EQ(fitted.width(), 700);
+  EXPECT_EQ(fitted.height(), 200);
+  EXPECT_GT(fitted.inkIn(0, fifthLine, 3.5, sixthLine), 100);
+  EXPECT_EQ(fitted.inkIn(0, sixthLine, 3.5, 1), 0);
+  emulator::RenderOptions none;
+  none.fit = emulator::FitMode::kNone;
+  const Picture past(printed(stream, "continuous"), 200, folder, none);
+  ASSERT_TRUE(past.read());
+  EXPECT_GT(past.inkIn(0, sixthLine, 3.5, 15.0 / 16), 100);
+  EXPECT_GT(past.inkIn(0, 15.0 / 16 + 0.005, 3.5, 1), 0) << "drawn on into the gap between two labels";
 }
 
 TEST(PngPicture, ALabelTallerThanWideHasItsLinesRunDownThePage) {
   TempFolder folder;
-  const Picture page(printerWith(label("JOHN SMITH", "12 HIGH STREET"), "dymo-99010"), 150, folder);
+  const Picture page(printed(label("JOHN SMITH", "12 HIGH STREET"), "dymo-99010"), 150, folder);
   ASSERT_TRUE(page.read());
   const double width = 28 / 25.4;
   // The text's top is at the label's right edge; its two lines take a third of an inch.
   EXPECT_GT(page.inkIn(width - 1.0 / 6, 0, width, 1.5), 100);
   EXPECT_GT(page.inkIn(width - 2.0 / 6, 0, width - 1.0 / 6, 1.5), 100);
   EXPECT_EQ(page.inkIn(0, 0, width - 2.0 / 6 - 0.02, 3.5), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+// ---- Each code where poppler reads its text (pdftotext -bbox) ----
+
+struct CodeCase {
+  const char* name;
+  emulator::PrinterModel model;
+  std::string bytes;  // before the word ABCD
+  double across;      // inches from the first column to the word
+  double down;        // inches from the first line to the word's line
+  double advance;     // inches a character
+};
+
+void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.name; }
+
+class CodeTest : public Rendering, public testing::WithParamInterface<CodeCase> {
+ protected:
+  // The word ABCD printed plainly at the first line and column, as poppler reads it.
+  poppler::Word reference() {
+    static const poppler::Word word = poppler::words(pdfOf(printed("ABCD\r\n", "avery-l7160"))).at(0);
+    return word;
+  }
+};
+
+TEST_P(CodeTest, TheWordStandsWhereTheCodesPutIt) {
+  const CodeCase& c = GetParam();
+  emulator::RenderOptions exact;
+  exact.fit = emulator::FitMode::kNone;
+  const std::vector<poppler::Word> words =
+      poppler::words(pdfOf(printed(c.bytes + "ABCD\r\n", "avery-l7160", {}, c.model), exact));
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "ABCD");
+  const poppler::Word plain = reference();
+  EXPECT_NEAR(words[0].xMin - plain.xMin, c.across * kPt, 0.05);
+  EXPECT_NEAR(words[0].yMin - plain.yMin, c.down * kPt, 0.05);
+  EXPECT_NEAR(words[0].xMax - words[0].xMin, 4 * c.advance * kPt, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NinePin, CodeTest,
+    testing::Values(CodeCase{"Plain", k9, "", 0, 0, 0.1},
+                    CodeCase{"DoubleWidth", k9, "\x1bW1", 0, 0, 0.2},
+                    CodeCase{"DoubleWidthCondensed", k9, "\x0f\x1bW\x01", 0, 0, 7.0 / 60},
+                    CodeCase{"DoubleWidthElite", k9, "\x1bM\x1bW1", 0, 0, 1.0 / 6},
+                    CodeCase{"ShiftOut", k9, "\x0e", 0, 0, 0.2},
+                    CodeCase{"MasterSelectCondensedElite", k9, "\x1b!\x05", 0, 0, 0.05},
+                    CodeCase{"MasterSelectEmphasizedCondensedIsPica", k9, "\x1b!\x0c", 0, 0, 0.1},
+                    CodeCase{"Tab", k9, "\t", 0.8, 0, 0.1},
+                    CodeCase{"TabStop", k9, "\x1b" "D\x03\0\t"s, 0.3, 0, 0.1},
+                    CodeCase{"Backspace", k9, "   \x08", 0.2, 0, 0.1},
+                    CodeCase{"AbsolutePosition", k9, "\x1b$\x1e\0"s, 0.5, 0, 0.1},
+                    CodeCase{"RelativePosition", k9, "\x1b$\x3c\0\x1b\\\xc4\xff"s, 0.5, 0, 0.1},
+                    CodeCase{"LeftMargin", k9, "\x1bl\x05", 0.5, 0, 0.1},
+                    CodeCase{"FeedAtOnce", k9, "\x1bJ\x24", 0, 1.0 / 6, 0.1},
+                    CodeCase{"SpacingIn216ths", k9, "\x1b" "3\x12\n", 0, 1.0 / 12, 0.1},
+                    CodeCase{"SpacingIn72nds", k9, "\x1b" "A\x06\n", 0, 1.0 / 12, 0.1},
+                    CodeCase{"EighthInch", k9, "\x1b" "0\n", 0, 0.125, 0.1},
+                    CodeCase{"SevenSeventySeconds", k9, "\x1b" "1\n", 0, 7.0 / 72, 0.1},
+                    CodeCase{"SixthAgain", k9, "\x1b" "0\x1b" "2\n", 0, 1.0 / 6, 0.1},
+                    CodeCase{"FormFeedInAShortForm", k9, "\x1b" "C\x02\x0c", 0, 2.0 / 6, 0.1},
+                    CodeCase{"VerticalTab", k9, "\x1b" "B\x03\0\x0b"s, 0, 0.5, 0.1}),
+    [](const testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    TwentyFourPin, CodeTest,
+    testing::Values(CodeCase{"DoubleWidthCondensed", k24, "\x0f\x1bW\x01", 0, 0, 7.0 / 60},
+                    CodeCase{"BoldCondensed", k24, "\x1b!\x0c", 0, 0, 7.0 / 120},
+                    CodeCase{"Fifteen", k24, "\x1bg", 0, 0, 1.0 / 15},
+                    CodeCase{"TabStopsOfThePicaTheyWereSetIn", k24, "\x1bM\t", 0.8, 0, 1.0 / 12},
+                    CodeCase{"RelativePositionLetterQuality", k24, "\x1bx1\x1b$\x3c\0\x1b\\\xd3\xff"s, 0.75, 0, 0.1},
+                    CodeCase{"FeedAtOnce", k24, "\x1bJ\x24", 0, 0.2, 0.1},
+                    CodeCase{"SpacingIn180ths", k24, "\x1b" "3\x12\n", 0, 0.1, 0.1},
+                    CodeCase{"SpacingIn60ths", k24, "\x1b" "A\x06\n", 0, 0.1, 0.1},
+                    CodeCase{"NoSevenSeventySeconds", k24, "\x1b" "1\n", 0, 1.0 / 6, 0.1},
+                    CodeCase{"FormFeedInLinesOfAnEighth", k24, "\x1b" "0\x1b" "C\x03\x0c", 0, 0.375, 0.1}),
+    [](const testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+// ---- A print run on sheets, with lines too long for their labels ----
+
+TEST_F(Rendering, APrintRunOnSheetsPutsEveryLabelAtItsOwnLabelsTopAndReportsTheLongLines) {
+  emulator_testing::ProgramPrinter run;
+  const std::string eighty(80, 'E');
+  std::string longest;
+  while (longest.size() < 255) longest += "LONGEST ";
+  longest.resize(255);
+  run.print({"ANN", "1 ROAD"});
+  run.print({eighty, "EIGHTY ROAD"});
+  run.print({"BOB", "2 ROAD"});
+  run.print({longest, "LONG ROAD", "THIRD", "FOURTH"});
+  run.print({"CAROL", "3 ROAD"});
+  const Printed out = printed(run.bytes(), "avery-5160", {}, k9, run.starts());
+  const std::string path = pdfOf(out);
+  const std::vector<poppler::Word> words = poppler::words(path);
+  const auto top = [&](const std::string& text) {
+    const auto w = std::find_if(words.begin(), words.end(), [&](const poppler::Word& w) { return w.text == text; });
+    EXPECT_NE(w, words.end()) << text;
+    return w == words.end() ? std::pair{-1.0, -1.0} : std::pair{w->xMin, w->yMin};
+  };
+  const auto [annX, annY] = top("ANN");
+  // The labels go across the sheet's first row, then down: each first line at its label's top.
+  for (const auto& [name, slot] : {std::pair{"BOB", 2}, std::pair{"CAROL", 4}}) {
+    const auto [x, y] = top(name);
+    EXPECT_NEAR(x - annX, (slot % 3) * 2.78125 * kPt, 0.05) << name;
+    EXPECT_NEAR(y - annY, (slot / 3) * 1.0 * kPt, 0.05) << name;
+  }
+  const auto [roadX, roadY] = top("EIGHTY");
+  EXPECT_NEAR(roadY - annY, kPt / 3, 0.05) << "the 80-character line took two printer lines";
+  // The long lines narrowed to condensed elite and cut at the edge: what there is of them is
+  // inside the label.
+  for (const poppler::Word& w : words) {
+    if (w.text.find("EEEE") == std::string::npos && w.text.find("LONGEST") == std::string::npos) continue;
+    EXPECT_LE(w.xMax, (0.15625 + 2.78125 * 2 + 2.625) * kPt + 0.05) << w.text;
+  }
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(reports_[0].label, 2);
+  EXPECT_EQ(reports_[0].firstLine, eighty);
+  EXPECT_NEAR(reports_[0].narrowedToCpi, 20, 0.05);
+  EXPECT_TRUE(reports_[0].cut);
+  EXPECT_EQ(reports_[1].label, 4);
+  EXPECT_TRUE(reports_[1].cut);
+  EXPECT_EQ(reports_[1].linesLeftOut, 2) << "THIRD and FOURTH fall below the label after three lines of 80";
+  const auto info = poppler::info(path);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->subject, "2 of 5 labels fitted: 2 narrowed, 2 cut");
+  EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const poppler::Word& w) { return w.text == "THIRD"; }), 0)
+      << "not drawn on the next label";
+}
+
+TEST_F(Rendering, ATallSheetLabelIsPrintedUpright) {
+  const std::vector<poppler::Word> words = poppler::words(pdfOf(printed(label("JOHN SMITH", "HIGH"), "endisch-b200147a5")));
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_LT(words[0].yMin, words[2].yMin) << "the lines run down the page";
+  EXPECT_NEAR(words[2].xMin, words[0].xMin, 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Pixels: bit images, double strike, underline, the fitted corner ----
+
+TEST(PngPicture, BitImageDotsStandAtTheHeadsDotPositions) {
+  TempFolder folder;
+  // Two columns at 60 dpi: every other dot of the first, the lowest dot of the second.
+  const Picture page(printed("\x1bK\x02\0\xaa\x01\r\n"s, "continuous"), 720, folder);
+  ASSERT_TRUE(page.read());
+  const double left = 1.0 / 16, top = 1.0 / 16, column = 1.0 / 60, row = 1.0 / 72;
+  const auto dotInk = [&](int c, int r) {
+    const double x = left + c * column, y = top + r * row;
+    return page.inkIn(x + 0.2 * column, y + 0.2 * row, x + 0.8 * column, y + 0.8 * row);
+  };
+  for (int r = 0; r < 8; ++r) {
+    EXPECT_EQ(dotInk(0, r) > 0, r % 2 == 0) << "first column, dot " << r;
+    EXPECT_EQ(dotInk(1, r) > 0, r == 7) << "second column, dot " << r;
+  }
+  EXPECT_EQ(page.inkIn(left + 2 * column, 0, 3.5, 1), 0);
+}
+
+TEST(PngPicture, TwentyFourDotImagesUseTheirFinerRows) {
+  TempFolder folder;
+  const Picture page(printed("\x1b*\x27\x01\0\x80\0\x01\r\n"s, "continuous", {}, emulator::PrinterModel::kTwentyFourPin),
+                     720, folder);
+  ASSERT_TRUE(page.read());
+  const double left = 1.0 / 16, top = 1.0 / 16, row = 1.0 / 180;
+  EXPECT_GT(page.inkIn(left, top, left + 1.0 / 240, top + 0.8 * row), 0);
+  EXPECT_GT(page.inkIn(left, top + 23 * row + 0.1 * row, left + 1.0 / 240, top + 24 * row), 0);
+  EXPECT_EQ(page.inkIn(left, top + 1.2 * row, 3.5, top + 22.8 * row), 0);
+}
+
+TEST(PngPicture, DoubleStrikeAndEmphasizedAreDarkerThanPlain) {
+  TempFolder folder;
+  const auto ink = [&](const std::string& codes) {
+    const Picture page(printed(codes + "HHHHHHHH\r\n", "continuous"), 300, folder);
+    return page.inkIn(0, 0, 3.5, 1);
+  };
+  const int plain = ink("");
+  EXPECT_GT(ink("\x1bG"), plain * 11 / 10);
+  EXPECT_GT(ink("\x1b" "E"), plain * 11 / 10);
+}
+
+TEST(PngPicture, UnderlineInksBelowTheBaseline) {
+  TempFolder folder;
+  const double below = 1.0 / 16 + 0.75 / 6 + 0.01;
+  const Picture plain(printed("ACE ACE\r\n", "continuous"), 300, folder);
+  const Picture underlined(printed("\x1b-1" "ACE ACE\r\n", "continuous"), 300, folder);
+  EXPECT_EQ(plain.inkIn(0.0625, below, 0.8, below + 0.03), 0);
+  EXPECT_GT(underlined.inkIn(0.0625, below, 0.8, below + 0.03), 300) << "under the spaces too";
+}
+
+TEST(PngPicture, AnOutlinedPreviewMarksEachFittedLabelInItsCorner) {
+  TempFolder folder;
+  emulator::RenderOptions preview;
+  preview.outlines = true;
+  const Picture page(printed(label("SHORT") + label(std::string(40, 'W')), "avery-5160"), 100, folder, preview);
+  ASSERT_TRUE(page.read());
+  const double corner = 0.05;
+  const auto cornerInk = [&](int slot) {
+    const double right = 0.15625 + slot * 2.78125 + 2.625;
+    return page.inkIn(right - corner - 0.02, 0.5 + 0.005, right - 0.02, 0.5 + corner);
+  };
+  EXPECT_EQ(cornerInk(0), 0);
+  EXPECT_GT(cornerInk(1), 0);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(Templates, AMissingFolderIsATemplateErrorThatNamesThePackage) {
 }
 
 TEST(Templates, DebiansFilesGiveTheSheetsTheBuiltInTableKnows) {
-  const TemplateLibrary library = TemplateLibrary::load(emulator::templateFolder());
+  const TemplateLibrary library = TemplateLibrary::load(emulator::templateFolder(std::nullopt));
   for (const char* name : {"avery-5160", "avery-5161", "avery-l7160", "avery-l7163"}) {
     const std::optional<Stock> file = library.find(name);
     ASSERT_TRUE(file.has_value()) << name;
@@ -190,6 +190,55 @@ TEST(Placement, TheStartMustBeALabelOfThePage) {
   EXPECT_THROW(emulator::checkPlacement(sheet, placement), emulator::PlacementError);
   placement.start = 2;
   EXPECT_THROW(emulator::checkPlacement(lookUpStock("continuous", "/nonexistent"), placement), emulator::PlacementError);
+}
+
+// A template whose sizes, counts or layouts are absurd is left out with one warning each; the
+// rest of its folder stays usable.
+TEST(AbsurdTemplates, AreLeftOutWithAWarningAndTheOtherStockStays) {
+  std::string layouts;
+  for (int i = 0; i < 101; ++i) layouts += R"(<Layout nx="1" ny="1" x0="0" y0="0" dx="1in" dy="1in"/>)";
+  const std::string hostile = std::string(R"(<?xml version="1.0"?><Glabels-templates>
+  <Template brand="Bad" part="LONG" size="Other" width="11000mm" height="1in">
+    <Label-rectangle id="0" width="1in" height="1in"><Layout nx="1" ny="1" x0="0" y0="0" dx="1in" dy="1in"/></Label-rectangle>
+  </Template>
+  <Template brand="Bad" part="CROWDED" size="A4">
+    <Label-rectangle id="0" width="1mm" height="1mm"><Layout nx="1000" ny="1000" x0="0" y0="0" dx="0.1mm" dy="0.1mm"/></Label-rectangle>
+  </Template>
+  <Template brand="Bad" part="JUST" size="A4">
+    <Label-rectangle id="0" width="1mm" height="1mm"><Layout nx="100" ny="100" x0="0" y0="0" dx="1mm" dy="1mm"/></Label-rectangle>
+  </Template>
+  <Template brand="Bad" part="LAYOUTS" size="A4"><Label-rectangle id="0" width="1in" height="1in">)") +
+                             layouts + R"(</Label-rectangle></Template>
+  <Template brand="Bad" part="ALIAS" equiv="CROWDED"/>
+</Glabels-templates>)";
+  TempFolder folder;
+  folder.write("paper-sizes.xml", kPaperSizes);
+  folder.write("acme-templates.xml", kTemplates);
+  folder.write("bad-templates.xml", hostile);
+  const TemplateLibrary library = TemplateLibrary::load(folder.path().string());
+  std::vector<std::string> names;
+  for (const Stock& stock : library.all()) names.push_back(stock.name);
+  EXPECT_THAT(names, testing::Contains("acme-labels-al-100"));
+  EXPECT_THAT(names, testing::Contains("bad-just")) << "10,000 labels on a sheet is still stock";
+  for (const char* left : {"bad-long", "bad-crowded", "bad-layouts", "bad-alias"}) {
+    EXPECT_THAT(names, testing::Not(testing::Contains(left)));
+  }
+  EXPECT_THAT(library.warnings(),
+              testing::UnorderedElementsAre(testing::HasSubstr("bad-long"), testing::HasSubstr("bad-crowded"),
+                                            testing::HasSubstr("bad-layouts")));
+  EXPECT_THAT(library.warnings(), testing::Each(testing::HasSubstr("is left out")));
+  EXPECT_THAT([&] { lookUpStock("bad-crowded", folder.path().string()); },
+              testing::ThrowsMessage<StockError>(testing::HasSubstr("more than 10000 labels on a sheet")));
+}
+
+TEST(AbsurdTemplates, TheTemplatesOfDebianAreNoneOfThem) {
+  const TemplateLibrary library = TemplateLibrary::load(emulator::templateFolder(std::nullopt));
+  EXPECT_THAT(library.warnings(), testing::IsEmpty());
+}
+
+TEST(TemplateFolderSetting, AnEmptySettingIsTheDefault) {
+  EXPECT_EQ(emulator::templateFolder(std::string("/x/y")), "/x/y");
+  EXPECT_EQ(emulator::templateFolder(std::string()), emulator::templateFolder(std::nullopt));
 }
 
 }  // namespace

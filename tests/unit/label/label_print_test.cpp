@@ -33,12 +33,18 @@ TEST_F(PrintingTest, CopiesPrintSixLinesEachWithoutThePhone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copies);
     keys_ = testing_support::ScriptedKeys{};
-    port_->received.clear();
+    port_->reset();
+    port_->labelStarts.clear();
     typeLabelAndPrint(c.copies);
     EXPECT_EQ(run(), Ending::ScriptRanOut);
     std::string expected;
-    for (int i = 0; i < c.labels; ++i) expected += kOneLabel;
-    EXPECT_EQ(port_->text(), expected);
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < c.labels; ++i) {
+      starts.push_back(expected.size());
+      expected += kOneLabel;
+    }
+    EXPECT_EQ(port_->text(), expected) << "the marks leave the bytes as they are";
+    EXPECT_EQ(port_->labelStarts, starts) << "each copy is marked where its first byte goes";
     // Back at the edit question, which blanked the prompt row; the status showed before it.
     EXPECT_EQ(trimmed(10), "EDIT Y/N?:");
     if (c.labels > 0) {

@@ -49,6 +49,7 @@ using printer_testing::Variables;
 constexpr const char* kQueue = "tagwell";  // the server's default destination
 constexpr const char* kOtherQueue = "second";
 constexpr const char* kPdfQueue = "labels";  // takes PDF jobs and writes them unchanged
+constexpr const char* kLetterQueue = "letters";  // the same, for a printer of Letter sheets only
 const fs::path kServerScript = fs::path(TAGWELL_SOURCE_DIR) / "tools/cups-test-server";
 
 std::string everyByteValue() {
@@ -192,7 +193,8 @@ class TestServer {
   static ScriptRun halt() { return runServerScript("halt " + dir_.string() + " " + std::to_string(port_)); }
   static ScriptRun restart() {
     return runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
-                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue + " " + kPdfQueue + ":pdf");
+                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue + " " + kPdfQueue + ":pdf " +
+                           kLetterQueue + ":pdf-letter");
   }
   // Runs a queue tool (cupsreject, cupsaccept, ...) on a queue of this server; its status.
   static int admin(const std::string& tool, const std::string& queue) {
@@ -594,7 +596,7 @@ TEST_F(CupsPdfPrinting, ARollPrintsEachJobAsOnePdfOfItsLabels) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, 2);
   EXPECT_EQ(info->pageSize, "252 x 72 pts");
-  EXPECT_EQ(mediaOfJob(kPdfQueue, jobs.newest), "Custom.88.90x25.40mm") << "the stock's page as the job's media";
+  EXPECT_EQ(mediaOfJob(kPdfQueue, jobs.newest), "custom_3.5x1in_3.5x1in") << "the stock's page as the job's media";
 
   // A job of codes alone prints nothing; the next label is a job of one page.
   printer.printText("\x1b");
@@ -654,14 +656,50 @@ TEST_F(CupsPdfPrinting, ASheetGoesWhenFullAndThePartialLastOneAtTheEnd) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, 1);
   EXPECT_EQ(info->pageSize, "612 x 792 pts");
-  // The queue's own name for a Letter sheet (its one page size prints to the edges).
-  EXPECT_THAT(mediaOfJob(kPdfQueue, jobs.newest), testing::StartsWith("na_letter_8.5x11in"));
+  EXPECT_EQ(mediaOfJob(kPdfQueue, jobs.newest), "na_letter_8.5x11in");
   printer = Printer(nullptr);  // the program's end: the partial sheet goes
   jobs = finishedJobsOf(kPdfQueue, start);
   EXPECT_EQ(jobs.completed, 2);
   info = lastJob();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, 1);
+}
+
+struct MediaCase {
+  const char* stock;
+  const char* queue;
+  const char* media;  // the job's, as the server keeps it; empty: no job, error 25
+};
+
+// Each job names its page by the PWG self-describing name; a queue whose printer cannot take
+// the page is a device fault at the first byte, not a job that prints scaled.
+TEST_F(CupsPdfPrinting, AJobNamesItsPageByItsPwgNameOnAQueueThatTakesIt) {
+  const MediaCase cases[] = {
+      {"avery-5160", kPdfQueue, "na_letter_8.5x11in"},
+      {"avery-l7160", kPdfQueue, "iso_a4_210x297mm"},
+      {"continuous", kPdfQueue, "custom_3.5x1in_3.5x1in"},
+      {"avery-5160", kLetterQueue, "na_letter_8.5x11in"},
+      {"avery-l7160", kLetterQueue, ""},
+      {"continuous", kLetterQueue, ""},
+  };
+  for (const MediaCase& c : cases) {
+    SCOPED_TRACE(std::string(c.stock) + " on " + c.queue);
+    const int before = jobsOf(c.queue, 0).newest;
+    Printer printer = pdfPrinterFor(std::string("cups-pdf:") + c.queue, {{"TAGWELL_STOCK", c.stock}});
+    if (*c.media == '\0') {
+      EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 25);
+      EXPECT_EQ(printer.printerColumn(), 0);
+      printer.endJob();
+      printer = Printer(nullptr);
+      EXPECT_EQ(jobsOf(c.queue, before).newest, before) << "no job";
+      continue;
+    }
+    printLabel(printer, 1);
+    printer = Printer(nullptr);  // the program's end: a partial sheet goes too
+    const JobCount jobs = finishedJobsOf(c.queue, before);
+    ASSERT_EQ(jobs.completed, 1);
+    EXPECT_EQ(mediaOfJob(c.queue, jobs.newest), c.media);
+  }
 }
 
 TEST_F(CupsPdfPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {

@@ -1,0 +1,49 @@
+#include "bulk/print_list.h"
+
+#include <istream>
+#include <ostream>
+
+#include "bulk/label_names.h"
+#include "console/directory.h"
+#include "console/error_numbers.h"
+#include "console/run_error.h"
+
+namespace bulk {
+
+std::optional<std::vector<std::string>> allLabelNames(console::Directory& directory, std::ostream& err) {
+  std::vector<std::string> names;
+  try {
+    for (const console::DiskName& disk : directory.matching("*.TGW")) {
+      if (std::optional<LabelName> name = labelNamed(console::Text(disk.name.begin(), disk.name.end()))) {
+        names.push_back(std::move(name->host));
+      }
+    }
+  } catch (const console::RunError& error) {
+    err << "tagwell print: the current directory cannot be read: error " << error.number << " "
+        << console::errorText(error.number) << "\n";
+    return std::nullopt;
+  }
+  return names;
+}
+
+std::vector<std::string> namesWithListsRead(const std::vector<std::string>& arguments, std::istream& in) {
+  std::vector<std::string> names;
+  bool read = false;
+  for (const std::string& argument : arguments) {
+    if (argument != "-") {
+      names.push_back(argument);
+      continue;
+    }
+    // Standard input holds one list: a second "-" finds it read.
+    if (read) continue;
+    read = true;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      names.push_back(std::move(line));
+    }
+  }
+  return names;
+}
+
+}  // namespace bulk

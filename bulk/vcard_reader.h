@@ -1,0 +1,71 @@
+#pragma once
+// Reading vCards (2.1, 3.0 and 4.0) as phones, web address books and desktop programs write
+// them, one card at a time, into the contacts the label builder takes.
+//
+// What is read: folded lines (a continuation starts with a blank or a tab), 2.1's
+// quoted-printable values with their soft line breaks, CHARSET parameters (any set iconv
+// knows; a value without one that is not UTF-8 is read as Windows-1252), grouped properties
+// (item1.ADR with its item1.X-ABLabel), the type parameters in all their forms (TYPE=home,pref;
+// TYPE="cell,voice"; PREF=1; 2.1's bare ;HOME;PREF), and of the properties N, FN, ORG, ADR and
+// TEL (also tel: URIs, an ;ext= becoming " ext. N"). Every other property is passed over
+// without being kept, so a photo of any size costs no memory; LABEL is passed over too, the
+// address being built from ADR's parts.
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "bulk/contact.h"
+
+namespace bulk {
+
+// The input cannot be read as vCards. `card` is the card's number (0 outside a card), `line`
+// the line's; the message names both.
+struct VCardError : std::runtime_error {
+  VCardError(std::size_t card, std::size_t line, const std::string& problem);
+  std::size_t card;
+  std::size_t line;
+};
+
+// Whether a file's first bytes start a vCard: "BEGIN:VCARD" in any letter case, after any
+// UTF-8 byte-order marks, blanks and blank lines; or the same in UTF-16 after its mark.
+bool startsWithVCard(std::string_view firstBytes);
+
+class VCardReader final : public ContactSource {
+ public:
+  // Whether each value's CHARSET applies: not when the whole file was decoded already (a
+  // UTF-16 file, or one whose encoding the user named).
+  enum class Charsets : std::uint8_t { Read, Ignored };
+
+  explicit VCardReader(std::istream& in, Charsets charsets = Charsets::Read)
+      : in_(*in.rdbuf()), charsets_(charsets) {}
+
+  // The next card and its number (the first is 1); false at the end of the input. Raises
+  // VCardError.
+  bool next(Contact& contact, std::size_t& number) override;
+
+  // Whether some value without a CHARSET was not UTF-8 and was read as Windows-1252.
+  bool readWindows1252() const { return readWindows1252_; }
+
+ private:
+  struct PhysicalLine;
+  bool fill();  // false at the end of the input
+  bool readPhysicalLine(PhysicalLine& line, bool keep);
+  bool nextIsContinuation();
+
+  // The input is read a piece at a time into `buffer_`; `at_` is the next byte to look at.
+  static constexpr std::size_t kChunk = 64 * 1024;
+  std::streambuf& in_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  Charsets charsets_;
+  std::size_t line_ = 0;   // the number of the last line read
+  std::size_t cards_ = 0;  // cards begun so far
+  bool readWindows1252_ = false;
+};
+
+}  // namespace bulk

@@ -1,0 +1,313 @@
+// Where the printed lines go: labels of a print run on sheets, pages handed out as the head
+// leaves them, a TAGWELL stream told from any other, and lines fitted into their labels.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "emulator/label_fit.h"
+#include "emulator/label_starts.h"
+#include "emulator/page_layout.h"
+#include "tests/unit/emulator/emulator_fixture.h"
+
+namespace {
+
+using emulator::FitMode;
+using emulator::Page;
+using emulator::Placement;
+using emulator_testing::printed;
+using emulator_testing::ProgramPrinter;
+
+constexpr std::int64_t kLine = emulator::kLineFeedUnits;
+
+std::string repeated(const std::string& text, std::size_t length) {
+  std::string out;
+  while (out.size() < length) out += text;
+  out.resize(length);
+  return out;
+}
+
+// Where each label's first glyph stands: page, slot on it, and line below the label's top.
+struct FirstLine {
+  std::int64_t page;
+  int slot;
+  std::int64_t y;
+  char32_t character;
+  bool operator==(const FirstLine&) const = default;
+};
+void PrintTo(const FirstLine& f, std::ostream* out) {
+  *out << "page " << f.page << " slot " << f.slot << " y " << f.y << " '" << static_cast<char>(f.character) << "'";
+}
+
+std::vector<FirstLine> firstLines(const std::vector<Page>& pages) {
+  std::vector<FirstLine> found;
+  for (const Page& page : pages) {
+    for (const emulator::LabelText& label : page.labels) {
+      if (!label.glyphs.empty()) found.push_back({page.number, label.slot, label.glyphs[0].y, label.glyphs[0].character});
+    }
+  }
+  return found;
+}
+
+// Three labels; the first has a line of 80 characters, which takes a second printer line.
+ProgramPrinter threeLabels() {
+  ProgramPrinter printer;
+  printer.print({repeated("A", 80), "STREET", "TOWN", "STATE"});
+  printer.print({"BOB", "ROAD"});
+  printer.print({"CAROL"});
+  return printer;
+}
+
+struct RunCase {
+  const char* name;
+  const char* stock;
+  bool marks;
+  std::vector<FirstLine> firstLines;
+};
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class PrintRunTest : public testing::TestWithParam<RunCase> {};
+
+TEST_P(PrintRunTest, EachLabelStartsWhereItsStockPutsIt) {
+  const ProgramPrinter run = threeLabels();
+  const std::vector<std::size_t> none;
+  const auto out = printed(run.bytes(), GetParam().stock, {}, emulator::PrinterModel::kNinePin,
+                           GetParam().marks ? run.starts() : none);
+  EXPECT_EQ(firstLines(out.pages), GetParam().firstLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stock, PrintRunTest,
+    testing::Values(
+        // Each label of the run on a sheet label of its own, at its top.
+        RunCase{"SheetWithLabelStarts", "avery-5160", true, {{0, 0, 0, U'A'}, {0, 1, 0, U'B'}, {0, 2, 0, U'C'}}},
+        // A stream without them runs on as on the printer's paper: a line lower each.
+        RunCase{"SheetWithout", "avery-5160", false, {{0, 0, 0, U'A'}, {0, 1, kLine, U'B'}, {0, 2, kLine, U'C'}}},
+        // On the roll the drift is what the real printer does, marks or not.
+        RunCase{"ContinuousKeepsTheDrift", "continuous", true, {{0, 0, 0, U'A'}, {1, 0, kLine, U'B'}, {2, 0, kLine, U'C'}}},
+        // A thermal printer's labels are placed one a page, as sheets are.
+        RunCase{"ThermalLabels", "dymo-99010", true, {{0, 0, 0, U'A'}, {1, 0, 0, U'B'}, {2, 0, 0, U'C'}}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST(PageLayout, CodesBeforeTheFirstLabelUseNoLabelUp) {
+  ProgramPrinter run;
+  run.codes("\x1b" "E");
+  run.codes("\x07");
+  run.print({"ANN"});
+  run.print({"BOB"});
+  Placement placement;
+  placement.start = 29;
+  const auto out = printed(run.bytes(), "avery-5160", placement, emulator::PrinterModel::kNinePin, run.starts());
+  EXPECT_EQ(firstLines(out.pages), (std::vector<FirstLine>{{0, 28, 0, U'A'}, {0, 29, 0, U'B'}}));
+}
+
+TEST(PageLayout, AnEmptyLabelOfARunStillTakesItsLabel) {
+  ProgramPrinter run;
+  run.print({"ANN"});
+  run.print({});
+  run.print({"CAROL"});
+  const auto out = printed(run.bytes(), "avery-5160", {}, emulator::PrinterModel::kNinePin, run.starts());
+  EXPECT_EQ(firstLines(out.pages), (std::vector<FirstLine>{{0, 0, 0, U'A'}, {0, 2, 0, U'C'}}));
+}
+
+// The pages handed out while the stream is read, before its end.
+std::vector<std::int64_t> pagesOutBeforeTheEnd(const std::string& stream, const std::string& stock) {
+  std::vector<std::int64_t> numbers;
+  emulator::EmulatedPrinter printer(emulator_testing::stockNamed(stock), {}, emulator::PrinterModel::kNinePin,
+                                    [&](Page&& page) { numbers.push_back(page.number); });
+  printer.feed({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()});
+  return numbers;
+}
+
+TEST(PageLayout, APageGoesOutAsSoonAsTheHeadHasLeftIt) {
+  std::string thirty;
+  for (int i = 0; i < 30; ++i) thirty += emulator_testing::label("NAME " + std::to_string(i));
+  EXPECT_THAT(pagesOutBeforeTheEnd(thirty, "avery-5160"), testing::ElementsAre(0));
+  EXPECT_THAT(pagesOutBeforeTheEnd(thirty.substr(0, thirty.size() - 2), "avery-5160"), testing::IsEmpty())
+      << "the head is still on the first sheet's last label";
+  EXPECT_THAT(pagesOutBeforeTheEnd(emulator_testing::label("A") + emulator_testing::label("B") + "C", "continuous"),
+              testing::ElementsAre(0, 1));
+}
+
+TEST(PageLayout, BlankPagesOnlyBetweenPagesWithText) {
+  const auto out = printed("A\x0c\x0c" "B\r\n\x0c\x0c\x0c", "continuous");
+  ASSERT_EQ(out.pages.size(), 3u);
+  EXPECT_EQ(out.pages[0].labels.size(), 1u);
+  EXPECT_TRUE(out.pages[1].labels.empty());
+  EXPECT_EQ(out.pages[2].labels.size(), 1u);
+  const auto nothing = printed("\r\n\x1b" "E\x0c", "avery-5160");
+  ASSERT_EQ(nothing.pages.size(), 1u) << "a picture is always a page of the stock";
+  EXPECT_TRUE(nothing.pages[0].labels.empty());
+}
+
+TEST(PageLayout, ACutHandsOutTheHeadsPageAndTheRestComesOnAPageOfItsOwn) {
+  std::vector<Page> out;
+  emulator::EmulatedPrinter printer(emulator_testing::stockNamed("continuous"), {}, emulator::PrinterModel::kNinePin,
+                                    [&](Page&& page) { out.push_back(std::move(page)); });
+  const std::string first = "JOHN\r\nSMI";
+  const std::string rest = "TH\r\n";
+  printer.feed({reinterpret_cast<const std::uint8_t*>(first.data()), first.size()});
+  printer.cut();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].labels.at(0).glyphs.size(), 7u);
+  printer.feed({reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()});
+  printer.finish();
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out[1].labels.at(0).glyphs.size(), 2u);
+  EXPECT_EQ(out[1].labels[0].glyphs[0].y, kLine) << "where it printed on its label";
+}
+
+// ---- A TAGWELL stream told from any other ----
+
+struct StreamKind {
+  const char* name;
+  std::function<ProgramPrinter()> run;  // the program's bytes and where its labels began
+  std::string extra;                    // bytes after them
+  bool tagwell;
+};
+void PrintTo(const StreamKind& c, std::ostream* out) { *out << c.name; }
+
+class LabelStartsTest : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(LabelStartsTest, TellsWhoseStreamItIsAndWhereItsLabelsStart) {
+  const ProgramPrinter run = GetParam().run();
+  const std::string stream = run.bytes() + GetParam().extra;
+  std::vector<std::uint64_t> toldWhole, toldByteByByte;
+  emulator::LabelStartFinder whole([&](std::uint64_t at) { toldWhole.push_back(at); });
+  whole.feed({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()});
+  std::uint64_t fed = 0;
+  emulator::LabelStartFinder byteByByte([&](std::uint64_t at) {
+    toldByteByByte.push_back(at);
+    EXPECT_EQ(at, fed + 1) << "told with the last byte of the label before";
+  });
+  for (const char c : stream) {
+    byteByByte.feed({reinterpret_cast<const std::uint8_t*>(&c), 1});
+    ++fed;
+  }
+  ASSERT_EQ(whole.finish(), GetParam().tagwell);
+  EXPECT_EQ(byteByByte.finish(), GetParam().tagwell);
+  if (!GetParam().tagwell) return;
+  // The later labels' starts, and the end of the last label.
+  std::vector<std::uint64_t> expected(run.starts().begin() + 1, run.starts().end());
+  expected.push_back(run.bytes().size());
+  EXPECT_EQ(toldWhole, expected);
+  EXPECT_EQ(toldByteByByte, expected);
+  EXPECT_EQ(whole.labels(), run.starts().size());
+}
+
+ProgramPrinter labelsOf(const std::vector<std::vector<std::string>>& labels, const std::string& codes = "") {
+  ProgramPrinter printer;
+  if (!codes.empty()) printer.codes(codes);
+  for (const auto& lines : labels) printer.print(lines);
+  return printer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LabelStartsTest,
+    testing::Values(
+        StreamKind{"PlainLabels", [] { return labelsOf({{"ANN", "1 ROAD"}, {"BOB"}, {"CAROL", "", "", "TOWN"}}); }, "", true},
+        StreamKind{"EightyCharacterLines", [] { return labelsOf({{repeated("A", 80)}, {"B", repeated("C", 80)}}); }, "", true},
+        StreamKind{"FullLengthLines", [] { return labelsOf({{repeated("ABC", 255), "X", "Y", repeated("Z", 160)}, {"B"}}); },
+                   "", true},
+        StreamKind{"EmptyLabels", [] { return labelsOf({{}, {}}); }, "", true},
+        StreamKind{"CodesBeforeAShortFirstLine", [] { return labelsOf({{"ANN"}, {"BOB"}}, "\x1b" "E"); }, "", true},
+        StreamKind{"CodesBeforeAFirstLineTooLongForTheRest",
+                   [] { return labelsOf({{repeated("A", 79)}, {"BOB"}}, "\x1b" "E\x1bM"); }, "", true},
+        StreamKind{"CodesBeforeAnEmptyFirstLine", [] { return labelsOf({{"", "ROAD"}, {"BOB"}}, "\x1b" "4\x0f"); }, "", true},
+        StreamKind{"CodesAfterTheLastLabel", [] { return labelsOf({{"ANN"}}); }, "\x1b@\x07", true},
+        StreamKind{"LinesOfAnotherProgram", [] { return ProgramPrinter(); }, "HELLO\r\nWORLD\r\n", false},
+        StreamKind{"NothingAtAll", [] { return ProgramPrinter(); }, "", false},
+        StreamKind{"ALabelCutShort", [] { return labelsOf({{"ANN"}}); }, "BOB\r\n", false},
+        StreamKind{"TextWhereTheEmptyLinesGo", [] { return ProgramPrinter(); }, "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n", false},
+        StreamKind{"ALineFeedOfItsOwn", [] { return labelsOf({{"ANN"}}); }, "\n", false},
+        StreamKind{"AReturnWithoutItsLineFeed", [] { return labelsOf({{"ANN"}}); }, "X\rY", false},
+        StreamKind{"ALineLongerThanThePrinters", [] { return ProgramPrinter(); },
+                   repeated("A", 81) + "\r\n\r\n\r\n\r\n\r\n\r\n", false}),
+    [](const testing::TestParamInfo<StreamKind>& info) { return std::string(info.param.name); });
+
+// ---- Lines fitted into their labels ----
+
+struct FitCase {
+  const char* name;
+  const char* stock;
+  std::string codes;
+  std::string line;
+  FitMode mode;
+  double narrowedToCpi;  // 0: not narrowed
+  bool cut;
+  bool pastEdge;
+};
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
+
+class FitTest : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitTest, NarrowsCutsOrLeavesTheLineAndSaysSo) {
+  const FitCase& c = GetParam();
+  const auto out = printed(c.codes + emulator_testing::label(c.line, "SECOND"), c.stock);
+  const emulator::TextFrame frame = emulator::textFrame(out.stock, out.placement);
+  const emulator::FittedLabel fitted = emulator::fitLabel(out.pages.at(0).labels.at(0), frame, c.mode);
+  const bool reported = c.narrowedToCpi > 0 || c.cut || c.pastEdge;
+  ASSERT_EQ(fitted.report.has_value(), reported);
+  EXPECT_EQ(fitted.clip, c.cut) << "clipped where the text reaches past the edge";
+  double end = 0;
+  for (const emulator::PlacedGlyph& g : fitted.glyphs) {
+    if (g.y == fitted.glyphs[0].y && g.glyph->character != U' ') end = std::max(end, g.x + g.advance);
+  }
+  if (!reported) {
+    EXPECT_LE(end, frame.rightLimit + 1e-9);
+    return;
+  }
+  EXPECT_NEAR(fitted.report->narrowedToCpi, c.narrowedToCpi, 0.05);
+  EXPECT_EQ(fitted.report->cut, c.cut);
+  EXPECT_EQ(fitted.report->pastEdge, c.pastEdge);
+  EXPECT_EQ(fitted.report->label, 1);
+  if (c.narrowedToCpi > 0 && !c.cut) {
+    EXPECT_NEAR(end, frame.rightLimit, 1e-9) << "narrowed just enough";
+  }
+  // The second line fits: it keeps its pitch.
+  for (const emulator::PlacedGlyph& g : fitted.glyphs) {
+    if (g.glyph->character == U'S') {
+      EXPECT_DOUBLE_EQ(g.advance, g.glyph->advance / double{emulator::kUnitsPerInch});
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FitTest,
+    testing::Values(
+        // An avery-5160 label holds 25 pica columns within its markup margins.
+        FitCase{"FitsAsItIs", "avery-5160", "", repeated("A", 25), FitMode::kNarrow, 0, false, false},
+        FitCase{"NarrowedToFit", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNarrow, 11.2, false, false},
+        FitCase{"NarrowedToCondensedEliteThenCut", "avery-5160", "", repeated("A", 80), FitMode::kNarrow, 20, true, false},
+        FitCase{"CondensedEliteIsNotNarrowedFurther", "avery-5160", "\x1bM\x0f", repeated("A", 60), FitMode::kNarrow, 0,
+                true, false},
+        FitCase{"DoubleWidthNarrowedToo", "avery-5160", "\x1bW1", repeated("A", 15), FitMode::kNarrow, 6, false, false},
+        FitCase{"ATrailingSpaceNeedsNoRoom", "avery-5160", "", repeated("A", 25) + "   ", FitMode::kNarrow, 0, false, false},
+        FitCase{"CutAtTheExactPitch", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kCut, 0, true, false},
+        FitCase{"UpToTheMarginIsNotCut", "avery-5160", "", repeated("A", 25), FitMode::kCut, 0, false, false},
+        FitCase{"DrawnPastTheEdge", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNone, 0, false, true},
+        FitCase{"OnContinuousStockToo", "continuous", "", repeated("A", 40), FitMode::kNarrow, 11.9, false, false}),
+    [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(FitReport, NamesTheLabelItsFirstLineAndWhatHappened) {
+  ProgramPrinter run;
+  run.print({"ANN"});
+  run.print({"  2300 Washington Blvd, Apt 23 ", "SPRINGFIELD"});
+  run.print({repeated("ABC", 255), "SECOND", "THIRD", "FOURTH"});
+  const auto out = printed(run.bytes(), "avery-5160", {}, emulator::PrinterModel::kNinePin, run.starts());
+  const emulator::TextFrame frame = emulator::textFrame(out.stock, out.placement);
+  std::vector<std::string> said;
+  for (const emulator::LabelText& label : out.pages.at(0).labels) {
+    if (const auto report = emulator::fitLabel(label, frame, FitMode::kNarrow).report) said.push_back(report->describe());
+  }
+  EXPECT_THAT(said, testing::ElementsAre(
+                        "label 2 (\"2300 Washington Blvd, Apt 23\"): narrowed to 12.0 characters an inch",
+                        "label 3 (\"" + repeated("ABC", 80) + "\"): narrowed to 20.0 characters an inch; cut at the "
+                                                              "label's edge; 2 lines below the label left out"));
+  EXPECT_EQ(emulator::fitSummary(2, 2, 1, 3), "2 of 3 labels fitted: 2 narrowed, 1 cut");
+}
+
+}  // namespace
