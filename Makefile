@@ -1,29 +1,35 @@
-# A thin layer over CMake. `make run` builds and starts the program; `make test` builds and
-# runs every test. Both first install the Debian packages they need (as root), or say which.
+# A thin layer over CMake. `make run` builds and starts the program in a folder of its own for
+# label files (LABELS, labels/ by default); `make test` builds and runs every test. Both first
+# install the Debian packages they need (as root), or say which.
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
+# Where `make run` starts the program: its label files and LPT1.PRN land there, never among
+# the sources. Ignored by git.
+LABELS     ?= labels
 
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev libicu-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`.
-PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc
+PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc bash-completion
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
-                 libreadline-dev strace bash locales $(PACKAGE_PACKAGES)
+                 libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
 
-.PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench install package \
+.PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench bench-installed install package \
         package-check clean
 
 run: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
-	./$(BUILD)/app/tagwell
+	@mkdir -p "$(LABELS)"
+	@echo "Starting TAGWELL in $(abspath $(LABELS)) (labels and LPT1.PRN are kept there)"
+	cd "$(LABELS)" && "$(abspath $(BUILD))/app/tagwell"
 
 build: deps-test
 	cmake -S . -B $(BUILD)/test -DTAGWELL_WERROR=ON $(CMAKE_ARGS)
@@ -40,7 +46,7 @@ test: build
 	$(MAKE) --no-print-directory package-check
 	@echo "make test passed: unit, integration and end-to-end tests; unit and integration tests under ASan/UBSan;" \
 	  "$$(ls tests/fuzz/fuzz_*.cpp | wc -l) fuzz targets for 15 s each; the Debian package, lintian --pedantic" \
-	  "and mandoc -Tlint without an error or a warning"
+	  "and mandoc -Tlint without an error or a warning, the package's files checked as installed"
 
 unit-sanitized: deps-test
 	cmake -S . -B $(BUILD)/sanitize -DTAGWELL_WERROR=ON -DTAGWELL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
@@ -58,6 +64,12 @@ bench: deps-test
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	tools/run-benchmarks $(BUILD)/bench
 
+# The start-up and memory figures on the tagwell the Debian package installs.
+bench-installed: package
+	cmake -S . -B $(BUILD)/bench -DTAGWELL_BENCH=ON -DTAGWELL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	tools/bench-installed $(BUILD)/package $(BUILD)/bench
+
 install: deps-run
 	cmake -S . -B $(BUILD)/app -DTAGWELL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
 	cmake --build $(BUILD)/app --target tagwell tagwell-render -j $(JOBS)
@@ -68,9 +80,11 @@ install: deps-run
 package: deps-package
 	DEB_BUILD_OPTIONS="parallel=$(JOBS)" tools/build-package $(BUILD)/package
 
-# The package as Debian would judge it, and the manual pages as mandoc reads them.
+# The package as Debian would judge it, its files as they install (shared libraries, the bash
+# completion, the documents' links), and the manual pages as mandoc reads them.
 package-check: package
 	lintian --pedantic --fail-on error,warning $(BUILD)/package/*.deb
+	tools/check-package $(BUILD)/package
 	@report=$$(mandoc -Tlint doc/*.1 2>&1); if [ -n "$$report" ]; then echo "$$report"; exit 1; fi
 
 deps-package:

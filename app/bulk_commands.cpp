@@ -133,7 +133,8 @@ constexpr const char* kPrintUsage =
     "                  3 or elite, 4 or condensed, 5 or reset; codes given more\n"
     "                  than once are sent in their order\n"
     "  -p, --port P    LPT1 (the default), LPT2 or LPT3\n"
-    "  -q, --quiet     no progress line on a terminal\n"
+    "  -q, --quiet     no progress line on a terminal, and no line naming the file\n"
+    "                  LPT1 prints to by default (printed 3 labels to LPT1.PRN)\n"
     "  -h, --help      show this help and exit\n"
     "\n"
     "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
@@ -498,7 +499,13 @@ int runPrint(int argc, char** argv) {
     progress.update([&] { return "tagwell print: label " + std::to_string(done) + " of " + std::to_string(total); });
     return stop();
   };
-  return bulk::printLabels(*labels, run, printer, progress.messages());
+  const int status = bulk::printLabels(*labels, run, printer, progress.messages());
+  // A user who set no printer may not know where the labels went: the file is named.
+  if (status == 0 && port == 0 && !ports.lpt1DefaultFile.empty() && !quiet) {
+    progress.messages() << "tagwell print: printed " << total << (total == 1 ? " label" : " labels") << " to "
+                        << ports.lpt1DefaultFile << std::endl;
+  }
+  return status;
 }
 
 }  // namespace

@@ -39,9 +39,14 @@ std::vector<std::string> terminalEnvironment() {
   return env;
 }
 
+std::string programUnderTest() {
+  const char* chosen = std::getenv("TAGWELL_BENCH_PROGRAM");
+  return chosen != nullptr && *chosen != '\0' ? chosen : TAGWELL_BINARY;
+}
+
 PtyProgram::Launch tagwellLaunch(const fs::path& dir, const fs::path& printerFile) {
   PtyProgram::Launch launch;
-  launch.argv = {TAGWELL_BINARY};
+  launch.argv = {programUnderTest()};
   launch.env = terminalEnvironment();
   launch.env.push_back("TAGWELL_LPT1=" + printerFile.string());
   launch.directory = dir.string();
@@ -83,7 +88,8 @@ void printHeading(std::string_view title) {
   char date[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&now));
-  std::printf("%.*s\n  %s, %s\n", static_cast<int>(title.size()), title.data(), date, machineText().c_str());
+  std::printf("%.*s\n  %s, %s\n  the program: %s\n", static_cast<int>(title.size()), title.data(), date,
+              machineText().c_str(), programUnderTest().c_str());
   std::fflush(stdout);
 }
 

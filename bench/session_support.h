@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/pty_program.h"
+#include "tests/pty/pty_program.h"
 #include "tests/support/temporary_folder.h"
 
 namespace bench {
 
 namespace fs = std::filesystem;
+using pty::PtyProgram;
+using pty::SteadyClock;
+using namespace std::chrono_literals;
 
 // The program's questions: the prompt on row 10 from column 1, and where the answer is typed.
 struct Question {
@@ -50,8 +53,11 @@ class TempDirectory {
 // `others` files other00000.txt, ... that the listing passes over.
 void makeLabelFiles(const fs::path& dir, int labels, int others = 0);
 
-// The program under test (its path built in), in `dir`, printing to `printerFile`, with
-// TERM=xterm-256color and LANG=C.UTF-8 on an 80 by 25 terminal.
+// The program under test: the one of this build, or the one TAGWELL_BENCH_PROGRAM names (the
+// tagwell a package installs, say).
+std::string programUnderTest();
+// The program under test in `dir`, printing to `printerFile`, with TERM=xterm-256color and
+// LANG=C.UTF-8 on an 80 by 25 terminal.
 PtyProgram::Launch tagwellLaunch(const fs::path& dir, const fs::path& printerFile);
 // The same environment for another program.
 std::vector<std::string> terminalEnvironment();

@@ -291,6 +291,7 @@ PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& 
   const std::chrono::milliseconds timeout = readTimeout(environment);
   PrinterSetup setup;
   for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout, loadCups);
+  if (!environment("TAGWELL_LPT1")) setup.lpt1DefaultFile = kDefaultLpt1File;
   return setup;
 }
 

@@ -23,6 +23,9 @@ namespace console {
 struct PrinterSetup {
   // LPT1, LPT2, LPT3; an empty entry is a port the machine does not have.
   std::array<std::unique_ptr<PrinterPort>, 3> ports;
+  // The file of the current folder LPT1 prints into when TAGWELL_LPT1 is not set; empty
+  // when it is set.
+  std::string lpt1DefaultFile;
 };
 
 inline constexpr std::chrono::milliseconds kDefaultPrinterTimeout{10'000};

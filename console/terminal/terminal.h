@@ -47,7 +47,7 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
     // The character set typed characters arrive in; when not given, the environment's locale's.
     std::shared_ptr<const InputCharset> input;
     // How long an Escape waits for the rest of a key's sequence; when not given, ESCDELAY's
-    // milliseconds (as curses reads it), or KeyDecoder::kDefaultEscapeWait.
+    // whole milliseconds, or KeyDecoder::kDefaultEscapeWait.
     std::optional<std::chrono::milliseconds> escapeWait;
   };
 

@@ -86,7 +86,6 @@ TerminalCaps TerminalCaps::load(const std::string& term, int fd) {
   caps.parmInsert = stringCap("ich");
   caps.parmDelete = stringCap("dch");
   caps.autoMargins = tigetflag("am") > 0;
-  caps.lateWrap = tigetflag("xenl") > 0;
   caps.defaultLines = std::max(0, tigetnum("lines"));
   caps.defaultColumns = std::max(0, tigetnum("cols"));
   for (const auto& keyCap : kKeyCaps) {

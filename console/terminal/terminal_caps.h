@@ -35,8 +35,6 @@ struct TerminalCaps {
   std::string carriageReturn;  // cr
   std::string deleteChar;     // dch1
   bool autoMargins = false;   // am: writing the last column may wrap (and at the bottom, scroll)
-  // xenl: after the last column the cursor waits there, and only the next glyph wraps.
-  bool lateWrap = false;
   int defaultLines = 0;       // the size the description gives
   int defaultColumns = 0;     // (for a terminal that cannot tell its own)
 

@@ -295,12 +295,12 @@ void TerminalRenderer::drawCell(const Screen& screen, int row, int column, std::
   cursorRow_ = row;
   if (column < kLastColumn) {
     cursorColumn_ = column + 1;
-  } else if (caps_.autoMargins && caps_.lateWrap) {
-    // It waits at the last column; the next glyph would go to the start of the next row.
-    cursorColumn_ = kPastEnd;
   } else if (caps_.autoMargins) {
-    cursorRow_ = row + 1;
-    cursorColumn_ = 0;
+    // Terminals differ here whatever their description says (xenl or not): the cursor now
+    // stands at the start of the next row, or still on the last column with the wrap
+    // pending. Only a further glyph lands in the same place on both, the start of the next
+    // row; anything else needs an absolute move first.
+    cursorColumn_ = kPastEnd;
   } else {
     // Without automatic margins terminals differ in where the cursor stays.
     cursorRow_ = -1;
@@ -310,7 +310,7 @@ void TerminalRenderer::drawCell(const Screen& screen, int row, int column, std::
 
 // The bottom-right cell: on a terminal with automatic margins writing it can wrap the cursor
 // past the last row and scroll the whole terminal. Turn the margins off around it, or write its
-// glyph one cell early and push it into place by inserting the glyph before it, as curses does.
+// glyph one cell early and push it into place by inserting the glyph before it.
 void TerminalRenderer::drawCorner(const Screen& screen) {
   const std::uint8_t corner = screen.cell(Screen::kRows, Screen::kColumns).code;
   const std::uint8_t before = screen.cell(Screen::kRows, Screen::kColumns - 1).code;
@@ -346,21 +346,36 @@ void TerminalRenderer::drawCorner(const Screen& screen) {
 // addresses, a carriage return, or writing again the glyphs that are already there.
 void TerminalRenderer::moveTo(int row, int column, bool forGlyph) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
-  const bool waiting = cursorColumn_ == kPastEnd;
-  if (waiting && forGlyph && row == cursorRow_ + 1 && column == 0) return;
+  int fromRow = cursorRow_;
+  int fromColumn = cursorColumn_;
+  // Past the last column no move is safe, not even a carriage return (it goes to the start
+  // of this row on a terminal that waits, of the next on one that has wrapped); only a
+  // glyph is. So a glyph meant for the start of the next row goes out as it is, and any other
+  // place is reached by an absolute move, or by writing again the glyph the next row starts
+  // with and moving on from just after it.
+  std::string way;
+  if (fromColumn == kPastEnd) {
+    const int next = fromRow + 1;
+    if (forGlyph && row == next && column == 0) return;
+    if (next < Screen::kRows && shown_[next][0].known) {
+      appendGlyph(way, shown_[next][0].code);
+      fromRow = next;
+      fromColumn = 1;
+    } else {
+      fromRow = -1;
+      fromColumn = -1;
+    }
+  }
   std::string best = expanded(caps_.moveTo(row, column));
   std::size_t limit = best.size();
-  if (cursorRow_ >= 0 && cursorColumn_ >= 0) {
-    std::string way;
-    // Where the cursor waits past the last column only a carriage return moves it the same
-    // way on every terminal.
-    if (!waiting && verticalMove(way, cursorRow_, row, limit) &&
-        horizontalMove(way, row, cursorColumn_, column, limit)) {
+  if (fromRow >= 0 && fromColumn >= 0) {
+    const std::string start = way;
+    if (verticalMove(way, fromRow, row, limit) && horizontalMove(way, row, fromColumn, column, limit)) {
       keepIfShorter(best, limit, std::move(way));
     }
-    if ((waiting || column < cursorColumn_) && !fixed_.carriageReturn.empty()) {
-      way = fixed_.carriageReturn;
-      if (verticalMove(way, cursorRow_, row, limit) && horizontalMove(way, row, 0, column, limit)) {
+    if (column < fromColumn && !fixed_.carriageReturn.empty()) {
+      way = start + fixed_.carriageReturn;
+      if (verticalMove(way, fromRow, row, limit) && horizontalMove(way, row, 0, column, limit)) {
         keepIfShorter(best, limit, std::move(way));
       }
     }

@@ -79,8 +79,8 @@ class TerminalRenderer {
   RowDraft takeDraft(int row, std::size_t from);
   void drawCell(const Screen& screen, int row, int column, std::uint8_t code);
   void drawCorner(const Screen& screen);
-  // `forGlyph`: what follows is a glyph, which a terminal waiting past the last column writes
-  // at the start of the next row by itself.
+  // `forGlyph`: what follows is a glyph, which after the last column goes to the start of the
+  // next row by itself.
   void moveTo(int row, int column, bool forGlyph = false);
   bool verticalMove(std::string& way, int from, int to, std::size_t limit) const;
   bool horizontalMove(std::string& way, int row, int from, int to, std::size_t limit) const;
@@ -102,8 +102,9 @@ class TerminalRenderer {
   std::array<std::uint64_t, Screen::kRows> presentedStamps_{};
   std::array<bool, Screen::kRows> rowsPresented_{};
   std::uint64_t scrolls_ = 0;
-  // The terminal's cursor, 0-based, when known; its column is kPastEnd while a terminal that
-  // wraps late waits at the last column of the row for the next glyph.
+  // The terminal's cursor, 0-based, when known (-1 when not); its column is kPastEnd after a
+  // glyph in the last column, where the cursor is known only to the next glyph, which goes
+  // to the start of the next row.
   static constexpr int kPastEnd = Screen::kColumns;
   int cursorRow_ = -1;
   int cursorColumn_ = -1;

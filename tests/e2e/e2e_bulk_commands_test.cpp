@@ -12,6 +12,7 @@
 
 #include <array>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,41 @@ TEST_F(BulkCommandsTest, PrintToAMissingPortOrOfAnUnreadableFile) {
   EXPECT_EQ(dir.read("SECOND.PRN"), "a\r\nb\r\nc\r\nd\r\n\r\n\r\n");
 }
 
+// Printing into the file LPT1 prints to when no printer is set names that file once the
+// labels are in it, counting every copy; --quiet, a printer that is set, or another port
+// leave standard error empty.
+TEST_F(BulkCommandsTest, PrintNamesTheDefaultFileItPrintedTo) {
+  dir.write("A.TGW", labelFileBytes({"a", "b", "c", "d", "e"}));
+  dir.write("B.TGW", labelFileBytes({"f", "g", "h", "i", "j"}));
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool printerSet;
+    std::string err;
+    const char* file;  // where the labels went
+  };
+  const Case cases[] = {
+      {"two labels, two copies", {"print", "--copies", "2", "A.TGW", "B.TGW"}, false,
+       "tagwell print: printed 4 labels to LPT1.PRN\n", "LPT1.PRN"},
+      {"one label", {"print", "A.TGW"}, false, "tagwell print: printed 1 label to LPT1.PRN\n", "LPT1.PRN"},
+      {"quiet", {"print", "-q", "A.TGW"}, false, "", "LPT1.PRN"},
+      {"long quiet", {"print", "A.TGW", "--quiet"}, false, "", "LPT1.PRN"},
+      {"a printer set", {"print", "A.TGW"}, true, "", "SET.PRN"},
+      {"the second port", {"print", "--port", "LPT2", "A.TGW"}, false, "", "SECOND.PRN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* file : {"LPT1.PRN", "SET.PRN", "SECOND.PRN"}) std::filesystem::remove(dir.file(file));
+    StartOptions options;
+    options.printerUnset = !c.printerSet;
+    if (c.printerSet) options.printer = dir.file("SET.PRN");
+    options.extraEnvironment = {"TAGWELL_LPT2=" + dir.file("SECOND.PRN")};
+    const Outcome printed = run(c.arguments, "", options);
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_EQ(printed.err, c.err);
+    EXPECT_NE(dir.read(c.file).value_or("").find("a\r\nb\r\n"), std::string::npos);
+  }
+}
 
 // `print --all` takes the label files in the order the main screen lists them, and `print -`
 // the names on standard input: both send what naming the same files in that order sends.

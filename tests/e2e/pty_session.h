@@ -1,10 +1,7 @@
 #pragma once
-// Runs a program in a pseudo-terminal and renders everything it writes with libvterm, so
-// that a test can look at the screen a user would see: rows of text, the cursor and
-// whether it shows. Keys are sent as the bytes a terminal sends for them.
-
-#include <termios.h>
-#include <sys/types.h>
+// The program in a pseudo-terminal as a test sees it: the shared harness (tests/pty/), with
+// waits that report what the test was doing and what the screen showed, and the screens a
+// test expects.
 
 #include <chrono>
 #include <functional>
@@ -14,7 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vterm.h>
+
+#include "tests/pty/pty_program.h"
 
 namespace e2e {
 
@@ -29,34 +27,20 @@ struct Position {
 };
 std::ostream& operator<<(std::ostream& out, const Position& p);
 
-// Where one of the program's standard streams goes.
-struct Stream {
-  enum class Kind { Terminal, DevNull, File } kind = Kind::Terminal;
-  std::string path;  // for File: created (truncated) in the child
-  static Stream terminal() { return {}; }
-  static Stream devNull() { return {Kind::DevNull, {}}; }
-  static Stream file(std::string path) { return {Kind::File, std::move(path)}; }
-};
-
-struct Launch {
-  std::vector<std::string> argv;  // argv[0] is the program's path
-  std::vector<std::string> env;   // the whole environment, "NAME=value"
-  std::string directory;          // current directory of the program
-  int rows = 25;
-  int columns = 80;
-  Stream in, out, err;
-};
+using Stream = pty::Stream;
+using Launch = pty::Launch;
 
 // How the program ended, as text a test can compare: "exit 0", "signal 15", "running".
 struct ProcessEnd {
   std::optional<int> waitStatus;
-  std::string text() const;
+  std::string text() const { return pty::endText(waitStatus); }
 };
 
+// The shared pseudo-terminal harness with the test's own reports: each wait answers a
+// testing::AssertionResult with the step the test was at and a picture of the screen.
 class PtySession {
  public:
   explicit PtySession(Launch launch);
-  ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
@@ -64,12 +48,12 @@ class PtySession {
   void step(std::string name) { step_ = std::move(name); }
   const std::string& currentStep() const { return step_; }
 
-  void send(std::string_view bytes);
+  void send(std::string_view bytes) { program_.send(bytes); }
   // Shows `bytes` on the terminal as if written there before the program started.
-  void preload(std::string_view bytes) { feed(bytes.data(), bytes.size()); }
-  void signal(int signalNumber);
+  void preload(std::string_view bytes) { program_.preload(bytes); }
+  void signal(int signalNumber) { program_.signal(signalNumber); }
   // Changes the window's size as a terminal emulator does; the program gets SIGWINCH.
-  void resize(int rows, int columns);
+  void resize(int rows, int columns) { program_.resize(rows, columns); }
 
   // Reads the program's output until `done` holds for the rendered screen, or fails after
   // `timeout` with a picture of the screen.
@@ -83,58 +67,34 @@ class PtySession {
   // Reads everything the program still writes until it has ended; kills it after `timeout`.
   ProcessEnd waitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
 
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  std::string row(int n) const;  // 1-based, UTF-8, exactly `columns()` characters
-  Position cursor() const;
-  bool cursorVisible() const { return cursorVisible_; }
-  int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
-  bool alternateScreenUsed() const { return alternateScreenUsed_; }
-  int bells() const { return bells_; }
-  std::size_t bytesReceived() const { return bytesReceived_; }
+  int rows() const { return program_.rows(); }
+  int columns() const { return program_.columns(); }
+  std::string row(int n) const { return program_.row(n); }  // 1-based, UTF-8, exactly `columns()` characters
+  Position cursor() const { return {program_.cursorRow(), program_.cursorColumn()}; }
+  bool cursorVisible() const { return program_.cursorVisible(); }
+  int cursorShape() const { return program_.cursorShape(); }  // VTERM_PROP_CURSORSHAPE_*
+  bool alternateScreenUsed() const { return program_.alternateScreenUsed(); }
+  int bells() const { return program_.bells(); }
+  std::size_t bytesReceived() const { return program_.bytesReceived(); }
   // Every distinct content row `n` has shown, in order, as the output was rendered.
-  const std::vector<std::string>& rowHistory(int n) const { return history_.at(n - 1); }
-  std::string picture() const;  // the whole screen and cursor, for failure reports
+  const std::vector<std::string>& rowHistory(int n) const { return program_.rowHistory(n); }
+  std::string picture() const { return program_.picture(); }  // the whole screen and cursor
 
   // Terminal modes of the pty when the program was started, and now (after the program
   // ended: as it left them).
-  const termios& modesAtStart() const { return modesAtStart_; }
-  termios modesNow() const;
+  const termios& modesAtStart() const { return program_.modesAtStart(); }
+  termios modesNow() const { return program_.modesNow(); }
 
  private:
-  bool pump(std::chrono::milliseconds wait);  // false when nothing more can come
-  void feed(const char* bytes, std::size_t length);
-  void recordRows(int firstRow, int endRow);
-  void reap(bool block);
   testing::AssertionResult failure(std::string_view what) const;
 
-  static int onDamage(VTermRect rect, void* self);
-  static int onMoveCursor(VTermPos pos, VTermPos old, int visible, void* self);
-  static int onTermProp(VTermProp prop, VTermValue* value, void* self);
-  static int onBell(void* self);
-  static void onOutput(const char* bytes, std::size_t length, void* self);
-
-  int rows_;
-  int columns_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so the modes can be read and the output survives the exit
-  pid_t child_ = -1;
-  std::optional<int> waitStatus_;
-  termios modesAtStart_{};
-  std::optional<termios> modesAtExit_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursorVisible_ = true;
-  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;  // the terminal's own before the program
-  bool alternateScreenUsed_ = false;
-  int bells_ = 0;
-  std::size_t bytesReceived_ = 0;
-  std::vector<std::vector<std::string>> history_;
+  pty::PtyProgram program_;
   std::string step_ = "start";
 };
 
-// Terminal modes as comparable text.
-std::string modesText(const termios& modes);
+using pty::fromUtf8;
+using pty::modesText;
+using pty::toUtf8;
 
 // A screen as the test expects it: blank rows with texts placed at (row, column).
 class ExpectedScreen {
@@ -158,8 +118,6 @@ testing::AssertionResult waitForScreen(PtySession& session, const ExpectedScreen
 
 // `text` padded with spaces to `columns` characters (counted as UTF-8 code points).
 std::string padded(std::string_view text, int columns = 80);
-std::u32string fromUtf8(std::string_view text);
-std::string toUtf8(std::u32string_view text);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
 class TempDirectory {

@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(JobControl, SuspendKeyTest,
                          ::testing::Values(SuspendCase{"stops", false}, SuspendCase{"stopIgnored", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ESCDELAY as curses reads it: whole milliseconds; anything else is refused by name.
+// ESCDELAY: whole milliseconds; anything else is refused by name.
 TEST(EscapeDelay, FromTheEnvironment) {
   using namespace std::chrono_literals;
   EXPECT_EQ(console::escapeDelayFrom(nullptr), std::nullopt);

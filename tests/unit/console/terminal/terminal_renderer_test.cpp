@@ -392,13 +392,37 @@ struct EditTerminal {
   const char* name;
   const char* term;
   bool onlyInsertMode;  // ich and ich1 taken away, so insertions go through smir/rmir
+  bool wrapsAtOnce;     // the terminal moves to the next row as soon as the last column is written
 };
+
+void PrintTo(const EditTerminal& t, std::ostream* out) { *out << t.name; }
+
+// What a VT52 offers (single steps, an address, erase to the end of the row), in the ANSI
+// forms the emulator reads, with automatic margins and without the late wrap.
+TerminalCaps vt52Like() {
+  TerminalCaps caps = loadCaps("vt52");
+  caps.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+  caps.clearScreen = "\x1b[H\x1b[J";
+  caps.clearToEnd = "\x1b[K";
+  caps.cursorLeft = "\x1b[D";
+  caps.cursorRight = "\x1b[C";
+  caps.cursorDown = "\x1b[B";
+  caps.cursorUp = "\x1b[A";
+  caps.autoMargins = true;
+  return caps;
+}
+
+TerminalCaps editCaps(const EditTerminal& terminal) {
+  TerminalCaps caps = std::string(terminal.term) == "vt52-like" ? vt52Like() : loadCaps(terminal.term);
+  if (terminal.onlyInsertMode) caps.parmInsert.clear(), caps.insertChar.clear();
+  return caps;
+}
 
 class RendererEditTest : public RendererTest, public ::testing::WithParamInterface<EditTerminal> {
  protected:
   RendererEditTest() {
-    caps = loadCaps(GetParam().term);
-    if (GetParam().onlyInsertMode) caps.parmInsert.clear(), caps.insertChar.clear();
+    caps = editCaps(GetParam());
+    term.setWrapsAtOnce(GetParam().wrapsAtOnce);
   }
   bool canInsert() const { return !caps.parmInsert.empty() || !caps.insertChar.empty() || !caps.insertOn.empty(); }
   bool canDelete() const { return !caps.parmDelete.empty() || !caps.deleteChar.empty(); }
@@ -502,9 +526,13 @@ TEST_P(RendererEditTest, TextRunningOverRowEnds) {
   for (char c : typed) {
     screen.echoChar(static_cast<std::uint8_t>(c));
     const std::string bytes = presentChecked("typing");
-    most = std::max(most, bytes.size());
     if (screen.cursorColumn() == 1) {
-      EXPECT_LE(bytes.size(), 3u) << "at the end of row " << screen.cursorRow() - 1;
+      // After the last column the cursor is shown at the start of the next row by writing
+      // that row's first glyph again and stepping back, or by an absolute move.
+      const std::size_t back = std::min(caps.cursorLeft.size() + 1, caps.moveTo(screen.cursorRow() - 1, 0).size());
+      EXPECT_LE(bytes.size(), 1 + back) << "at the end of row " << screen.cursorRow() - 1;
+    } else {
+      most = std::max(most, bytes.size());
     }
   }
   EXPECT_LE(most, 3u);
@@ -584,9 +612,108 @@ TEST_P(RendererEditTest, NoSetUpTheTerminalIsAlreadyIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererEditTest,
-                         ::testing::Values(EditTerminal{"xterm", "xterm-256color", false},
-                                           EditTerminal{"screen", "screen", false},
-                                           EditTerminal{"linux", "linux", false},
-                                           EditTerminal{"vt100", "vt100", false},
-                                           EditTerminal{"insertMode", "xterm-256color", true}),
+                         ::testing::Values(EditTerminal{"xterm", "xterm-256color", false, false},
+                                           EditTerminal{"xtermWrapsAtOnce", "xterm-256color", false, true},
+                                           EditTerminal{"screen", "screen", false, false},
+                                           EditTerminal{"linux", "linux", false, false},
+                                           EditTerminal{"vt100", "vt100", false, false},
+                                           EditTerminal{"insertMode", "xterm-256color", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures whose rows run to the last column, under descriptions with automatic margins and
+// no late wrap, on both kinds of terminal: one that waits at the last column (as xterm and
+// tmux do, whatever the description says) and one that wraps at once. Each picture replaces
+// the one before it as the program's screens do, so that every kind of move follows a glyph
+// in the last column.
+class RendererRowEndTest : public RendererTest, public ::testing::WithParamInterface<EditTerminal> {
+ protected:
+  RendererRowEndTest() {
+    caps = editCaps(GetParam());
+    term.setWrapsAtOnce(GetParam().wrapsAtOnce);
+  }
+  void check(const char* what) {
+    present();
+    SCOPED_TRACE(what);
+    expectShowsGrid();
+    // The terminal scrolled only where the grid did, and only through a scroll region.
+    EXPECT_EQ(static_cast<std::uint64_t>(term.pushedLines), caps.scrollRegion.empty() ? 0 : screen.scrollCount());
+    if (screen.cursorVisible()) {
+      EXPECT_EQ(term.cursorRow(), screen.cursorRow());
+      EXPECT_EQ(term.cursorColumn(), screen.cursorColumn());
+    }
+  }
+};
+
+TEST_P(RendererRowEndTest, EveryPictureAfterTheLastColumnIsExact) {
+  const std::string full(80, '=');
+  // A main screen: a hint on row 2, the question on row 10.
+  put(1, 1, "TAGWELL  (Make sure CAPS are on)");
+  put(2, 1, "Commas and semi-colons are now accepted on input.");
+  put(3, 1, "Select P to select type of print on labels.");
+  put(10, 1, "(O)ld File, (N)ew File, (P)rinter Codes, or (E)xit :");
+  screen.moveCursor(10, 53);
+  screen.setCursorVisible(true);
+  check("main screen");
+
+  // A menu whose first row fills all 80 columns, then a blank row and shorter ones: every
+  // move after row 1 starts past its last column.
+  screen.clear();
+  put(1, 1, full);
+  put(3, 5, "1 = Reinitialize (option 5) between selections .");
+  put(4, 5, "2 = Condensed");
+  put(22, 30, "ENTER CHOICE #");
+  screen.moveCursor(22, 44);
+  check("a menu with a full first row");
+
+  // Rows filled to the end one under the other, with changes in the rows after each.
+  for (int r = 5; r <= 9; ++r) put(r, 1, std::string(80, static_cast<char>('a' + r)));
+  put(6, 1, "x");
+  put(8, 40, "y");
+  screen.moveCursor(9, 1);
+  check("full rows with changes after them");
+
+  // Only the last cell of a row changes, then the cell below it, then the start of the row
+  // below, then a cell further left on the row below.
+  struct Change {
+    const char* what;
+    int row, column;
+    std::string text;
+    int cursorRow, cursorColumn;
+  };
+  const Change changes[] = {
+      {"last cell, cursor below it", 5, 80, "#", 6, 80},
+      {"last cell, cursor at the next row's start", 6, 80, "#", 7, 1},
+      {"last cell, next row's start written", 7, 80, "#@", 8, 2},
+      {"last cell, cursor left on the next row", 8, 80, "#", 9, 30},
+      {"last cell, cursor above", 9, 80, "#", 3, 1},
+      {"last cell, the row below erased", 4, 80, "#", 10, 53},
+      {"the row after a full row blanked", 2, 1, std::string(80, ' '), 2, 1},
+  };
+  for (const Change& change : changes) {
+    put(change.row, change.column, change.text);
+    screen.moveCursor(change.cursorRow, change.cursorColumn);
+    check(change.what);
+  }
+  // A row full of text whose next row has a cell nobody drew yet.
+  renderer().invalidate();
+  check("drawn anew");
+
+  // Text typed past column 80 on the last but one row, into the last row.
+  screen.clear();
+  put(24, 1, "LINE 1: ");
+  for (int i = 0; i < 80; ++i) screen.echoChar(static_cast<std::uint8_t>('A' + i % 26));
+  check("typed into the last row");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererRowEndTest,
+                         ::testing::Values(EditTerminal{"ansi", "ansi", false, false},
+                                           EditTerminal{"ansiWrapsAtOnce", "ansi", false, true},
+                                           EditTerminal{"pcansi", "pcansi", false, false},
+                                           EditTerminal{"pcansiWrapsAtOnce", "pcansi", false, true},
+                                           EditTerminal{"cons25", "cons25", false, false},
+                                           EditTerminal{"cons25WrapsAtOnce", "cons25", false, true},
+                                           EditTerminal{"vt52Like", "vt52-like", false, false},
+                                           EditTerminal{"vt52LikeWrapsAtOnce", "vt52-like", false, true},
+                                           EditTerminal{"xterm", "xterm-256color", false, false},
+                                           EditTerminal{"xtermWrapsAtOnce", "xterm-256color", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,33 @@ class EmulatedTerminal {
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
-  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  // libvterm wraps late, as xterm and tmux do: after a glyph in the last column the cursor
+  // stays there until the next glyph. A terminal that wraps at once (the other kind that
+  // says `am`) is played by moving the cursor to the start of the next row right after such
+  // a glyph, as that terminal would have; at the bottom row that scrolls, as it would.
+  void setWrapsAtOnce(bool atOnce) { wrapsAtOnce_ = atOnce; }
+
+  void feed(std::string_view bytes) {
+    if (!wrapsAtOnce_) {
+      vterm_input_write(vt_, bytes.data(), bytes.size());
+      return;
+    }
+    while (!bytes.empty()) {
+      const std::size_t length = pieceLength(bytes);
+      const std::string_view piece = bytes.substr(0, length);
+      const bool glyph = static_cast<unsigned char>(piece[0]) >= 0x20 && piece[0] != '\x7f';
+      if (piece == "\x1b[?7l") margins_ = false;
+      if (piece == "\x1b[?7h") margins_ = true;
+      const VTermPos before = cursor();
+      vterm_input_write(vt_, piece.data(), piece.size());
+      const VTermPos after = cursor();
+      // Written into the last column, and not wrapped from it: the cursor waits there.
+      if (glyph && margins_ && before.col == columns_ - 1 && after.col == before.col && after.row == before.row) {
+        vterm_input_write(vt_, "\r\n", 2);
+      }
+      bytes.remove_prefix(length);
+    }
+  }
 
   // The character shown at row, column (1-based); a blank cell is a space.
   char32_t at(int row, int column) const {
@@ -61,6 +88,22 @@ class EmulatedTerminal {
   std::string title;
 
  private:
+  // One control sequence, control byte or UTF-8 glyph at the start of `bytes`: the sequences
+  // the renderer sends are ESC [ ... final byte, and ESC with one byte.
+  static std::size_t pieceLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (byte(0) == 0x1b) {
+      if (bytes.size() < 2) return 1;
+      if (bytes[1] != '[') return 2;
+      std::size_t i = 2;
+      while (i < bytes.size() && (byte(i) < 0x40 || byte(i) > 0x7e)) ++i;
+      return std::min(i + 1, bytes.size());
+    }
+    if (byte(0) < 0xc0) return 1;
+    std::size_t i = 1;
+    while (i < bytes.size() && (byte(i) & 0xc0) == 0x80) ++i;
+    return i;
+  }
   VTermPos cursor() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -102,6 +145,8 @@ class EmulatedTerminal {
 
   int rows_;
   int columns_;
+  bool wrapsAtOnce_ = false;
+  bool margins_ = true;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};

@@ -1,0 +1,167 @@
+// One whole session (the main screen, the printer codes, a label typed past column 80, its
+// editing, saving and the listing) under terminal descriptions with automatic margins and no
+// late wrap, straight into libvterm and through tmux, shows the same cells at every step as
+// under xterm-256color.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tagwell_session.h"
+
+namespace e2e {
+namespace {
+
+// What the user sees at one point of the session.
+struct Seen {
+  std::vector<std::string> rows;
+  Position cursor;
+  bool cursorVisible = false;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+Seen seen(const PtySession& s) {
+  Seen result{{}, s.cursor(), s.cursorVisible()};
+  for (int n = 1; n <= s.rows(); ++n) result.rows.push_back(s.row(n));
+  return result;
+}
+
+std::string differences(const Seen& want, const Seen& got) {
+  std::string out;
+  for (std::size_t n = 0; n < want.rows.size() && n < got.rows.size(); ++n) {
+    if (want.rows[n] != got.rows[n]) {
+      out += "row " + std::to_string(n + 1) + "\n  xterm-256color |" + want.rows[n] + "|\n  this terminal  |" +
+             got.rows[n] + "|\n";
+    }
+  }
+  if (want.cursor != got.cursor || want.cursorVisible != got.cursorVisible) {
+    out += "cursor: xterm-256color at row " + std::to_string(want.cursor.row) + ", column " +
+           std::to_string(want.cursor.column) + (want.cursorVisible ? " shown" : " hidden") + "; this terminal at row " +
+           std::to_string(got.cursor.row) + ", column " + std::to_string(got.cursor.column) +
+           (got.cursorVisible ? " shown" : " hidden") + "\n";
+  }
+  return out;
+}
+
+// The keys of each step, sent at once as a quick typist's; the screen is looked at when the
+// program has shown what they led to.
+struct Step {
+  const char* what;
+  std::string keys;
+};
+
+std::string longLine() {
+  std::string text = "Attn: Accounts Payable, Northwestern Regional Distribution Center; Building 7, ";
+  text += "Dock 12 (rear entrance)";
+  return text;  // 102 characters: from column 8 of row 5 past column 80 into row 6
+}
+
+const std::vector<Step>& wholeSession() {
+  static const std::vector<Step> steps = {
+      {"main screen", ""},
+      {"printer codes", "P\r"},
+      {"a printer code sent", "2\r"},
+      {"back to the main screen", "6\r"},
+      {"a new label", "N\r"},
+      {"line 1 typed past column 80", longLine()},
+      {"line 1 edited: steps left, a character out and one in", "\x1b[D\x1b[D\x1b[D\x7f\x12Z\x0e"},
+      {"the other fields", "\r12 Main St.\rSpringfield, IL 62701\rUSA\r555-1234\r"},
+      {"editing line 3", "Y\r3\r"},
+      {"line 3 typed again, shorter", "Peoria\r"},
+      {"print and save questions", "N\rN\rY\r"},
+      {"saved; the listing", "LONG\r"},
+      {"the label opened again", "O\rLONG\r"},
+      {"back to the main screen", "N\rN\rN\rN\r"},
+  };
+  return steps;
+}
+
+struct Way {
+  const char* name;
+  const char* term;
+  bool throughTmux;
+};
+
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
+class TerminalAgreementTest : public TagwellTest, public testing::WithParamInterface<Way> {
+ protected:
+  // A fresh folder with one label file, the printer a file in it.
+  struct Run {
+    TempDirectory folder;
+    std::unique_ptr<PtySession> session;
+  };
+
+  std::unique_ptr<Run> startRun(const Way& way) {
+    auto run = std::make_unique<Run>();
+    run->folder.write("SEED.TGW", labelFileBytes({"a", "b", "c", "d", "e"}));
+    run->folder.write("LPT1.PRN", "");
+    Launch launch;
+    launch.env = {"PATH=/usr/bin:/bin", "HOME=" + run->folder.path(), "LANG=C.UTF-8",
+                  "TAGWELL_LPT1=" + run->folder.file("LPT1.PRN")};
+    launch.directory = run->folder.path();
+    const std::string program = std::string("exec env TERM=") + way.term + " " + TAGWELL_BINARY;
+    if (way.throughTmux) {
+      // tmux itself draws on an xterm-256color terminal; the program draws on tmux's pane,
+      // 80 by 25 without a status line, its description the one under test.
+      run->folder.write("tmux.conf", "set -g status off\nset -g escape-time 0\n");
+      launch.env.push_back("TERM=xterm-256color");
+      launch.argv = {"/usr/bin/tmux", "-S", run->folder.file("tmux.socket"), "-f", run->folder.file("tmux.conf"),
+                     "new-session", "-x", "80", "-y", "25", "-c", run->folder.path(), program};
+    } else {
+      launch.env.push_back(std::string("TERM=") + way.term);
+      launch.argv = {TAGWELL_BINARY};
+    }
+    run->session = std::make_unique<PtySession>(std::move(launch));
+    return run;
+  }
+
+  // The program has shown everything of the step: the cursor is shown and nothing more has
+  // come for a while.
+  static Seen settle(PtySession& s) {
+    s.waitFor([&] { return s.cursorVisible(); }, "the cursor shown", 5s);
+    for (;;) {
+      const std::size_t before = s.bytesReceived();
+      s.waitFor([&] { return s.bytesReceived() != before; }, "more output", 300ms);
+      if (s.bytesReceived() == before) return seen(s);
+    }
+  }
+};
+
+TEST_P(TerminalAgreementTest, EveryStepShowsTheSameCells) {
+  // The session as xterm-256color shows it, straight into libvterm.
+  std::vector<Seen> reference;
+  {
+    auto run = startRun(Way{"reference", "xterm-256color", false});
+    for (const Step& step : wholeSession()) {
+      run->session->step(step.what);
+      run->session->send(step.keys);
+      reference.push_back(settle(*run->session));
+    }
+    ASSERT_EQ(reference.front().rows[9].substr(0, kMenuPrompt.size()), kMenuPrompt) << run->session->picture();
+    ASSERT_NE(reference[5].rows[5].find("Dock 12"), std::string::npos) << "line 1 goes on in row 6";
+  }
+
+  auto run = startRun(GetParam());
+  PtySession& s = *run->session;
+  for (std::size_t i = 0; i < wholeSession().size(); ++i) {
+    const Step& step = wholeSession()[i];
+    s.step(step.what);
+    s.send(step.keys);
+    // Usually the same cells come at once; a picture that never becomes the reference is
+    // reported as it last stood.
+    s.waitFor([&] { return seen(s) == reference[i]; }, "the same screen as under xterm-256color", 3s);
+    const Seen got = settle(s);
+    ASSERT_EQ(differences(reference[i], got), "") << "[step: " << step.what << "]\n" << s.picture();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalAgreementTest,
+                         testing::Values(Way{"ansi", "ansi", false}, Way{"cons25", "cons25", false},
+                                         Way{"ansiInTmux", "ansi", true}, Way{"cons25InTmux", "cons25", true}),
+                         caseName<Way>);
+
+}  // namespace
+}  // namespace e2e
