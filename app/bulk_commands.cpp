@@ -3,6 +3,7 @@
 #include "app/standard_streams.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -332,6 +333,7 @@ int runImport(int argc, char** argv) {
   const std::string source = argv[optind];
   std::ifstream file;
   std::istream* in = &standardStreams().in;
+  bool regular = false;  // a regular file, whose reading never waits
   if (source != "-") {
     file.open(source, std::ios::binary);
     if (!file) {
@@ -339,6 +341,8 @@ int runImport(int argc, char** argv) {
       return bulk::kNothingDone;
     }
     in = &file;
+    struct stat st {};
+    regular = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
   // A vCard file by its name, or by its first bytes whatever its name (a phone's export
   // piped in, a file saved without its extension).
@@ -357,7 +361,11 @@ int runImport(int argc, char** argv) {
     size = static_cast<double>(std::filesystem::file_size(source, failed));
     if (failed || *size <= 0) size.reset();
   }
-  bulk::ProgressLine progress(standardStreams().err, showsProgress(import.verbosity == bulk::Verbosity::Quiet));
+  const bool progressShown = showsProgress(import.verbosity == bulk::Verbosity::Quiet);
+  bulk::ProgressLine progress(standardStreams().err, progressShown);
+  // The rows of a regular file are read ahead of the writing on a thread of their own, unless
+  // the progress line asks where in the file the reading is.
+  import.readAhead = regular && !progressShown;
   bulk::ProgressLine::Output out(progress, standardStreams().out);
   import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
     const std::size_t done = started++;
@@ -371,7 +379,10 @@ int runImport(int argc, char** argv) {
     });
     return stop();
   };
-  console::PosixDisk disk;
+  // The labels' files are all new names, one after the other: their unnamed files are made
+  // ahead.
+  console::PosixDisk disk(".", console::PosixDisk::Temporaries::UnnamedWherePossible,
+                          console::PosixDisk::NewFiles::MadeAhead);
   bulk::FileLayer layer(disk);
   const std::string shown = source == "-" ? "standard input" : console::quoted(source);
   if (vcards) return bulk::importVCards(input.stream(), shown, import, layer.files, disk, out, progress.messages());

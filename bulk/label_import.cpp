@@ -1,6 +1,7 @@
 #include "bulk/label_import.h"
 
 #include <array>
+#include <exception>
 #include <istream>
 #include <ostream>
 #include <set>
@@ -10,6 +11,7 @@
 #include "bulk/label_names.h"
 #include "bulk/label_text.h"
 #include "bulk/line_templates.h"
+#include "bulk/read_ahead.h"
 #include "bulk/text_decoding.h"
 #include "bulk/vcard_reader.h"
 #include "console/code_page.h"
@@ -108,7 +110,20 @@ struct Row {
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
   std::optional<Refused> refused;
+  std::optional<LabelName> wanted;  // the row's label file name, before a variant is chosen
 };
+
+// A row as read and converted, ready for its label to be written.
+struct Converted {
+  std::size_t number = 0;  // the last row read
+  RowResult result;
+  bool last = false;             // no rows after this one: the end, or `failure`
+  std::exception_ptr failure;    // what reading the row raised
+};
+
+// How many rows may be read and converted ahead of the writing: enough to keep the writing
+// busy, few enough to take little memory.
+constexpr std::size_t kRowsAhead = 256;
 
 RowResult labelOf(const Contact& contact, const ImportOptions& options, const Templates& templates) {
   RowResult result;
@@ -170,6 +185,27 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   row.addressee = fields[0];
   if (!empty) result.row = std::move(row);
+  return result;
+}
+
+// The row's label and the name wanted for its file: a name given in the file must be one the
+// program can open, a name made from the addressee always is.
+RowResult convertedRow(const Contact& contact, const ImportOptions& options, const Templates& templates) {
+  RowResult result = labelOf(contact, options, templates);
+  if (!result.row) return result;
+  const Row& row = *result.row;
+  if (row.givenName) {
+    if (typeableName(*row.givenName)) result.wanted = labelNamed(*row.givenName);
+    if (!result.wanted) {
+      result.refused = Refused{Refusal::BadName, "the name " + console::quoted(console::toUtf8(*row.givenName)) +
+                                                     " is no label file name the program can open (at most eight "
+                                                     "characters, no blank at either end, no dot first, no comma or "
+                                                     "quote, no drive, device or folder)"};
+      result.row.reset();
+    }
+  } else {
+    result.wanted = labelNamed(nameFromAddressee(row.addressee));
+  }
   return result;
 }
 
@@ -332,8 +368,26 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
     err << kProgram << "row " << number << " refused: " << refused.message << "\n";
   };
 
-  int signal = 0;
+  // Reading and converting the rows, which takes only the processor, goes on ahead on a
+  // thread of its own while the labels are written; only where reading never waits.
   Contact contact;
+  std::size_t read = 0;
+  auto convertNext = [&](Converted& next) {
+    next.failure = nullptr;
+    try {
+      next.last = !source.next(contact, read);
+      if (!next.last) next.result = convertedRow(contact, options, *templates);
+    } catch (...) {
+      next.failure = std::current_exception();
+      next.last = true;
+    }
+    next.number = read;
+    return !next.last;
+  };
+  std::optional<ReadAhead<Converted>> ahead;
+  if (options.readAhead) ahead.emplace(convertNext, kRowsAhead);
+
+  int signal = 0;
   std::size_t number = 0;
   try {
     for (;;) {
@@ -342,8 +396,13 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
         summary.stoppedAfter = number;
         break;
       }
-      if (!source.next(contact, number)) break;
-      RowResult converted = labelOf(contact, options, *templates);
+      Converted direct;
+      if (!ahead) convertNext(direct);
+      Converted& next = ahead ? ahead->next() : direct;
+      number = next.number;
+      if (next.failure) std::rethrow_exception(next.failure);
+      if (next.last) break;
+      RowResult& converted = next.result;
       if (converted.refused) {
         refuse(number, *converted.refused);
         continue;
@@ -353,19 +412,7 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
         continue;
       }
       const Row& row = *converted.row;
-      std::optional<LabelName> wanted;
-      if (row.givenName) {
-        if (typeableName(*row.givenName)) wanted = labelNamed(*row.givenName);
-        if (!wanted) {
-          refuse(number, {Refusal::BadName, "the name " + console::quoted(console::toUtf8(*row.givenName)) +
-                                                " is no label file name the program can open (at most eight "
-                                                "characters, no blank at either end, no dot first, no comma or "
-                                                "quote, no drive, device or folder)"});
-          continue;
-        }
-      } else {
-        wanted = labelNamed(nameFromAddressee(row.addressee));
-      }
+      const std::optional<LabelName>& wanted = converted.wanted;
       std::optional<NameChooser::Choice> choice = wanted ? chooseFileName(names, *wanted) : std::nullopt;
       std::optional<console::RunError> failed;
       // Only a file that was there at the start is replaced. A name that was free then but is
@@ -418,6 +465,7 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
     err << kProgram << error.what() << "; the import stops here\n";
     summary.stoppedAt = error.card > 0 ? error.card : number + 1;
   }
+  ahead.reset();  // the reading stopped before its state is asked for
   summary.note = source.summaryNote();
   if (options.verbosity != Verbosity::Quiet) out << summary.line() << "\n";
   if (signal != 0) return 128 + signal;

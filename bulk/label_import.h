@@ -41,6 +41,10 @@ struct ImportOptions {
   Verbosity verbosity = Verbosity::Normal;
   // Asked before each row: the signal that asks the import to stop there, or 0 to go on.
   std::function<int()> stopRequested;
+  // The input is a regular file, whose reading never waits: rows are read and converted
+  // ahead of the writing, on a thread of their own (the source is then read on that thread
+  // alone, and must not write to the import's streams).
+  bool readAhead = false;
 };
 
 // The exit statuses: every row imported, some refused, nothing done.

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <tuple>
 
 #include "console/disk_name.h"
@@ -45,10 +52,96 @@ bool stillNamed(int directory, const char* name, int fd) {
          sameFile(named, open);
 }
 
+// How many unnamed files are made ahead at most: enough to keep the saves from waiting, few
+// descriptors held.
+constexpr std::size_t kFilesAhead = 32;
+
+// A new unnamed file in the directory, unlocked: its descriptor, or -1 with errno set.
+int openUnnamed(int directory) {
+  return retried([&] { return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+}
+
 }  // namespace
 
-PosixDisk::PosixDisk(const char* directory, Temporaries temporaries)
-    : temporaries_(temporaries), names_(std::random_device{}()) {
+// Unnamed files made ahead, in order, on a thread of their own. A failure to make one ends
+// the making: it is given in its turn, and from then on each save makes its own file again.
+// The files not taken are closed at the end, and so are gone.
+class PosixDisk::UnnamedFilesAhead {
+ public:
+  explicit UnnamedFilesAhead(int directory) : directory_(directory) {
+    // The signals stay with the program's own thread.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    maker_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~UnnamedFilesAhead() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    room_.notify_one();
+    maker_.join();
+    for (const int made : made_) {
+      if (made >= 0) std::ignore = ::close(made);
+    }
+  }
+  UnnamedFilesAhead(const UnnamedFilesAhead&) = delete;
+  UnnamedFilesAhead& operator=(const UnnamedFilesAhead&) = delete;
+
+  // The next file made: its descriptor, or minus the host error; nothing once a failure has
+  // been given.
+  std::optional<int> take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (made_.empty()) {
+      if (failed_) return std::nullopt;
+      waiting_ = true;
+      ready_.wait(lock, [this] { return !made_.empty(); });
+      waiting_ = false;
+    }
+    const int made = made_.front();
+    made_.pop_front();
+    // A maker with all its files made waits until half are taken, so that the two threads
+    // wake each other once for many files.
+    const bool wake = made_.size() == kFilesAhead / 2;
+    lock.unlock();
+    if (wake) room_.notify_one();
+    return made;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (made_.size() >= kFilesAhead) {
+        room_.wait(lock, [this] { return stopping_ || made_.size() <= kFilesAhead / 2; });
+      }
+      if (stopping_) return;
+      lock.unlock();
+      const int fd = openUnnamed(directory_);
+      const int made = fd >= 0 ? fd : -errno;
+      lock.lock();
+      made_.push_back(made);
+      failed_ = made < 0;
+      if (waiting_) ready_.notify_one();
+      if (failed_) return;
+    }
+  }
+
+  const int directory_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a file was made
+  std::condition_variable room_;   // a file was taken, or the making stops
+  std::deque<int> made_;
+  bool failed_ = false;
+  bool waiting_ = false;  // a save waits for a file
+  bool stopping_ = false;
+  std::thread maker_;
+};
+
+PosixDisk::PosixDisk(const char* directory, Temporaries temporaries, NewFiles newFiles)
+    : temporaries_(temporaries), newFiles_(newFiles), names_(std::random_device{}()) {
   directory_ = retried([&] { return ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (directory_ < 0) {
     directoryErr_ = errno;
@@ -58,6 +151,7 @@ PosixDisk::PosixDisk(const char* directory, Temporaries temporaries)
 }
 
 PosixDisk::~PosixDisk() {
+  ahead_.reset();  // before the directory it makes files in is closed
   while (!saves_.empty()) removeTemporary(saves_.begin()->first);
   if (directory_ >= 0) std::ignore = ::close(directory_);
 }
@@ -152,7 +246,21 @@ int PosixDisk::createExclusive(std::string& temporary) {
 
 int PosixDisk::createUnnamed(bool locked) {
   if (noUnnamedFiles_) return kNoUnnamedFiles;
-  const int fd = retried([&] { return ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+  int fd = -1;
+  std::optional<int> made;
+  if (!locked && newFiles_ == NewFiles::MadeAhead) {
+    if (!ahead_) ahead_ = std::make_unique<UnnamedFilesAhead>(directory_);
+    made = ahead_->take();
+  }
+  if (made) {
+    fd = *made;
+    if (fd < 0) {
+      errno = -fd;
+      fd = -1;
+    }
+  } else {
+    fd = openUnnamed(directory_);
+  }
   if (fd < 0) {
     // A file system or a kernel without unnamed files: it has none for the next save either.
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {

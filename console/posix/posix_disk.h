@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -20,8 +21,15 @@ class PosixDisk final : public Disk {
   // Named: always a named file (what a file system without unnamed files gets).
   enum class Temporaries : bool { UnnamedWherePossible, Named };
 
+  // When the unnamed file of a new name is made. When asked: at its save. Ahead: from the
+  // first such save on, a few are made ahead on a thread of their own, in the order the
+  // saves then take them, so that the file system makes one while the save before writes and
+  // names its own (for many new files one after the other, as an import writes them).
+  enum class NewFiles : bool { MadeWhenAsked, MadeAhead };
+
   // Removes the temporary files of saves that were killed (see removeAbandoned).
-  explicit PosixDisk(const char* directory = ".", Temporaries temporaries = Temporaries::UnnamedWherePossible);
+  explicit PosixDisk(const char* directory = ".", Temporaries temporaries = Temporaries::UnnamedWherePossible,
+                     NewFiles newFiles = NewFiles::MadeWhenAsked);
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -74,7 +82,11 @@ class PosixDisk final : public Disk {
   // are removed.
   void removeAbandoned();
 
+  class UnnamedFilesAhead;
+
   Temporaries temporaries_;
+  NewFiles newFiles_;
+  std::unique_ptr<UnnamedFilesAhead> ahead_;  // from the first new name's save on, when MadeAhead
   int directory_ = -1;
   int directoryErr_ = 0;
   bool noUnnamedFiles_ = false;   // the file system has said it has none

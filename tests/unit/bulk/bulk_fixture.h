@@ -45,7 +45,8 @@ class BulkTest : public ::testing::Test {
   // A new disk and layer, as a new run of the program has.
   void renew() {
     layer_.reset();
-    disk_ = std::make_unique<console::PosixDisk>(directory_.c_str());
+    disk_ = std::make_unique<console::PosixDisk>(directory_.c_str(), console::PosixDisk::Temporaries::UnnamedWherePossible,
+                                                 newFiles_);
     layer_ = std::make_unique<bulk::FileLayer>(*disk_);
   }
 
@@ -86,6 +87,8 @@ class BulkTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(directory_)) std::filesystem::remove_all(entry.path());
   }
 
+  // How the next disk makes the unnamed files of new labels.
+  console::PosixDisk::NewFiles newFiles_ = console::PosixDisk::NewFiles::MadeWhenAsked;
   testing_support::TemporaryFolder folder_{"tagwell-bulk"};
   std::string directory_ = folder_.path().string();
   std::unique_ptr<console::PosixDisk> disk_;

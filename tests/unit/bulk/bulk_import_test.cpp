@@ -227,14 +227,24 @@ const ImportCase kImportCases[] = {
      "tagwell import: row 2: a quote out of place, or a quoted field that is never closed; the import stops here\n"},
 };
 
+// Each case both ways: the rows read as they are written, and (as the command does for a
+// regular file) read and converted ahead on a thread of their own, with the labels' unnamed
+// files made ahead too; the two must not differ in anything.
 TEST_P(ImportTable, WritesTheFilesAndSaysWhatItDid) {
   const ImportCase& c = GetParam();
-  for (const auto& [name, bytes] : c.before) writeFile(name, bytes);
-  const Outcome run = import(c.csv, c.options);
-  EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(files(), c.after);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read in step");
+    clearDirectory();
+    for (const auto& [name, bytes] : c.before) writeFile(name, bytes);
+    ImportOptions options = c.options;
+    options.readAhead = ahead;
+    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
+    const Outcome run = import(c.csv, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(files(), c.after);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Csv, ImportTable, ::testing::ValuesIn(kImportCases),
@@ -242,28 +252,71 @@ INSTANTIATE_TEST_SUITE_P(Csv, ImportTable, ::testing::ValuesIn(kImportCases),
 
 // A failed save stops the import where it failed; what was written stays, nothing is half
 // written and no temporary file is left.
+// (With the rows read ahead, the rows read but not reached are left unwritten.)
 TEST_F(BulkTest, FailedSaveStopsTheImport) {
-  std::filesystem::create_directory(directory_ + "/B.TGW");
-  const Outcome run = import(kHeader + "A,a\nB,b\nC,c\n", replacing());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files; the import stops here\n");
-  EXPECT_EQ(run.out, "1 label written, 0 rows refused; stopped at row 3\n");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read in step");
+    clearDirectory();
+    std::filesystem::create_directory(directory_ + "/B.TGW");
+    ImportOptions options = replacing();
+    options.readAhead = ahead;
+    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
+    const Outcome run = import(kHeader + "A,a\nB,b\nC,c\n", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files; the import stops here\n");
+    EXPECT_EQ(run.out, "1 label written, 0 rows refused; stopped at row 3\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
+  }
 }
 
-// A signal stops the import between two rows: the labels before it are written whole.
+// A signal stops the import between two rows: the labels before it are written whole. The
+// rows are many more than are ever read ahead, so that the stop comes while the reading waits
+// for room.
 TEST_F(BulkTest, SignalStopsTheImportBetweenTwoRows) {
-  int asked = 0;
+  const std::string rest = repeated("Z,z\n", 2000);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read in step");
+    clearDirectory();
+    int asked = 0;
+    ImportOptions options;
+    options.readAhead = ahead;
+    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
+    options.stopRequested = [&] { return ++asked == 3 ? 2 : 0; };
+    const Outcome run = import(kHeader + "A,a\nB,b\nC,c\nD,d\n" + rest, options);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.err, "tagwell import: stopped by a signal after row 3; the rows from there on are not imported\n");
+    EXPECT_EQ(run.out, "2 labels written, 0 rows refused; stopped after row 3\n");
+    EXPECT_EQ(files(), (Files{{"A.TGW", labelFile({"a", "", "", "", ""})}, {"B.TGW", labelFile({"b", "", "", "", ""})}}));
+  }
+}
+
+// Many more rows than are read ahead at a time: each one written once, under its own name,
+// with its own lines, and the refusals said in the order of the rows.
+TEST_F(BulkTest, ReadAheadKeepsEveryRowInItsOrder) {
+  std::string csv = kHeader;
+  std::string refusals;
+  Files expected;
+  for (int i = 1; i <= 1500; ++i) {
+    const std::string row = std::to_string(i);
+    if (i % 100 == 0) {
+      csv += "R" + row + ",x\xC2\x9By\n";
+      refusals += kRefused + std::to_string(i + 1) + " refused: line1 holds the control character U+009B\n";
+      continue;
+    }
+    csv += "R" + row + ",row " + row + "\n";
+    expected["R" + row + ".TGW"] = labelFile({"row " + row, "", "", "", ""});
+  }
   ImportOptions options;
-  options.stopRequested = [&] { return ++asked == 3 ? 2 : 0; };
-  const Outcome run = import(kHeader + "A,a\nB,b\nC,c\nD,d\n", options);
-  EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.err, "tagwell import: stopped by a signal after row 3; the rows from there on are not imported\n");
-  EXPECT_EQ(run.out, "2 labels written, 0 rows refused; stopped after row 3\n");
-  EXPECT_EQ(files(), (Files{{"A.TGW", labelFile({"a", "", "", "", ""})}, {"B.TGW", labelFile({"b", "", "", "", ""})}}));
+  options.readAhead = true;
+  newFiles_ = console::PosixDisk::NewFiles::MadeAhead;
+  const Outcome run = import(csv, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "1485 labels written, 15 rows refused (15 with a control character)\n");
+  EXPECT_EQ(run.err, refusals);
+  EXPECT_EQ(files(), expected);
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ std::vector<std::string> treeOf(const fs::path& dir) {
 
 // The program's file pieces over the real disk of the current directory.
 struct HostFiles {
-  explicit HostFiles(console::PosixDisk::Temporaries temporaries = console::PosixDisk::Temporaries::UnnamedWherePossible)
-      : disk(".", temporaries) {}
+  explicit HostFiles(console::PosixDisk::Temporaries temporaries = console::PosixDisk::Temporaries::UnnamedWherePossible,
+                     console::PosixDisk::NewFiles newFiles = console::PosixDisk::NewFiles::MadeWhenAsked)
+      : disk(".", temporaries, newFiles) {}
 
   console::PosixDisk disk;
   files_test::Console con;
@@ -573,6 +574,36 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The open descriptors of this process.
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// New names saved one after the other with their unnamed files made ahead: each file whole
+// under its own name with its own lines, and the files made but never taken gone with the
+// disk, their descriptors closed.
+TEST(NewFilesAhead, EachSaveGetsItsOwnFileAndTheRestLeaveNothing) {
+  files_test::TemporaryCwd cwd;
+  const std::size_t descriptors = openDescriptors();
+  std::vector<std::string> expected;
+  {
+    HostFiles ahead(console::PosixDisk::Temporaries::UnnamedWherePossible, console::PosixDisk::NewFiles::MadeAhead);
+    for (int i = 0; i < 100; ++i) {
+      const Text name = "N" + std::to_string(i) + ".TGW";
+      ahead.files.openForWriting(1, name, console::SaveMode::NewName);
+      ahead.files.writeLine(1, "label " + std::to_string(i));
+      ahead.files.closeAll();
+      expected.push_back(name);
+    }
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_EQ(ahead.read("N" + std::to_string(i) + ".TGW", 1), std::vector<Text>{"label " + std::to_string(i)});
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(cwd.path()), expected);
+  EXPECT_EQ(openDescriptors(), descriptors);
+}
+
 // --- full and write-protected disks ---
 
 // A tmpfs of its own, made the current directory; where mounting is refused (not root, or no
@@ -666,6 +697,34 @@ TEST_F(SmallDiskTest, NoRoomForAnotherFileIsTooManyFiles) {
   EXPECT_EQ(errorOf([&] { host().files.openForWriting(1, "OLD.TGW"); }), 67);
   EXPECT_EQ(readHostFile(path("OLD.TGW")), labelBytes({"old"}));
   EXPECT_EQ(namesIn(path("")), (std::vector<std::string>{"ANOTHER", "OLD.TGW"}));
+}
+
+// With the new files made ahead, the disk's last files go to the saves in their order; the
+// save after them fails as it would have (67), and so does the next, until a file is removed:
+// then a save makes its file again.
+TEST_F(SmallDiskTest, NoRoomForNewFilesMadeAheadIsTooManyFilesInItsTurn) {
+  if (!mounted("size=64k,nr_inodes=8")) return;
+  HostFiles ahead(console::PosixDisk::Temporaries::UnnamedWherePossible, console::PosixDisk::NewFiles::MadeAhead);
+  std::vector<std::string> saved;
+  int error = 0;
+  for (int i = 0; i < 20 && error == 0; ++i) {
+    const Text name = "N" + std::to_string(i) + ".TGW";
+    error = errorOf([&] {
+      ahead.files.openForWriting(1, name, console::SaveMode::NewName);
+      ahead.files.writeLine(1, name);
+      ahead.files.closeAll();
+    });
+    if (error == 0) saved.push_back(name);
+  }
+  ahead.files.abandonAll();
+  EXPECT_EQ(error, 67);
+  ASSERT_FALSE(saved.empty());
+  for (const std::string& name : saved) EXPECT_EQ(ahead.read(name, 1), std::vector<Text>{name});
+  EXPECT_EQ(errorOf([&] { ahead.files.openForWriting(1, "MORE.TGW", console::SaveMode::NewName); }), 67);
+  ahead.files.abandonAll();
+  fs::remove(path(saved.front().c_str()));
+  ahead.save("MORE.TGW", {"more"});
+  EXPECT_EQ(ahead.read("MORE.TGW", 1), std::vector<Text>{"more"});
 }
 
 TEST_F(SmallDiskTest, AWriteProtectedDiskKeepsItsFilesAndStillReads) {
