@@ -1,5 +1,6 @@
 #include "app/bulk_commands.h"
 #include "app/command_stop.h"
+#include "app/standard_streams.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <istream>
 #include <new>
 #include <string>
 #include <vector>
@@ -331,7 +332,7 @@ int runImport(int argc, char** argv) {
 
   const std::string source = argv[optind];
   std::ifstream file;
-  std::istream* in = &std::cin;
+  std::istream* in = &standardStreams().in;
   bool regular = false;  // a regular file, whose reading never waits
   if (source != "-") {
     file.open(source, std::ios::binary);
@@ -361,11 +362,11 @@ int runImport(int argc, char** argv) {
     if (failed || *size <= 0) size.reset();
   }
   const bool progressShown = showsProgress(import.verbosity == bulk::Verbosity::Quiet);
-  bulk::ProgressLine progress(std::cerr, progressShown);
+  bulk::ProgressLine progress(standardStreams().err, progressShown);
   // The rows of a regular file are read ahead of the writing on a thread of their own, unless
   // the progress line asks where in the file the reading is.
   import.readAhead = regular && !progressShown;
-  bulk::ProgressLine::Output out(progress, std::cout);
+  bulk::ProgressLine::Output out(progress, standardStreams().out);
   import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
     const std::size_t done = started++;
     progress.update([&] {
@@ -406,7 +407,7 @@ int runExport(int argc, char** argv) {
   console::PosixDisk disk;
   bulk::FileLayer layer(disk);
   return bulk::exportLabels(std::vector<std::string>(argv + optind, argv + argc), exporting, layer.files,
-                            layer.directory, std::cout, std::cerr);
+                            layer.directory, standardStreams().out, standardStreams().err);
 }
 
 int runPrint(int argc, char** argv) {
@@ -466,17 +467,17 @@ int runPrint(int argc, char** argv) {
   bulk::FileLayer layer(disk);
   std::vector<std::string> names;
   if (all) {
-    std::optional<std::vector<std::string>> found = bulk::allLabelNames(layer.directory, std::cerr);
+    std::optional<std::vector<std::string>> found = bulk::allLabelNames(layer.directory, standardStreams().err);
     if (!found) return 1;
     names = std::move(*found);
   } else {
-    names = bulk::namesWithListsRead(std::vector<std::string>(argv + optind, argv + argc), std::cin);
+    names = bulk::namesWithListsRead(std::vector<std::string>(argv + optind, argv + argc), standardStreams().in);
   }
   if (names.empty()) {
     std::fputs(all ? "tagwell print: there is no label file here\n" : "tagwell print: no label file was named\n", stderr);
     return kBadUsage;
   }
-  const std::optional<std::vector<bulk::PrintLabel>> labels = bulk::readLabelsToPrint(names, layer.files, std::cerr);
+  const std::optional<std::vector<bulk::PrintLabel>> labels = bulk::readLabelsToPrint(names, layer.files, standardStreams().err);
   if (!labels) {
     std::fputs("tagwell print: nothing was printed\n", stderr);
     return kBadUsage;
@@ -492,7 +493,7 @@ int runPrint(int argc, char** argv) {
   printer.setUp();
   commandStop.take();
   printer.setWaitWatch(&commandStop);
-  bulk::ProgressLine progress(std::cerr, showsProgress(quiet));
+  bulk::ProgressLine progress(standardStreams().err, showsProgress(quiet));
   const std::size_t total = labels->size() * run.copies;
   run.stopRequested = [&progress, total, done = std::size_t{0}, stop = stopOnSignals()]() mutable {
     ++done;
