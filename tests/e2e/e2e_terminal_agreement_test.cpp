@@ -3,6 +3,9 @@
 // late wrap, straight into libvterm and through tmux, shows the same cells at every step as
 // under xterm-256color.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +95,19 @@ class TerminalAgreementTest : public TagwellTest, public testing::WithParamInter
   struct Run {
     TempDirectory folder;
     std::unique_ptr<PtySession> session;
+    bool throughTmux = false;
+    // tmux's server outlives the client the session ran; it ends with the run, and the
+    // program in its pane with it.
+    ~Run() {
+      if (!throughTmux) return;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const std::string socket = folder.file("tmux.socket");
+        execl("/usr/bin/tmux", "tmux", "-S", socket.c_str(), "kill-server", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (pid > 0) waitpid(pid, nullptr, 0);
+    }
   };
 
   std::unique_ptr<Run> startRun(const Way& way) {
@@ -103,6 +119,7 @@ class TerminalAgreementTest : public TagwellTest, public testing::WithParamInter
                   "TAGWELL_LPT1=" + run->folder.file("LPT1.PRN")};
     launch.directory = run->folder.path();
     const std::string program = std::string("exec env TERM=") + way.term + " " + TAGWELL_BINARY;
+    run->throughTmux = way.throughTmux;
     if (way.throughTmux) {
       // tmux itself draws on an xterm-256color terminal; the program draws on tmux's pane,
       // 80 by 25 without a status line, its description the one under test.
