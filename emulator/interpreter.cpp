@@ -472,6 +472,8 @@ void Interpreter::print(std::uint8_t byte) {
     return;
   }
   const int width = advance();
+  // A character wider than the room between the margins has no place on any line.
+  if (leftMargin_ + width > rightMargin_) return;
   if (x_ + width > rightMargin_) {
     // Past the right margin the printer ends the line by itself.
     carriageReturn();

@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"LeftMargin", k9, "\x1bl\x05" "A\r\nB", {g(0, 360, kPica, U'A'), g(kLine, 360, kPica, U'B')}},
         StreamCase{"RightMarginEndsTheLine", k9, "\x1bQ\x03" "ABCD",
                    {g(0, 0, kPica, U'A'), g(0, 72, kPica, U'B'), g(0, 144, kPica, U'C'), g(kLine, 0, kPica, U'D')}},
+        StreamCase{"ACharacterWiderThanTheMarginsAllowIsNotPrinted", k9, "\x1bQ\x01\x1bW\x01" "A\x1bW\x00" "B"s,
+                   {g(0, 0, kPica, U'B')}},
         StreamCase{"EightyColumnsInOneLine", k9, digits(80) + "\r\n", digitGlyphs(80)},
         StreamCase{"TheEightyFirstOnTheNextLine", k9, digits(81),
                    [] {
