@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bulk/countries.h"
+#include "bulk/address/countries.h"
 #include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
@@ -27,7 +27,7 @@
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
 #include "bulk/vcard_import.h"
-#include "bulk/vcard_reader.h"
+#include "bulk/vcard/vcard_reader.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
 #include "console/quoted.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <ostream>
 
-#include "bulk/csv_rows.h"
+#include "bulk/csv/csv_rows.h"
 #include "bulk/label_names.h"
 #include "console/code_page.h"
 #include "console/directory.h"

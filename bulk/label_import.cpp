@@ -6,14 +6,14 @@
 #include <ostream>
 #include <set>
 
-#include "bulk/address_layouts.h"
-#include "bulk/csv_rows.h"
+#include "bulk/csv/address_layouts.h"
+#include "bulk/csv/csv_rows.h"
 #include "bulk/label_names.h"
 #include "bulk/label_text.h"
 #include "bulk/line_templates.h"
 #include "bulk/read_ahead.h"
-#include "bulk/text_decoding.h"
-#include "bulk/vcard_reader.h"
+#include "bulk/text/text_decoding.h"
+#include "bulk/vcard/vcard_reader.h"
 #include "console/code_page.h"
 #include "console/disk.h"
 #include "console/error_numbers.h"

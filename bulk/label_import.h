@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bulk/address_builder.h"
-#include "bulk/contact.h"
+#include "bulk/address/address_builder.h"
+#include "bulk/address/contact.h"
 
 namespace console {
 class Disk;

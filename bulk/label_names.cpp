@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bulk/label_text.h"
-#include "bulk/text_folding.h"
+#include "bulk/address/text_folding.h"
 #include "console/answer_parsing.h"
 #include "console/code_page.h"
 #include "console/quoted.h"

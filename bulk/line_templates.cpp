@@ -1,6 +1,6 @@
 #include "bulk/line_templates.h"
 
-#include "bulk/text_folding.h"
+#include "bulk/address/text_folding.h"
 #include "console/quoted.h"
 
 namespace bulk {

@@ -5,9 +5,9 @@
 #include <vector>
 #include <ostream>
 
-#include "bulk/address_builder.h"
-#include "bulk/text_decoding.h"
-#include "bulk/vcard_reader.h"
+#include "bulk/address/address_builder.h"
+#include "bulk/text/text_decoding.h"
+#include "bulk/vcard/vcard_reader.h"
 
 namespace bulk {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bulk/address_builder.h"
-#include "bulk/address_layouts.h"
+#include "bulk/address/address_builder.h"
+#include "bulk/csv/address_layouts.h"
 #include "bulk/label_text.h"
 #include "label/label_fields.h"
 

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "bulk/csv_rows.h"
-#include "bulk/text_decoding.h"
+#include "bulk/csv/csv_rows.h"
+#include "bulk/text/text_decoding.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "bulk/address_builder.h"
-#include "bulk/vcard_reader.h"
+#include "bulk/address/address_builder.h"
+#include "bulk/vcard/vcard_reader.h"
 #include "console/code_page.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bulk/address_builder.h"
-#include "bulk/countries.h"
+#include "bulk/address/address_builder.h"
+#include "bulk/address/countries.h"
 
 namespace {
 

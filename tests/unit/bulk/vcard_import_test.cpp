@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "bulk/vcard_import.h"
-#include "bulk/vcard_reader.h"
+#include "bulk/vcard/vcard_reader.h"
 #include "console/code_page.h"
 #include "tests/unit/bulk/bulk_fixture.h"
 

@@ -2,7 +2,7 @@
 // write them, the forms of a line and a value one case at a time, and the errors with the
 // card and line they name.
 
-#include "bulk/vcard_reader.h"
+#include "bulk/vcard/vcard_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bulk/csv_rows.h"
+#include "bulk/csv/csv_rows.h"
 
 #include <csv.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "bulk/text_decoding.h"
+#include "bulk/text/text_decoding.h"
 
 namespace bulk {
 

@@ -1,4 +1,4 @@
-#include "bulk/address_builder.h"
+#include "bulk/address/address_builder.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <string_view>
 
-#include "bulk/countries.h"
-#include "bulk/text_folding.h"
+#include "bulk/address/countries.h"
+#include "bulk/address/text_folding.h"
 
 namespace bulk {
 

@@ -1,4 +1,4 @@
-#include "bulk/text_decoding.h"
+#include "bulk/text/text_decoding.h"
 
 #include <iconv.h>
 

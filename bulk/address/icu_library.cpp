@@ -1,4 +1,4 @@
-#include "bulk/icu_library.h"
+#include "bulk/address/icu_library.h"
 
 #include <dlfcn.h>
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "bulk/contact.h"
+#include "bulk/address/contact.h"
 
 namespace bulk {
 

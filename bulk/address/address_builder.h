@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bulk/contact.h"
+#include "bulk/address/contact.h"
 
 namespace bulk {
 

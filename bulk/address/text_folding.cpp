@@ -1,8 +1,8 @@
-#include "bulk/text_folding.h"
+#include "bulk/address/text_folding.h"
 
 #include <vector>
 
-#include "bulk/icu_library.h"
+#include "bulk/address/icu_library.h"
 
 namespace bulk {
 

@@ -1,12 +1,12 @@
-#include "bulk/address_layouts.h"
+#include "bulk/csv/address_layouts.h"
 
 #include <array>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 
-#include "bulk/text_decoding.h"
-#include "bulk/text_folding.h"
+#include "bulk/text/text_decoding.h"
+#include "bulk/address/text_folding.h"
 #include "console/quoted.h"
 #include "label/label_fields.h"
 

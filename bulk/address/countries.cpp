@@ -1,4 +1,4 @@
-#include "bulk/countries.h"
+#include "bulk/address/countries.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "bulk/icu_library.h"
-#include "bulk/text_folding.h"
+#include "bulk/address/icu_library.h"
+#include "bulk/address/text_folding.h"
 
 namespace bulk {
 

@@ -1,4 +1,4 @@
-#include "bulk/vcard_reader.h"
+#include "bulk/vcard/vcard_reader.h"
 
 #include <iconv.h>
 

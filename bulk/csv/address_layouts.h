@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bulk/contact.h"
-#include "bulk/csv_rows.h"
+#include "bulk/address/contact.h"
+#include "bulk/csv/csv_rows.h"
 
 namespace bulk {
 
