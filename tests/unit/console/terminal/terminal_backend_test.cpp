@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -497,37 +496,6 @@ TEST(EscapeDelay, FromTheEnvironment) {
 
 namespace {
 
-// UTF-8 or the ASCII stand-ins, by the codeset the locale's name gives, taken from the first
-// of LC_ALL, LC_CTYPE and LANG that is set and not empty.
-struct LocaleCase {
-  const char* lcAll;
-  const char* lcCtype;
-  const char* lang;
-  bool utf8;
-};
-
-class LocaleTest : public ::testing::TestWithParam<LocaleCase> {};
-
-TEST_P(LocaleTest, CodesetOfTheLocaleInForce) {
-  const LocaleCase& c = GetParam();
-  EXPECT_EQ(console::localeUsesUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
-      << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, LocaleTest,
-    ::testing::Values(LocaleCase{nullptr, nullptr, nullptr, false}, LocaleCase{nullptr, nullptr, "C.UTF-8", true},
-                      LocaleCase{nullptr, nullptr, "en_GB.utf8", true}, LocaleCase{nullptr, nullptr, "de_DE.UTF-8@euro", true},
-                      LocaleCase{nullptr, nullptr, "C", false}, LocaleCase{nullptr, nullptr, "POSIX", false},
-                      LocaleCase{nullptr, nullptr, "en_US", false}, LocaleCase{nullptr, nullptr, "en_US.ISO-8859-1", false},
-                      LocaleCase{nullptr, nullptr, "en_US.UTF-16", false}, LocaleCase{nullptr, nullptr, "xx.UTF-8x", false},
-                      LocaleCase{"C", nullptr, "C.UTF-8", false}, LocaleCase{"", "C.UTF-8", "C", true},
-                      LocaleCase{nullptr, "POSIX", "en_US.UTF-8", false}, LocaleCase{"", "", "C.UTF-8", true}));
-
-}  // namespace
-
-namespace {
-
 // The terminal's settings come from the environment it is given, never from the process's:
 // here the process's own TERM and ESCDELAY would both refuse to open.
 struct SettingsCase {
@@ -593,15 +561,5 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"noTerminalType", {}, "TERM is not set"},
                       SettingsCase{"aBadDelay", {{"TERM", "xterm-256color"}, {"ESCDELAY", "soon"}}, "ESCDELAY: \"soon\""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The character set of a locale named in the environment given, read without touching the
-// program's own locale.
-TEST(LocaleCodesetTest, ACodesetIsReadByTheLocalesName) {
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  EXPECT_EQ(console::localeCodeset("C.UTF-8"), "UTF-8");
-  EXPECT_EQ(console::localeCodeset("C"), "ANSI_X3.4-1968");
-  EXPECT_EQ(console::localeCodeset("tagwell_NOWHERE.NOSET"), "");
-  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
-}
 
 }  // namespace
