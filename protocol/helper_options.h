@@ -4,6 +4,7 @@
 // the same meaning. The helper's refusal of a setting names that option (see
 // protocol/messages.h), which the port maps back to its variable through the same table.
 
+#include <cstddef>
 #include <string_view>
 
 namespace render_protocol {
@@ -26,10 +27,21 @@ inline constexpr SettingVariable kSettingVariables[] = {{"TAGWELL_STOCK", "--sto
                                                         {"TAGWELL_STOCK_FIT", "--fit"},
                                                         {"TAGWELL_PRINTER_MODEL", "--model"}};
 
+// Whether a text names the variable as a word of its own (TAGWELL_STOCK_FIT does not name
+// TAGWELL_STOCK).
+constexpr bool namesVariable(std::string_view text, std::string_view variable) {
+  const auto partOfName = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  for (std::size_t at = text.find(variable); at != std::string_view::npos; at = text.find(variable, at + 1)) {
+    const std::size_t end = at + variable.size();
+    if ((at == 0 || !partOfName(text[at - 1])) && (end == text.size() || !partOfName(text[end]))) return true;
+  }
+  return false;
+}
+
 // Whether a text (a help) names every one of the variables.
 constexpr bool namesEverySettingVariable(std::string_view text) {
   for (const SettingVariable& s : kSettingVariables) {
-    if (text.find(s.variable) == std::string_view::npos) return false;
+    if (!namesVariable(text, s.variable)) return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "protocol/frames.h"
+#include "protocol/helper_options.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -145,6 +146,26 @@ TEST(Messages, TheVersionAndARefusalReadFromAnyPayload) {
   const protocol::Refusal untabbed = protocol::readRefusal("cannot use it");
   EXPECT_EQ(untabbed.option, "cannot use it");
   EXPECT_EQ(untabbed.message, "cannot use it");
+}
+
+}  // namespace
+
+namespace {
+
+// The help of the label program is checked against the table of the emulated printer's
+// settings as it is compiled; the check must see a variable named only as part of another.
+TEST(SettingVariables, AHelpNamesEachAsAWordOfItsOwn) {
+  EXPECT_TRUE(render_protocol::namesVariable("TAGWELL_STOCK, TAGWELL_STOCK_FIT", "TAGWELL_STOCK"));
+  EXPECT_TRUE(render_protocol::namesVariable("TAGWELL_STOCK", "TAGWELL_STOCK"));
+  EXPECT_FALSE(render_protocol::namesVariable("TAGWELL_STOCK_FIT TAGWELL_STOCK_START", "TAGWELL_STOCK"));
+  EXPECT_FALSE(render_protocol::namesVariable("XTAGWELL_STOCK", "TAGWELL_STOCK"));
+  std::string every;
+  for (const render_protocol::SettingVariable& s : render_protocol::kSettingVariables) {
+    every += std::string(s.variable) + "\n";
+  }
+  EXPECT_TRUE(render_protocol::namesEverySettingVariable(every));
+  EXPECT_FALSE(render_protocol::namesEverySettingVariable(every.substr(every.find('\n') + 1)))
+      << "without its first variable";
 }
 
 }  // namespace
