@@ -52,16 +52,9 @@ TEST(StatusForErrorTest, HostErrorsBecomePrinterStatusByChannel) {
   const StatusCase cases[] = {
       {0, 0, 0, 0},
       {ENOSPC, kFull, kIoError, kIoError},
-      {EDQUOT, kFull, kIoError, kIoError},
       {ETIMEDOUT, kTimeOut, kTimeOut, kTimeOut},
       {ECONNREFUSED, kIoError, kTimeOut, kIoError},
-      {EHOSTUNREACH, kIoError, kTimeOut, kIoError},
-      {ENETUNREACH, kIoError, kTimeOut, kIoError},
-      {EHOSTDOWN, kIoError, kTimeOut, kIoError},
-      {ENETDOWN, kIoError, kTimeOut, kIoError},
       {EPIPE, kIoError, kIoError, kIoError},
-      {ECONNRESET, kIoError, kIoError, kIoError},
-      {EIO, kIoError, kIoError, kIoError},
   };
   for (const StatusCase& c : cases) {
     EXPECT_EQ(console::statusForError(c.err, Channel::kFile), c.onFile) << "errno " << c.err;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "system/settings.h"
+#include "tests/support/process_variables.h"
 
 namespace {
 
@@ -68,29 +68,11 @@ host::Environment environmentOf(Variables variables) {
   };
 }
 
-// The process's own locale variables name another locale than every case below expects, so
-// a reading of them shows.
+// The process's own locale names another locale than every case below expects, so a reading
+// of it shows.
 class ProcessLocale : public ::testing::Test {
- protected:
-  ProcessLocale() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_ADDRESS", "LANG"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-  }
-  ~ProcessLocale() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  testing_support::ProcessVariables process_{{{"LC_ALL", "C.UTF-8"}}};
 };
 
 struct CodesetCase {

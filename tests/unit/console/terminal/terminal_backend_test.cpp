@@ -24,6 +24,7 @@
 #include "console/code_page.h"
 #include "console/screen.h"
 #include "console/terminal/terminal.h"
+#include "tests/support/process_variables.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/console/terminal/terminal_test_vterm.h"
 
@@ -507,27 +508,8 @@ struct SettingsCase {
 void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 
 class SettingsTest : public BackendTest, public ::testing::WithParamInterface<SettingsCase> {
- protected:
-  SettingsTest() {
-    for (const char* name : {"TERM", "ESCDELAY"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ::setenv("TERM", "tagwell-no-such-terminal", 1);
-    ::setenv("ESCDELAY", "never", 1);
-  }
-  ~SettingsTest() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::ProcessVariables process_{{{"TERM", "tagwell-no-such-terminal"}, {"ESCDELAY", "never"}}};
 };
 
 TEST_P(SettingsTest, TheTerminalReadsTheEnvironmentItIsGiven) {
