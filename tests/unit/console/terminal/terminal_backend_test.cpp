@@ -283,6 +283,39 @@ TEST_F(BackendTest, KeysArriveAsTypedInRawMode) {
   EXPECT_EQ(*escape, Key::character(27));
 }
 
+// Typed characters arrive in the character set of the locale the entry read: an é typed in
+// it is the code page's é; with none given, or a plain ASCII locale, terminals send UTF-8.
+struct CodesetCase {
+  const char* name;
+  std::optional<std::string> codeset;
+  std::string typed;  // é in that set
+};
+
+void PrintTo(const CodesetCase& c, std::ostream* out) { *out << c.name; }
+
+class InputCodesetTest : public BackendTest, public ::testing::WithParamInterface<CodesetCase> {};
+
+TEST_P(InputCodesetTest, ACharacterTypedInTheLocalesSetArrivesAsItsCode) {
+  auto o = options();
+  o.codeset = GetParam().codeset;
+  TerminalBackend backend(o);
+  backend.open();
+  type(GetParam().typed + "x");
+  for (const Key& want : {Key::character(130), Key::character('x')}) {
+    const auto key = backend.waitKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(*key, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, InputCodesetTest,
+                         ::testing::Values(CodesetCase{"noneGiven", std::nullopt, "\xc3\xa9"},
+                                           CodesetCase{"utf8", "UTF-8", "\xc3\xa9"},
+                                           CodesetCase{"plainAscii", "ANSI_X3.4-1968", "\xc3\xa9"},
+                                           CodesetCase{"latin1", "ISO-8859-1", "\xe9"},
+                                           CodesetCase{"latin9", "ISO-8859-15", "\xe9"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BackendTest, BreakSignalCutsTheWaitShortAndKeepsTypeAhead) {
   TerminalBackend backend(options());
   backend.open();
