@@ -32,6 +32,19 @@ struct LoadedLocale {
   locale_t locale;
 };
 
+// Whether a locale's name says it uses UTF-8.
+bool namesUtf8(const std::string& localeName) {
+  std::string_view codeset = localeName;
+  const std::size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  const auto named = [&](std::string_view want) {
+    return codeset.size() == want.size() && strncasecmp(codeset.data(), want.data(), want.size()) == 0;
+  };
+  return named("UTF-8") || named("utf8");
+}
+
 }  // namespace
 
 Environment processEnvironment() {
@@ -50,18 +63,6 @@ std::optional<std::string> localeName(const Environment& environment, const char
   const char* name = firstNamed(text(lcAll), text(own), text(lang));
   if (name == nullptr) return std::nullopt;
   return std::string(name);
-}
-
-bool namesUtf8(const std::string& localeName) {
-  std::string_view codeset = localeName;
-  const std::size_t dot = codeset.find('.');
-  if (dot == std::string_view::npos) return false;
-  codeset = codeset.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  const auto named = [&](std::string_view want) {
-    return codeset.size() == want.size() && strncasecmp(codeset.data(), want.data(), want.size()) == 0;
-  };
-  return named("UTF-8") || named("utf8");
 }
 
 bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {

@@ -21,10 +21,8 @@ Environment processEnvironment();
 // nothing when none is (the C locale). An empty environment has none set.
 std::optional<std::string> localeName(const Environment& environment, const char* category);
 
-// Whether a locale's name says it uses UTF-8: only its codeset tells
-// (language[_territory][.codeset][@modifier]).
-bool namesUtf8(const std::string& localeName);
-// The same for LC_ALL, LC_CTYPE and LANG as given (nullptr: not set).
+// Whether the locale that LC_ALL, LC_CTYPE and LANG as given (nullptr: not set) name uses
+// UTF-8, by its name: only its codeset tells (language[_territory][.codeset][@modifier]).
 bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 // Whether the environment's LC_CTYPE locale uses UTF-8, by its name alone: loading the
 // locale would cost every start a few files and a third of a megabyte of tables.
