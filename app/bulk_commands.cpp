@@ -33,6 +33,7 @@
 #include "console/quoted.h"
 #include "console/printer.h"
 #include "label/label_fields.h"
+#include "system/settings.h"
 
 namespace app {
 
@@ -328,7 +329,7 @@ int runImport(int argc, char** argv) {
   }
   if (optind + 1 != argc) return refuse("import", "name one CSV or vCard file, or - for standard input");
   if (import.header && !import.columns) return refuse("import", "--header goes with --columns");
-  import.address.homeCountry = homeCountry ? *homeCountry : bulk::localeCountry();
+  import.address.homeCountry = homeCountry ? *homeCountry : host::addressCountry(host::processEnvironment());
 
   const std::string source = argv[optind];
   std::ifstream file;
@@ -484,7 +485,7 @@ int runPrint(int argc, char** argv) {
   }
   console::PrinterSetup ports;
   try {
-    ports = console::openPrinterPorts(console::processEnvironment());
+    ports = console::openPrinterPorts(host::processEnvironment());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tagwell print: %s\n", console::escapedControls(error.what()).c_str());
     return 1;

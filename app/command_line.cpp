@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/quoted.h"
+#include "protocol/helper_options.h"
 
 namespace app {
 
@@ -46,6 +47,8 @@ constexpr const char* kHelp =
     "option.\n"
     "The screens, the label files and every error number are described in\n"
     "tagwell(1): run 'man tagwell'.\n";
+// The emulated printer's settings the help lists are those the ports pass to the helper.
+static_assert(render_protocol::namesEverySettingVariable(kHelp));
 
 constexpr const char* kVersion =
     "tagwell " TAGWELL_VERSION "\n"

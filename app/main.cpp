@@ -24,6 +24,7 @@
 #include "console/terminal/terminal.h"
 #include "console/text_file.h"
 #include "label/label_program.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ int finishPrinters(const std::array<console::Printer*, 3>& printers, int status)
     const console::JobFailure failure = printers[i]->finish();
     if (failure.status == 0) continue;
     const std::uint16_t number = console::Printer::errorForStatus(failure.status);
-    std::fprintf(stderr, "tagwell: LPT%zu: error %u %s: %s\n", i + 1, static_cast<unsigned>(number),
-                 console::errorText(number), console::escapedControls(failure.message).c_str());
+    std::fprintf(stderr, "tagwell: LPT%zu: %s: %s\n", i + 1, console::errorMessage(number).c_str(),
+                 console::escapedControls(failure.message).c_str());
     if (status == 0) status = 1;
   }
   return status;
@@ -92,7 +93,7 @@ int finishPrinters(const std::array<console::Printer*, 3>& printers, int status)
 
 int runTagwell() {
   // The one source of the settings from outside, for every component that reads one.
-  const console::Environment environment = console::processEnvironment();
+  const host::Environment environment = host::processEnvironment();
   console::PrinterSetup ports;
   try {
     ports = console::openPrinterPorts(environment);
@@ -103,6 +104,8 @@ int runTagwell() {
 
   console::TerminalBackend::Options terminalOptions;
   terminalOptions.environment = environment;
+  // The character set typed characters arrive in, from the locale the environment names.
+  terminalOptions.codeset = host::ctypeCodeset(environment);
   console::TerminalBackend terminal{terminalOptions};
   TerminalClock clock{terminal};
   console::Screen screen{clock, terminal};

@@ -76,8 +76,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
         }
       }
     } catch (const console::RunError& error) {
-      err << kProgram << "the current directory cannot be read: error " << error.number << " "
-          << console::errorText(error.number) << "\n";
+      err << kProgram << "the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
       return 1;
     }
   }
@@ -100,8 +99,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
       files.closeAll();
     } catch (const console::RunError& error) {
       files.abandonAll();
-      err << kProgram << name.host << ": error " << error.number << " " << console::errorText(error.number)
-          << "; left out\n";
+      err << kProgram << name.host << ": " << console::errorMessage(error.number) << "; left out\n";
       status = 1;
       continue;
     }

@@ -219,7 +219,7 @@ std::set<std::string> namesInDirectory(console::Disk& disk) {
 }
 
 std::string errorDescription(const console::RunError& error) {
-  return "error " + std::to_string(error.number) + " " + console::errorText(error.number);
+  return console::errorMessage(error.number);
 }
 
 std::string plural(std::size_t count, const char* one, const char* many) {

@@ -20,7 +20,7 @@ constexpr const char* kProgram = "tagwell print: ";
 constexpr const char* kCodeWords[] = {"enhanced", "alternate", "elite", "condensed", "reset"};
 
 std::string describe(const console::RunError& error) {
-  return "error " + std::to_string(error.number) + " " + console::errorText(error.number);
+  return console::errorMessage(error.number);
 }
 
 std::string copiesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " copy" : " copies"); }

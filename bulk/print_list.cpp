@@ -19,8 +19,7 @@ std::optional<std::vector<std::string>> allLabelNames(console::Directory& direct
       }
     }
   } catch (const console::RunError& error) {
-    err << "tagwell print: the current directory cannot be read: error " << error.number << " "
-        << console::errorText(error.number) << "\n";
+    err << "tagwell print: the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
     return std::nullopt;
   }
   return names;

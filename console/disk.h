@@ -1,7 +1,8 @@
 #pragma once
 // The host's file system as the text files and the directory use it: a few operations on
 // the files of one drive's directory, each reporting the host's own error code (errno, 0 for
-// success). The codes become the program's error numbers at one place, toErrorNumber.
+// success). The codes become the program's error numbers at one place, toErrorNumber
+// (console/host_errors.h).
 //
 // A file is saved safely: its blocks go to a new temporary file beside it, which is flushed
 // and then renamed over the file of that name in one step, so that a failed save leaves the
@@ -15,30 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "console/host_errors.h"
+
 namespace console {
 
 constexpr std::size_t kBlockSize = 128;
 using Block = std::span<std::uint8_t, kBlockSize>;
 using ConstBlock = std::span<const std::uint8_t, kBlockSize>;
-
-// What a disk operation was doing when the host refused it; the same host error means a
-// different failure of the program depending on it.
-enum class DiskOp : std::uint8_t {
-  OpenForReading,
-  ReadBlock,
-  Create,     // creating the temporary file of a save
-  WriteBlock, // also the flush and the rename that end a save
-  Remove,
-  Inspect,    // finding out whether a file exists
-  List,
-};
-
-// The program's error number for a host error code, or 0 for a failure that needs no report
-// (a file to be deleted that is already gone).
-int toErrorNumber(int err, DiskOp op);
-
-// Raises the error number of a host error that is to be reported.
-[[noreturn]] void raiseDiskError(int err, DiskOp op);
 
 // Whether a host name names a file in the directory itself: not empty, not "." or "..",
 // without a "/" or a NUL byte. A typed name never reaches outside the current directory.

@@ -30,4 +30,6 @@ const char* errorText(std::uint16_t number) {
   return "Unprintable error";
 }
 
+std::string errorMessage(std::uint16_t number) { return "error " + std::to_string(number) + " " + errorText(number); }
+
 }  // namespace console

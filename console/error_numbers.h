@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace console {
 
@@ -62,5 +63,8 @@ std::span<const ErrorRow> errorTable();
 
 // The text the report shows for a number.
 const char* errorText(std::uint16_t number);
+
+// An error as the commands tell it in words: "error 61 Disk full".
+std::string errorMessage(std::uint16_t number);
 
 }  // namespace console

@@ -11,22 +11,13 @@
 #include <cstring>
 #include <tuple>
 
+#include "system/write_all.h"
+
 namespace emulator {
 
 namespace {
 
 constexpr std::size_t kBuffer = 1 << 16;
-
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Copies the first `size` bytes of `from` to `to`, in the kernel where it can.
 bool copyBytes(int from, int to, off_t size) {
@@ -41,7 +32,7 @@ bool copyBytes(int from, int to, off_t size) {
     while (at < size) {
       const ssize_t got = ::pread(from, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(size - at)), at);
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0 || !writeAll(to, buffer, static_cast<std::size_t>(got))) return false;
+      if (got <= 0 || !host::writeAll(to, buffer, static_cast<std::size_t>(got)).whole()) return false;
       at += got;
     }
   }
@@ -61,8 +52,8 @@ struct GrowingPdf::Body {
 
   bool flush() {
     if (error != 0) return false;
-    if (!writeAll(fd, buffer.data(), buffer.size())) {
-      error = errno != 0 ? errno : EIO;
+    if (const host::Written out = host::writeAll(fd, buffer.data(), buffer.size()); !out.whole()) {
+      error = out.error;
       return false;
     }
     written += static_cast<off_t>(buffer.size());
@@ -138,7 +129,7 @@ std::optional<GrowingPdf::Failure> GrowingPdf::publish(const std::vector<Page>& 
     const int fd = ::mkstemp(temporary.data());
     const auto fail = [&](int error, const std::string& what) {
       const std::string message = std::to_string(error) + "\t" + what + ": " + std::strerror(error);
-      std::ignore = writeAll(report[1], reinterpret_cast<const unsigned char*>(message.data()), message.size());
+      std::ignore = host::writeAll(report[1], message.data(), message.size());
       if (fd >= 0) std::ignore = ::unlink(temporary.c_str());  // best effort: the failure is reported
       ::_exit(1);
     };

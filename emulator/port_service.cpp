@@ -7,7 +7,6 @@
 #include <span>
 #include <string_view>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -18,32 +17,19 @@
 #include <vector>
 
 #include "console/printer_port.h"
-#include "console/render_protocol.h"
 #include "emulator/growing_pdf.h"
+#include "protocol/frames.h"
+#include "protocol/messages.h"
+#include "system/write_all.h"
 
 namespace emulator {
 
-namespace protocol = console::render_protocol;
+namespace protocol = render_protocol;
 
 namespace {
 
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool writeFrame(int fd, char kind, std::string_view payload) {
-  const std::string bytes = protocol::frame(kind, payload);
-  return writeAll(fd, bytes.data(), bytes.size());
-}
+// Sends a whole frame; false when the port has gone.
+bool send(int fd, const std::string& frame) { return host::writeAll(fd, frame.data(), frame.size()).whole(); }
 
 // The port's frames as they come on `fd`.
 class FrameSource {
@@ -67,11 +53,9 @@ class FrameSource {
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(protocol::kLongestBytes + protocol::kHeaderSize);
 };
 
-// The stock's page as the port is told it: "WIDTH HEIGHT" in points.
-std::string pageSizeOf(const Stock& stock) {
-  char size[64];
-  std::snprintf(size, sizeof size, "%.3f %.3f", stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch);
-  return size;
+// The stock's page as the port is told it, in points.
+protocol::PageSize pageSizeOf(const Stock& stock) {
+  return {stock.pageWidth * kPointsPerInch, stock.pageHeight * kPointsPerInch};
 }
 
 std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, const std::vector<Page>& pages,
@@ -87,14 +71,9 @@ std::string pdfOf(const EmulatedPrinter& printer, const Renderer& renderer, cons
   return pdf;
 }
 
-// A report of a fitted label is a line; a first line of absurd length is not sent whole.
-constexpr std::size_t kLongestReport = 1024;
-
 // Every failure to write the file is a device fault of the port, a full disk too: the disk is
 // not the printer's paper tray.
-std::string failure(const std::string& message) {
-  return std::string(1, static_cast<char>(console::printer_status::kIoError)) + message;
-}
+protocol::Failure failure(const std::string& message) { return {console::printer_status::kIoError, message}; }
 
 // Whether `name` is one mkstemp makes beside `base`: the base, a dot and six letters or digits.
 bool isTemporaryOf(std::string_view name, std::string_view base) {
@@ -150,16 +129,16 @@ class Service {
   // port cannot be answered.
   // The labels fitted since the last answer go first, one frame each.
   bool endJob(bool finishing) {
-    std::optional<std::string> failed;
+    std::optional<protocol::Failure> failed;
     try {
       failed = mode_ == ServeMode::kFile ? writeFile(finishing) : sendDocuments(finishing);
     } catch (const std::exception& error) {
       failed = failure(error.what());
     }
     for (const FitReport& r : takeReports()) {
-      if (!writeFrame(out_, protocol::kReport, r.describe().substr(0, kLongestReport))) return false;
+      if (!send(out_, protocol::reportFrame(r.describe()))) return false;
     }
-    return failed ? writeFrame(out_, protocol::kFailed, *failed) : writeFrame(out_, protocol::kReady, "");
+    return send(out_, failed ? protocol::failureFrame(*failed) : protocol::jobDoneFrame());
   }
 
   // The labels whose text was fitted since the last call, for the port to report.
@@ -169,7 +148,7 @@ class Service {
   // The file with every page so far, when the job printed something: what finished is in the
   // file's document already, the open pages are drawn after them in the copy that is put in
   // the file's place (see GrowingPdf).
-  std::optional<std::string> writeFile(bool finishing) {
+  std::optional<protocol::Failure> writeFile(bool finishing) {
     printer_.flushLine();
     if (finishing) printer_.finish();
     if (printer_.inked() == writtenInk_) return std::nullopt;
@@ -183,7 +162,7 @@ class Service {
   // the last job left unfinished is cut off with it, so the rest of its text comes on a
   // label of its own. On sheets, each sheet that is full, and at the end the partial one.
   // A page nothing printed on is not sent.
-  std::optional<std::string> sendDocuments(bool finishing) {
+  std::optional<protocol::Failure> sendDocuments(bool finishing) {
     printer_.flushLine();
     if (finishing) {
       printer_.finish();
@@ -204,8 +183,8 @@ class Service {
   }
 
   bool sendDocument(const std::vector<Page>& pages) {
-    return writeFrame(out_, protocol::kDocument,
-                      pageSizeOf(printer_.stock()) + "\n" + pdfOf(printer_, renderer_, pages, options_, reports_));
+    return send(out_, protocol::documentFrame(pageSizeOf(printer_.stock()),
+                                              pdfOf(printer_, renderer_, pages, options_, reports_)));
   }
 
   ServeMode mode_;
@@ -225,7 +204,7 @@ class Service {
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
               int in, int out, const RenderOptions& options) {
   if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
-  if (!writeFrame(out, protocol::kReady, std::string(protocol::kVersion) + "\n" + pageSizeOf(printer.stock()))) return 1;
+  if (!send(out, protocol::greetingFrame(pageSizeOf(printer.stock())))) return 1;
   Service service(mode, printer, renderer, outputPath, out, options);
   FrameSource frames(in);
   for (;;) {

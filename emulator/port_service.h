@@ -1,5 +1,5 @@
 #pragma once
-// tagwell-render as the helper of a printer port (see console/render_protocol.h): it reads the
+// tagwell-render as the helper of a printer port (see protocol/frames.h): it reads the
 // port's frames from one descriptor and answers on another, keeping the emulated printer's
 // state for the whole run of the program.
 

@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "console/environment.h"
-#include "console/render_protocol.h"
 #include "emulator/emulated_printer.h"
 #include "emulator/label_fit.h"
 #include "emulator/label_starts.h"
@@ -27,6 +25,9 @@
 #include "emulator/port_service.h"
 #include "emulator/render_settings.h"
 #include "emulator/renderer.h"
+#include "protocol/messages.h"
+#include "system/settings.h"
+#include "system/write_all.h"
 
 namespace {
 
@@ -164,17 +165,6 @@ std::optional<Refusal> parseOption(Options& o, int option, const char* value) {
   }
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "tagwell-render: %s\n", message.c_str());
   return status;
@@ -297,12 +287,12 @@ class Output {
   // Kept until a buffer's worth has come: cairo hands its output over in small pieces.
   bool write(const unsigned char* data, std::size_t size) {
     if (buffer_.size() + size > kBuffer && !flush()) return false;
-    if (size >= kBuffer) return writeAll(fd_, data, size);
+    if (size >= kBuffer) return host::writeAll(fd_, data, size).whole();
     buffer_.insert(buffer_.end(), data, data + size);
     return true;
   }
   bool flush() {
-    const bool written = writeAll(fd_, buffer_.data(), buffer_.size());
+    const bool written = host::writeAll(fd_, buffer_.data(), buffer_.size()).whole();
     buffer_.clear();
     return written;
   }
@@ -421,10 +411,9 @@ int render(const Options& o, const Stock& stock) {
 // setting; the rest as for the command.
 int refuse(const Options& o, const Refusal& refusal) {
   if (!o.serve) return fail((refusal.option.empty() ? "" : refusal.option + ": ") + refusal.message, refusal.status);
-  const std::string frame = console::render_protocol::frame(console::render_protocol::kRefused,
-                                                            refusal.option + "\t" + refusal.message);
+  const std::string frame = render_protocol::refusalFrame({refusal.option, refusal.message});
   // The port reads a missing answer as a refusal.
-  std::ignore = writeAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(frame.data()), frame.size());
+  std::ignore = host::writeAll(STDOUT_FILENO, frame.data(), frame.size());
   return refusal.status;
 }
 
@@ -463,7 +452,7 @@ int run(int argc, char** argv) {
   if (refused) return refuse(o, *refused);
   if (optind < argc) o.input = argv[optind];
   // The settings from outside come from the one environment the entry reads.
-  const console::Environment environment = console::processEnvironment();
+  const host::Environment environment = host::processEnvironment();
   const std::string folder = templateFolder(environment(kTemplatesVariable));
   if (o.listStock) return listStock(folder);
   if (o.serve == ServeMode::kFile && o.output.empty()) return refuse(o, {"--output", "--serve=file needs -o PATH"});

@@ -1,9 +1,5 @@
 #include "bulk/address/countries.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-
 #include <mutex>
 #include <unordered_map>
 
@@ -156,15 +152,6 @@ std::optional<std::string> countryName(std::string_view code) {
   std::string name = displayCountry(*icu, ("_" + std::string(code)).c_str(), "en");
   if (name.empty()) return std::nullopt;
   return name;
-}
-
-std::string localeCountry() {
-  const locale_t address = newlocale(LC_ADDRESS_MASK, "", static_cast<locale_t>(nullptr));
-  if (address == static_cast<locale_t>(nullptr)) return {};
-  std::string code = nl_langinfo_l(_NL_ADDRESS_COUNTRY_AB2, address);
-  freelocale(address);
-  if (code.size() != 2) return {};
-  return code;
 }
 
 LocalityOrder localityOrder(std::string_view code) {

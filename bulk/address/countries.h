@@ -17,9 +17,6 @@ std::optional<std::string> countryCode(std::string_view written);
 // The English name of the country a two-letter code stands for, or nothing for no country.
 std::optional<std::string> countryName(std::string_view code);
 
-// The country of the locale's LC_ADDRESS category (its two-letter code), or empty.
-std::string localeCountry();
-
 // How the locality of an address is written.
 enum class LocalityOrder : std::uint8_t {
   CityRegionPostcode,          // Springfield IL 62704

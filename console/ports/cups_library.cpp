@@ -1,24 +1,18 @@
 #include "console/ports/cups_library.h"
 
-#include <dlfcn.h>
+#include "system/shared_library.h"
 
 namespace console {
 
 std::unique_ptr<const CupsLibrary> loadCupsLibrary(const char* name, std::string& error) {
-  error.clear();
   // Never closed: libcups keeps threads and handlers of its own.
-  void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    error = std::string(name) + " cannot be loaded (" + (why != nullptr ? why : "not found") + ")";
-    return nullptr;
-  }
+  void* handle = host::openLibrary(name, error);
+  if (handle == nullptr) return nullptr;
   auto library = std::make_unique<CupsLibrary>();
-#define TAGWELL_CUPS_LOOKUP(function)                                                              \
-  library->function = reinterpret_cast<decltype(library->function)>(::dlsym(handle, #function)); \
-  if (library->function == nullptr) {                                                            \
-    error = std::string(name) + " has no " #function ": it is too old";                          \
-    return nullptr;                                                                              \
+#define TAGWELL_CUPS_LOOKUP(function)                                       \
+  if (!host::findFunction(handle, #function, library->function)) {          \
+    error = std::string(name) + " has no " #function ": it is too old";     \
+    return nullptr;                                                         \
   }
   TAGWELL_CUPS_FUNCTIONS(TAGWELL_CUPS_LOOKUP)
 #undef TAGWELL_CUPS_LOOKUP

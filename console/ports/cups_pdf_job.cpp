@@ -127,7 +127,7 @@ std::uint8_t CupsPdfOutlet::takesJobs(double width, double height) {
   return queueTakesSize(c, width, height) ? 0 : printer_status::kIoError;
 }
 
-std::uint8_t CupsPdfOutlet::print(const RenderedDocument& document) {
+std::uint8_t CupsPdfOutlet::print(const render_protocol::Document& document) {
   const SigpipeHeld held;
   const CupsLibrary& cups = cups_;
   const Connection c(cups, queue_, timeout_, watch_);

@@ -24,7 +24,7 @@ class CupsPdfOutlet final : public DocumentOutlet {
   std::uint8_t takesJobs(double width, double height) override;
   // A queue or server that cannot be reached is a time-out, a job that CUPS breaks off or
   // refuses an I/O error.
-  std::uint8_t print(const RenderedDocument& document) override;
+  std::uint8_t print(const render_protocol::Document& document) override;
   // A connection gives up at once when a request to end comes.
   void setWaitWatch(WaitWatch* watch) override { watch_ = watch; }
 

@@ -54,13 +54,10 @@ PortResult DevicePrinterPort::sendTestingLines(std::span<const std::uint8_t> byt
     int lines = 0;
     std::uint8_t status = ::ioctl(fd_, LPGETSTATUS, &lines) == 0 ? statusFromPrinterLines(lines) : 0;
     if (written.written == 0) {
-      if (written.error == ETIMEDOUT) {
-        status |= printer_status::kTimeOut;
-      } else if (!statusStopsOutput(status)) {
-        // The lines had cleared again by the time they were read; the write's own error says
-        // what went wrong.
-        status |= statusForError(written.error, Channel::kFile);
-      }
+      // A time-out always counts; otherwise the write's own error says what went wrong only
+      // when the lines had cleared again by the time they were read.
+      const std::uint8_t failed = statusForError(written.error, Channel::kFile);
+      if ((failed & printer_status::kTimeOut) != 0 || !statusStopsOutput(status)) status |= failed;
       return {i, status};
     }
     if (statusStopsOutput(status)) return {i, status};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "console/ports/port_write.h"
+#include "system/write_all.h"
 
 namespace console {
 
@@ -47,20 +48,9 @@ PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
     if (const int error = openCurrent(); error != 0) return {0, statusForError(error, Channel::kFile)};
     checkName_ = false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      const int error = n < 0 ? errno : EIO;
-      checkName_ = true;
-      return {done, statusForError(error, Channel::kFile)};
-    }
-  }
-  return {done, 0};
+  const host::Written written = host::writeAll(fd_, bytes.data(), bytes.size());
+  if (!written.whole()) checkName_ = true;
+  return {written.count, statusForError(written.error, Channel::kFile)};
 }
 
 }  // namespace console

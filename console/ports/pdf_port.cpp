@@ -78,7 +78,7 @@ void PdfPrinterPort::finishJob(bool finishing) {
   RenderHelper::Answer answer = helper_->endJob(finishing);
   if (helper_->ending()) return;
   for (std::string& report : answer.reports) reports_.push_back(std::move(report));
-  for (const RenderedDocument& document : answer.documents) {
+  for (const render_protocol::Document& document : answer.documents) {
     const std::uint8_t status = outlet_ ? outlet_->print(document) : printer_status::kIoError;
     if (status != 0 && answer.status == 0) {
       answer.status = status;

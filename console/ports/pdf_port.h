@@ -25,7 +25,7 @@ class DocumentOutlet {
   // (in points) now; otherwise the status of why not.
   virtual std::uint8_t takesJobs(double width, double height) = 0;
   // Prints one document; 0 or the printer status of the failure.
-  virtual std::uint8_t print(const RenderedDocument& document) = 0;
+  virtual std::uint8_t print(const render_protocol::Document& document) = 0;
   // What the outlet's waits watch (see PrinterPort::setWaitWatch): they give up when a
   // request to end comes; the port answers it once they have.
   virtual void setWaitWatch(WaitWatch* /*watch*/) {}

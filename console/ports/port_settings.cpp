@@ -21,7 +21,7 @@
 #include "console/ports/pdf_port.h"
 #include "console/ports/render_helper.h"
 #include "console/ports/socket_port.h"
-#include "console/render_protocol.h"
+#include "protocol/helper_options.h"
 
 namespace console {
 
@@ -37,17 +37,6 @@ constexpr std::string_view kCupsPrefix = "cups:";
 constexpr std::string_view kPdfPrefix = "pdf:";
 constexpr std::string_view kCupsPdfPrefix = "cups-pdf:";
 constexpr const char* kRenderVariable = "TAGWELL_RENDER";
-// The emulated printer's settings, shared by every pdf: and cups-pdf: port, each with the
-// helper's option it is passed as.
-struct EmulatorVariable {
-  const char* variable;
-  const char* option;
-};
-constexpr EmulatorVariable kEmulatorVariables[] = {{"TAGWELL_STOCK", "--stock"},
-                                                   {"TAGWELL_STOCK_OFFSET", "--offset"},
-                                                   {"TAGWELL_STOCK_START", "--start"},
-                                                   {"TAGWELL_STOCK_FIT", "--fit"},
-                                                   {"TAGWELL_PRINTER_MODEL", "--model"}};
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;
 constexpr const char* kNotInQueueNames = "/\\?'\"#";
@@ -56,7 +45,7 @@ constexpr const char* kNotInQueueNames = "/\\?'\"#";
   throw std::runtime_error(variable + ": " + problem);
 }
 
-std::chrono::milliseconds readTimeout(const Environment& environment) {
+std::chrono::milliseconds readTimeout(const host::Environment& environment) {
   const std::optional<std::string> value = environment(kTimeoutVariable);
   if (!value) return kDefaultPrinterTimeout;
   double seconds = 0;
@@ -201,12 +190,13 @@ std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::st
 }
 
 // The emulated printer's settings as the helper's options, read once; an empty one is refused.
-std::vector<std::string> emulatorOptions(const Environment& environment) {
+std::vector<std::string> emulatorOptions(const host::Environment& environment) {
   std::vector<std::string> options;
-  for (const EmulatorVariable& e : kEmulatorVariables) {
-    const std::optional<std::string> value = environment(e.variable);
+  for (const render_protocol::SettingVariable& e : render_protocol::kSettingVariables) {
+    const std::string variable(e.variable);
+    const std::optional<std::string> value = environment(variable);
     if (!value) continue;
-    if (value->empty()) refuse(e.variable, "is set but empty");
+    if (value->empty()) refuse(variable, "is set but empty");
     options.push_back(std::string(e.option) + "=" + *value);
   }
   return options;
@@ -215,7 +205,7 @@ std::vector<std::string> emulatorOptions(const Environment& environment) {
 // pdf:PATH and cups-pdf:QUEUE: the drawing helper is started now, so that it checks the
 // emulated printer's settings before the program takes the terminal.
 std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
-                                          const Environment& environment, std::chrono::milliseconds timeout,
+                                          const host::Environment& environment, std::chrono::milliseconds timeout,
                                           const CupsLoader& loadCups) {
   const bool toCups = value.starts_with(kCupsPdfPrefix);
   // The mode comes first, so that the helper answers every refusal as a port's helper.
@@ -251,8 +241,8 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
     return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout),
                                             std::move(outlet));
   } catch (const HelperRefusal& refusal) {
-    for (const EmulatorVariable& e : kEmulatorVariables) {
-      if (refusal.option == e.option) refuse(e.variable, escapedControls(refusal.what()));
+    for (const render_protocol::SettingVariable& e : render_protocol::kSettingVariables) {
+      if (refusal.option == e.option) refuse(std::string(e.variable), escapedControls(refusal.what()));
     }
     refuse(variable, escapedControls(refusal.what()));
   } catch (const std::runtime_error& error) {
@@ -260,7 +250,7 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
   }
 }
 
-std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment,
+std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& environment,
                                       std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
   const std::string variable = "TAGWELL_LPT" + std::to_string(number);
   const std::optional<std::string> value = environment(variable);
@@ -287,7 +277,7 @@ std::unique_ptr<PrinterPort> openPort(int number, const Environment& environment
 
 }  // namespace
 
-PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& loadCups) {
+PrinterSetup openPrinterPorts(const host::Environment& environment, const CupsLoader& loadCups) {
   const std::chrono::milliseconds timeout = readTimeout(environment);
   PrinterSetup setup;
   for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout, loadCups);

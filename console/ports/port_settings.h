@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "console/environment.h"
 #include "console/ports/cups_library.h"
 #include "console/printer_port.h"
+#include "system/settings.h"
 
 namespace console {
 
@@ -38,6 +38,6 @@ using CupsLoader = std::function<const CupsLibrary*(std::string& error)>;
 // no libcups to reach it) throws std::runtime_error with a one-line message naming the
 // variable; nothing is connected and no byte is sent. A device that cannot be opened is a
 // port that is not present.
-PrinterSetup openPrinterPorts(const Environment& environment, const CupsLoader& loadCups = cupsLibrary);
+PrinterSetup openPrinterPorts(const host::Environment& environment, const CupsLoader& loadCups = cupsLibrary);
 
 }  // namespace console

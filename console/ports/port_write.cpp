@@ -76,36 +76,6 @@ TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono:
   return result;
 }
 
-namespace {
-
-struct ErrorStatus {
-  int error;
-  std::uint8_t onFile;
-  std::uint8_t onNetwork;
-};
-
-using namespace printer_status;
-constexpr ErrorStatus kErrorStatuses[] = {
-    {ENOSPC, kOutOfPaper | kIoError, kIoError},
-    {EDQUOT, kOutOfPaper | kIoError, kIoError},
-    {ETIMEDOUT, kTimeOut, kTimeOut},
-    {ECONNREFUSED, kIoError, kTimeOut},
-    {EHOSTUNREACH, kIoError, kTimeOut},
-    {ENETUNREACH, kIoError, kTimeOut},
-    {EHOSTDOWN, kIoError, kTimeOut},
-    {ENETDOWN, kIoError, kTimeOut},
-};
-
-}  // namespace
-
-std::uint8_t statusForError(int error, Channel channel) {
-  if (error == 0) return 0;
-  for (const ErrorStatus& e : kErrorStatuses) {
-    if (e.error == error) return channel == Channel::kFile ? e.onFile : e.onNetwork;
-  }
-  return printer_status::kIoError;
-}
-
 bool statusStopsOutput(std::uint8_t status) {
   return (status & (printer_status::kTimeOut | printer_status::kIoError)) != 0;
 }

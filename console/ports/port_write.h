@@ -1,7 +1,7 @@
 #pragma once
 // Handing bytes to a descriptor that may keep the program waiting (a printer device or a
-// network connection), with a limit on how long any byte may wait to be taken; and the
-// reading of the host's write failures as printer status.
+// network connection), with a limit on how long any byte may wait to be taken. The host's
+// failures read as printer status through statusForError (console/host_errors.h).
 
 #include <chrono>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <span>
 #include <sys/types.h>
 
+#include "console/host_errors.h"
 #include "console/wait_watch.h"
 
 namespace console {
@@ -31,18 +32,6 @@ TimedWrite writeWithin(int fd, std::span<const std::uint8_t> bytes, std::chrono:
 // false once the deadline has passed first. A poll failure other than a signal counts as
 // ready, so that the next call on the descriptor tells what it is up to.
 bool waitReady(int fd, short events, std::chrono::steady_clock::time_point deadline, WaitWatch* watch);
-
-// What the bytes went to when the host reported a failure.
-enum class Channel {
-  kFile,     // a file or a device
-  kNetwork,  // a connection to a network printer
-};
-
-// The host's failure (an errno) as printer status, from the one table of them: on a file or a
-// device no space left reads as an empty paper tray with the I/O error line; a failure to get
-// through to a network printer as a time-out; a time-out as a time-out; anything else (the
-// printer breaking the connection, a fault) as an I/O error. 0 for no failure.
-std::uint8_t statusForError(int error, Channel channel);
 
 // Whether a status stops the output: the time-out or the I/O error line (an empty paper
 // tray on its own does not).

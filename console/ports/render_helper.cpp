@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -16,7 +15,8 @@
 
 #include "console/ports/port_write.h"
 #include "console/printer_port.h"
-#include "console/render_protocol.h"
+#include "protocol/frames.h"
+#include "protocol/messages.h"
 
 namespace console {
 
@@ -120,23 +120,21 @@ void RenderHelper::awaitReady(const std::string& program) {
                                                                             : " ended at start"));
   }
   if (first.kind == protocol::kRefused) {
-    const std::size_t tab = first.payload.find('\t');
-    throw HelperRefusal(first.payload.substr(0, tab), tab == std::string::npos ? first.payload : first.payload.substr(tab + 1));
+    protocol::Refusal refusal = protocol::readRefusal(first.payload);
+    throw HelperRefusal(std::move(refusal.option), refusal.message);
   }
   if (first.kind != protocol::kReady) throw std::runtime_error(program + " gave an answer this program does not know");
-  const std::size_t line = first.payload.find('\n');
-  const std::string version = first.payload.substr(0, line);
+  const protocol::Greeting greeting = protocol::readGreeting(first.payload);
+  const std::string& version = greeting.version;
   if (version != protocol::kVersion) {
     throw std::runtime_error(program + " is of another build of TAGWELL (it speaks " +
                              (version.empty() ? std::string("an older protocol") : "\"" + version + "\"") +
                              ", this program \"" + std::string(protocol::kVersion) +
                              "\"); install the two together, or set TAGWELL_RENDER to the one of this build");
   }
-  if (line == std::string::npos ||
-      std::sscanf(first.payload.c_str() + line + 1, "%lf %lf", &pageWidth_, &pageHeight_) != 2 ||
-      !(pageWidth_ > 0 && pageHeight_ > 0)) {
-    throw std::runtime_error(program + " gave an answer this program does not know");
-  }
+  if (!greeting.page) throw std::runtime_error(program + " gave an answer this program does not know");
+  pageWidth_ = greeting.page->width;
+  pageHeight_ = greeting.page->height;
 }
 
 RenderHelper::~RenderHelper() { stop(); }
@@ -167,12 +165,12 @@ void RenderHelper::abandon() {
 
 std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
   const TimedWrite written = writeWithin(socket_, bytes, timeout_, sendNoSignal, &watch_);
-  if (written.error == 0) return 0;
+  const std::uint8_t status = statusForError(written.error, Channel::kHelper);
+  if (status == 0) return 0;
   // A frame cut off in the middle cannot be followed by another.
   gone_ = true;
-  if (written.error != ETIMEDOUT) return printer_status::kIoError;
-  abandon();
-  return printer_status::kTimeOut;
+  if ((status & printer_status::kTimeOut) != 0) abandon();
+  return status;
 }
 
 std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> payload) {
@@ -250,24 +248,22 @@ RenderHelper::Answer RenderHelper::endJob(bool finishing) {
   for (;;) {
     render_protocol::Frame frame;
     if (const std::uint8_t status = readFrame(frame)) return failed(status);
-    if (frame.kind == protocol::kReady && frame.payload.empty()) return answer;
+    if (protocol::isJobDone(frame)) return answer;
     if (frame.kind == protocol::kReport) {
-      answer.reports.push_back(std::move(frame.payload));
+      answer.reports.push_back(protocol::readReport(frame.payload));
       continue;
     }
-    if (frame.kind == protocol::kFailed && !frame.payload.empty()) {
-      answer.status = static_cast<std::uint8_t>(frame.payload[0]);
-      answer.message = frame.payload.substr(1);
-      if (answer.status == 0) answer.status = printer_status::kIoError;
-      return answer;
+    if (frame.kind == protocol::kFailed) {
+      if (std::optional<protocol::Failure> failure = protocol::readFailure(frame.payload)) {
+        // A failure that names no status is still a failure.
+        answer.status = failure->status != 0 ? failure->status : printer_status::kIoError;
+        answer.message = std::move(failure->message);
+        return answer;
+      }
     }
     if (frame.kind == protocol::kDocument) {
-      const std::size_t line = frame.payload.find('\n');
-      RenderedDocument document;
-      if (line != std::string::npos &&
-          std::sscanf(frame.payload.c_str(), "%lf %lf", &document.width, &document.height) == 2) {
-        document.pdf = frame.payload.substr(line + 1);
-        answer.documents.push_back(std::move(document));
+      if (std::optional<protocol::Document> document = protocol::readDocument(std::move(frame.payload))) {
+        answer.documents.push_back(std::move(*document));
         continue;
       }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The drawing helper of the pdf: and cups-pdf: ports: tagwell-render run as a process of its
-// own (see console/render_protocol.h). The label program never loads cairo, FreeType or
+// own (see protocol/frames.h). The label program never loads cairo, FreeType or
 // fontconfig itself; only a run with such a port starts the helper, and a helper that fails
 // costs a port, never the program.
 
@@ -14,8 +14,9 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "console/render_protocol.h"
 #include "console/wait_watch.h"
+#include "protocol/frames.h"
+#include "protocol/messages.h"
 
 namespace console {
 
@@ -24,13 +25,6 @@ class HelperRefusal : public std::runtime_error {
  public:
   HelperRefusal(std::string option, const std::string& message) : std::runtime_error(message), option(std::move(option)) {}
   std::string option;
-};
-
-// A PDF the helper has drawn for printing, with its page size in points.
-struct RenderedDocument {
-  double width = 0;
-  double height = 0;
-  std::string pdf;
 };
 
 class RenderHelper {
@@ -60,7 +54,7 @@ class RenderHelper {
   struct Answer {
     std::uint8_t status = 0;  // 0, or the printer status of the failure
     std::string message;
-    std::vector<RenderedDocument> documents;
+    std::vector<render_protocol::Document> documents;  // PDFs drawn for printing
     std::vector<std::string> reports;  // labels whose text was fitted, in words
   };
   // Ends the job (or, `finishing`, the whole run) and waits for the helper's answer: that the

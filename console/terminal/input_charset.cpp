@@ -1,11 +1,8 @@
 #include "console/terminal/input_charset.h"
 
-#include <langinfo.h>
 #include <strings.h>
 
 #include <cerrno>
-#include <clocale>
-#include <locale.h>
 #include <cstdint>
 #include <stdexcept>
 
@@ -56,16 +53,6 @@ CharacterStep IconvInput::decode(std::string_view bytes) const {
   if (done == static_cast<std::size_t>(-1) && error == EINVAL) return CharacterStep{Status::Incomplete, bytes.size(), 0};
   // A byte the set does not have, or one that stands for more than one character.
   return CharacterStep{Status::Invalid, 1, 0};
-}
-
-std::string localeCodeset(const std::string& localeName) {
-  // An empty name would be the process's own environment's locale.
-  const locale_t locale = ::newlocale(LC_CTYPE_MASK, localeName.empty() ? "C" : localeName.c_str(), locale_t{});
-  if (locale == locale_t{}) return {};
-  std::string codeset;
-  if (const char* name = ::nl_langinfo_l(CODESET, locale)) codeset = name;
-  ::freelocale(locale);
-  return codeset;
 }
 
 std::shared_ptr<const InputCharset> inputCharsetFor(const std::string& codeset) {

@@ -46,10 +46,6 @@ class IconvInput final : public InputCharset {
   mutable iconv_t converter_;
 };
 
-// The character set of the locale of that name (its LC_CTYPE), as nl_langinfo gives it; empty
-// for a locale the system does not have. The program's own locale is left as it was.
-std::string localeCodeset(const std::string& localeName);
-
 // The input character set of `codeset`: UTF-8 for UTF-8, and also for plain ASCII (the C
 // locale says nothing of bytes past 127, and terminals send UTF-8 there); iconv otherwise,
 // or UTF-8 when iconv does not know the set.

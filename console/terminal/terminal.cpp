@@ -1,7 +1,6 @@
 #include "console/terminal/terminal.h"
 
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,56 +26,6 @@ int pollTimeout(std::optional<KeyDecoder::Duration> due) {
 }
 
 }  // namespace
-
-namespace {
-
-// The name of the locale whose character set applies: the C library takes the first of these
-// that is set and not empty. Nothing when none is.
-const char* ctypeLocaleName(const char* lcAll, const char* lcCtype, const char* lang) {
-  for (const char* value : {lcAll, lcCtype, lang}) {
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return nullptr;
-}
-
-// The three variables that choose the locale's character set, as the environment gives them.
-struct LocaleVariables {
-  std::optional<std::string> lcAll, lcCtype, lang;
-
-  explicit LocaleVariables(const Environment& environment) {
-    if (!environment) return;
-    lcAll = environment("LC_ALL");
-    lcCtype = environment("LC_CTYPE");
-    lang = environment("LANG");
-  }
-  static const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
-  const char* name() const { return ctypeLocaleName(text(lcAll), text(lcCtype), text(lang)); }
-};
-
-}  // namespace
-
-bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
-  const char* name = ctypeLocaleName(lcAll, lcCtype, lang);
-  if (name == nullptr) return false;
-  // language[_territory][.codeset][@modifier]: only the codeset tells.
-  std::string_view codeset = name;
-  const std::size_t dot = codeset.find('.');
-  if (dot == std::string_view::npos) return false;
-  codeset = codeset.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  const auto named = [&](std::string_view want) {
-    return codeset.size() == want.size() && strncasecmp(codeset.data(), want.data(), want.size()) == 0;
-  };
-  return named("UTF-8") || named("utf8");
-}
-
-// Read from the locale's name rather than by loading the locale: that would cost every start
-// a few files and a third of a megabyte of tables the program never uses.
-bool environmentUsesUtf8(const Environment& environment) {
-  const LocaleVariables locale(environment);
-  return localeUsesUtf8(LocaleVariables::text(locale.lcAll), LocaleVariables::text(locale.lcCtype),
-                        LocaleVariables::text(locale.lang));
-}
 
 std::optional<std::chrono::milliseconds> escapeDelayFrom(const char* value) {
   if (value == nullptr) return std::nullopt;
@@ -126,22 +75,16 @@ void TerminalBackend::open() {
     escapeWait = *escapeDelayFrom(delay->c_str());
   }
   caps_ = std::make_unique<TerminalCaps>(TerminalCaps::load(term, options_.outFd));
-  renderer_ = std::make_unique<TerminalRenderer>(*caps_, options_.outFd, options_.utf8.value_or(environmentUsesUtf8(options_.environment)));
+  renderer_ = std::make_unique<TerminalRenderer>(*caps_, options_.outFd,
+                                                 options_.utf8.value_or(host::environmentUsesUtf8(options_.environment)));
   readWindowSize();
   if (!renderer_->windowFits()) {
     throw std::runtime_error("the terminal window must be at least 80 columns by 25 rows (it is " +
                              std::to_string(columns_) + " by " + std::to_string(rows_) + ")");
   }
   if (::tcgetattr(options_.inFd, &saved_) != 0) throw std::runtime_error("cannot read the terminal's modes");
-  // A locale named as UTF-8 needs nothing loaded; any other is loaded once, to learn the
-  // character set its keys arrive in.
   std::shared_ptr<const InputCharset> input = options_.input;
-  if (!input) {
-    const LocaleVariables locale(options_.environment);
-    const char* name = locale.name();
-    input = inputCharsetFor(environmentUsesUtf8(options_.environment) ? std::string("UTF-8")
-                                                                      : localeCodeset(name != nullptr ? name : "C"));
-  }
+  if (!input) input = options_.codeset ? inputCharsetFor(*options_.codeset) : std::make_shared<Utf8Input>();
   decoder_ = std::make_unique<KeyDecoder>(caps_->keys, escapeWait, std::move(input));
   signals_.install(options_.breakFlag != nullptr ? *options_.breakFlag : ownBreakFlag_);
   try {

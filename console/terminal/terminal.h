@@ -15,7 +15,6 @@
 #include <string>
 
 #include "console/display.h"
-#include "console/environment.h"
 #include "console/speaker.h"
 #include "console/key.h"
 #include "console/terminal/input_charset.h"
@@ -26,6 +25,7 @@
 #include "console/terminal/terminal_caps.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/wait_watch.h"
+#include "system/settings.h"
 
 namespace console {
 
@@ -36,7 +36,7 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
     int outFd = 1;
     // Where the settings not given here come from (TERM, ESCDELAY, the locale's LC_ALL,
     // LC_CTYPE and LANG); an empty one has none set.
-    Environment environment;
+    host::Environment environment;
     std::string term;  // the terminal type; empty for the environment's TERM
     // Set by a SIGINT (the Break): the error trap's flag.
     std::atomic<bool>* breakFlag = nullptr;
@@ -44,8 +44,11 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
     std::function<void(int signo)> onTerminate;
     // Whether the terminal takes UTF-8; when not given, the environment's locale decides.
     std::optional<bool> utf8;
-    // The character set typed characters arrive in; when not given, the environment's locale's.
+    // The character set typed characters arrive in; when not given, the one of `codeset`.
     std::shared_ptr<const InputCharset> input;
+    // The character set of the locale's LC_CTYPE, as the entry read it (host::ctypeCodeset);
+    // when not given, UTF-8.
+    std::optional<std::string> codeset;
     // How long an Escape waits for the rest of a key's sequence; when not given, ESCDELAY's
     // whole milliseconds, or KeyDecoder::kDefaultEscapeWait.
     std::optional<std::chrono::milliseconds> escapeWait;
@@ -117,12 +120,6 @@ class TerminalBackend final : public Display, public KeySource, public Speaker, 
   const Screen* lastScreen_ = nullptr;
   std::chrono::steady_clock::time_point lastInput_{};
 };
-
-// Whether the locale of the environment (LC_CTYPE) uses UTF-8, by the codeset its name gives
-// (LC_ALL, else LC_CTYPE, else LANG, as the C library picks it). The program's own locale is
-// left as it was.
-bool environmentUsesUtf8(const Environment& environment);
-bool localeUsesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
 // The Escape wait ESCDELAY asks for: nothing when it is not set, else its whole number of
 // milliseconds from 0 to kLongestEscapeDelay. Throws std::runtime_error naming the variable

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/render_protocol.h"
+#include "protocol/frames.h"
 
 namespace {
 
-namespace protocol = console::render_protocol;
+namespace protocol = render_protocol;
 
 void check(bool ok) {
   if (!ok) std::abort();

@@ -15,7 +15,6 @@ namespace {
 
 using console::Device;
 using console::DiskName;
-using console::DiskOp;
 using console::Text;
 using files_test::errorOf;
 
@@ -160,29 +159,6 @@ TEST(DiskNameTest, EntryHasADotOnlyBeforeAnExtension) {
   EXPECT_EQ(console::toDiskName("A.TGW")->entryText(), "A       .TGW");
   EXPECT_EQ(console::toDiskName("ABCDEFGH")->entryText(), "ABCDEFGH    ");
   EXPECT_EQ(console::toDiskName("ABCDEFGH IJ")->entryText(), "ABCDEFGH  IJ");
-}
-
-struct ErrnoCase {
-  int err;
-  DiskOp op;
-  int number;
-};
-
-TEST(ToErrorNumberTest, HostErrorsBecomeTheProgramsNumbersByOperation) {
-  const ErrnoCase cases[] = {
-      {ENOSPC, DiskOp::WriteBlock, 61}, {EDQUOT, DiskOp::WriteBlock, 61}, {ENOSPC, DiskOp::Create, 67},
-      {EDQUOT, DiskOp::Create, 67},     {EMFILE, DiskOp::Create, 67},     {EINVAL, DiskOp::Create, 67},
-      {EROFS, DiskOp::Create, 70},      {EACCES, DiskOp::Create, 70},     {EPERM, DiskOp::WriteBlock, 70},
-      {EROFS, DiskOp::WriteBlock, 70},  {EROFS, DiskOp::Remove, 70},      {EACCES, DiskOp::Remove, 70},
-      {ENXIO, DiskOp::ReadBlock, 71},   {ENODEV, DiskOp::Create, 71},     {ENOMEDIUM, DiskOp::List, 71},
-      {ENOMEDIUM, DiskOp::OpenForReading, 71}, {EIO, DiskOp::WriteBlock, 72}, {EIO, DiskOp::ReadBlock, 72},
-      {EIO, DiskOp::OpenForReading, 72}, {EFBIG, DiskOp::WriteBlock, 57}, {EBADF, DiskOp::WriteBlock, 57},
-      {ENOENT, DiskOp::OpenForReading, 53}, {EACCES, DiskOp::OpenForReading, 53}, {EACCES, DiskOp::List, 53},
-      {ENOENT, DiskOp::Remove, 0},
-  };
-  for (const ErrnoCase& c : cases) {
-    EXPECT_EQ(console::toErrorNumber(c.err, c.op), c.number) << "errno " << c.err << " op " << static_cast<int>(c.op);
-  }
 }
 
 }  // namespace

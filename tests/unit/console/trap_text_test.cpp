@@ -56,4 +56,14 @@ TEST(ErrorTable, EveryRowHasOneNumberANameAndAText) {
   }
 }
 
+// The commands tell an error as its number and its text, in one form everywhere.
+TEST(ErrorTable, ACommandsMessageIsTheNumberAndItsText) {
+  const struct {
+    std::uint16_t number;
+    const char* message;
+  } cases[] = {{61, "error 61 Disk full"}, {24, "error 24 Device Timeout"}, {0, "error 0 Unprintable error"},
+               {65535, "error 65535 Unprintable error"}};
+  for (const auto& c : cases) EXPECT_EQ(console::errorMessage(c.number), c.message);
+}
+
 }  // namespace

@@ -23,7 +23,8 @@
 
 #include "console/printer.h"
 #include "console/ports/port_settings.h"
-#include "console/render_protocol.h"
+#include "protocol/frames.h"
+#include "protocol/messages.h"
 #include "tests/support/needs.h"
 #include "tests/support/poppler.h"
 #include "tests/support/temporary_folder.h"
@@ -404,10 +405,7 @@ std::string framesHelper(const Folder& folder, const std::string& frames, bool t
   return scriptHelper(folder, "cat '" + folder.file("frames") + "'" + (thenRead ? "; exec cat >/dev/null" : ""));
 }
 
-std::string readyFrame() {
-  return console::render_protocol::frame(console::render_protocol::kReady,
-                                         std::string(console::render_protocol::kVersion) + "\n252.000 72.000");
-}
+std::string readyFrame() { return render_protocol::greetingFrame({252, 72}); }
 
 TEST(PdfPort, AHelperThatEndsAfterStartingIsADeviceFault) {
   const Folder folder;
@@ -444,7 +442,7 @@ TEST_P(BrokenAnswerTest, IsADeviceFaultOfTheJob) {
   EXPECT_EQ(errorOf([&] { printLabel(printer, "AGAIN"); }), 25) << "a broken helper is not spoken to again";
 }
 
-namespace protocol = console::render_protocol;
+namespace protocol = render_protocol;
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BrokenAnswerTest,

@@ -38,7 +38,7 @@ using printer_testing::errorOf;
 using printer_testing::contentsOf;
 
 namespace fs = std::filesystem;
-using console::Environment;
+using host::Environment;
 using console::Printer;
 using console::PrinterSetup;
 using console::RunError;

@@ -153,7 +153,7 @@ class FullListener {
 
 using Variables = std::map<std::string, std::string>;
 
-inline console::Environment environmentOf(Variables variables) {
+inline host::Environment environmentOf(Variables variables) {
   return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
     const auto found = variables.find(name);
     if (found == variables.end()) return std::nullopt;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +24,7 @@
 #include "console/code_page.h"
 #include "console/screen.h"
 #include "console/terminal/terminal.h"
+#include "tests/support/process_variables.h"
 #include "tests/support/fakes.h"
 #include "tests/unit/console/terminal/terminal_test_vterm.h"
 
@@ -283,6 +283,39 @@ TEST_F(BackendTest, KeysArriveAsTypedInRawMode) {
   EXPECT_EQ(*escape, Key::character(27));
 }
 
+// Typed characters arrive in the character set of the locale the entry read: an é typed in
+// it is the code page's é; with none given, or a plain ASCII locale, terminals send UTF-8.
+struct CodesetCase {
+  const char* name;
+  std::optional<std::string> codeset;
+  std::string typed;  // é in that set
+};
+
+void PrintTo(const CodesetCase& c, std::ostream* out) { *out << c.name; }
+
+class InputCodesetTest : public BackendTest, public ::testing::WithParamInterface<CodesetCase> {};
+
+TEST_P(InputCodesetTest, ACharacterTypedInTheLocalesSetArrivesAsItsCode) {
+  auto o = options();
+  o.codeset = GetParam().codeset;
+  TerminalBackend backend(o);
+  backend.open();
+  type(GetParam().typed + "x");
+  for (const Key& want : {Key::character(130), Key::character('x')}) {
+    const auto key = backend.waitKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(*key, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, InputCodesetTest,
+                         ::testing::Values(CodesetCase{"noneGiven", std::nullopt, "\xc3\xa9"},
+                                           CodesetCase{"utf8", "UTF-8", "\xc3\xa9"},
+                                           CodesetCase{"plainAscii", "ANSI_X3.4-1968", "\xc3\xa9"},
+                                           CodesetCase{"latin1", "ISO-8859-1", "\xe9"},
+                                           CodesetCase{"latin9", "ISO-8859-15", "\xe9"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BackendTest, BreakSignalCutsTheWaitShortAndKeepsTypeAhead) {
   TerminalBackend backend(options());
   backend.open();
@@ -497,37 +530,6 @@ TEST(EscapeDelay, FromTheEnvironment) {
 
 namespace {
 
-// UTF-8 or the ASCII stand-ins, by the codeset the locale's name gives, taken from the first
-// of LC_ALL, LC_CTYPE and LANG that is set and not empty.
-struct LocaleCase {
-  const char* lcAll;
-  const char* lcCtype;
-  const char* lang;
-  bool utf8;
-};
-
-class LocaleTest : public ::testing::TestWithParam<LocaleCase> {};
-
-TEST_P(LocaleTest, CodesetOfTheLocaleInForce) {
-  const LocaleCase& c = GetParam();
-  EXPECT_EQ(console::localeUsesUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
-      << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, LocaleTest,
-    ::testing::Values(LocaleCase{nullptr, nullptr, nullptr, false}, LocaleCase{nullptr, nullptr, "C.UTF-8", true},
-                      LocaleCase{nullptr, nullptr, "en_GB.utf8", true}, LocaleCase{nullptr, nullptr, "de_DE.UTF-8@euro", true},
-                      LocaleCase{nullptr, nullptr, "C", false}, LocaleCase{nullptr, nullptr, "POSIX", false},
-                      LocaleCase{nullptr, nullptr, "en_US", false}, LocaleCase{nullptr, nullptr, "en_US.ISO-8859-1", false},
-                      LocaleCase{nullptr, nullptr, "en_US.UTF-16", false}, LocaleCase{nullptr, nullptr, "xx.UTF-8x", false},
-                      LocaleCase{"C", nullptr, "C.UTF-8", false}, LocaleCase{"", "C.UTF-8", "C", true},
-                      LocaleCase{nullptr, "POSIX", "en_US.UTF-8", false}, LocaleCase{"", "", "C.UTF-8", true}));
-
-}  // namespace
-
-namespace {
-
 // The terminal's settings come from the environment it is given, never from the process's:
 // here the process's own TERM and ESCDELAY would both refuse to open.
 struct SettingsCase {
@@ -539,27 +541,8 @@ struct SettingsCase {
 void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 
 class SettingsTest : public BackendTest, public ::testing::WithParamInterface<SettingsCase> {
- protected:
-  SettingsTest() {
-    for (const char* name : {"TERM", "ESCDELAY"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ::setenv("TERM", "tagwell-no-such-terminal", 1);
-    ::setenv("ESCDELAY", "never", 1);
-  }
-  ~SettingsTest() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::ProcessVariables process_{{{"TERM", "tagwell-no-such-terminal"}, {"ESCDELAY", "never"}}};
 };
 
 TEST_P(SettingsTest, TheTerminalReadsTheEnvironmentItIsGiven) {
@@ -593,15 +576,5 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"noTerminalType", {}, "TERM is not set"},
                       SettingsCase{"aBadDelay", {{"TERM", "xterm-256color"}, {"ESCDELAY", "soon"}}, "ESCDELAY: \"soon\""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The character set of a locale named in the environment given, read without touching the
-// program's own locale.
-TEST(LocaleCodesetTest, ACodesetIsReadByTheLocalesName) {
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  EXPECT_EQ(console::localeCodeset("C.UTF-8"), "UTF-8");
-  EXPECT_EQ(console::localeCodeset("C"), "ANSI_X3.4-1968");
-  EXPECT_EQ(console::localeCodeset("tagwell_NOWHERE.NOSET"), "");
-  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
-}
 
 }  // namespace

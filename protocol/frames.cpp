@@ -1,6 +1,6 @@
-#include "console/render_protocol.h"
+#include "protocol/frames.h"
 
-namespace console::render_protocol {
+namespace render_protocol {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::size_t FrameReader::wanted() const {
   return pending_.size() < total ? total - pending_.size() : 0;
 }
 
-}  // namespace console::render_protocol
+}  // namespace render_protocol

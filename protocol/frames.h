@@ -6,7 +6,8 @@
 // Every message is a frame: one byte of kind, the payload's length as four bytes (least
 // significant first), then the payload. Each kind has a longest payload of its own; a frame
 // of a kind this build does not know, or longer than its kind allows, breaks the stream.
-// Both sides encode and decode frames here and nowhere else.
+// Both sides encode and decode frames here, and the payloads of the messages in
+// protocol/messages.h, and nowhere else.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace console::render_protocol {
+namespace render_protocol {
 
 // The port to the helper.
 constexpr char kBytes = 'D';       // printer bytes, in order
@@ -81,9 +82,4 @@ class FrameReader {
   bool broken_ = false;
 };
 
-// The helper's option that starts it in this mode: "--serve=file" (with -o PATH) writes the
-// PDF file itself; "--serve=jobs" hands each document back as a kDocument frame.
-constexpr const char* kServeFile = "--serve=file";
-constexpr const char* kServeJobs = "--serve=jobs";
-
-}  // namespace console::render_protocol
+}  // namespace render_protocol

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/render_protocol.h"
+#include "protocol/frames.h"
 
 namespace {
 
-namespace protocol = console::render_protocol;
+namespace protocol = render_protocol;
 using protocol::Frame;
 
 std::vector<Frame> readAll(protocol::FrameReader& reader) {

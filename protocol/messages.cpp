@@ -1,0 +1,91 @@
+#include "protocol/messages.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace render_protocol {
+
+namespace {
+
+// "WIDTH HEIGHT" as both sides write a page: three decimals each.
+std::string sizeText(PageSize page) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f %.3f", page.width, page.height);
+  return text;
+}
+
+std::optional<double> numberIn(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  return value;
+}
+
+// Two numbers with one space between; nothing for anything else.
+std::optional<PageSize> readSize(std::string_view text) {
+  const std::size_t space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::optional<double> width = numberIn(text.substr(0, space));
+  const std::optional<double> height = numberIn(text.substr(space + 1));
+  if (!width || !height) return std::nullopt;
+  return PageSize{*width, *height};
+}
+
+}  // namespace
+
+std::string greetingFrame(PageSize page) { return frame(kReady, std::string(kVersion) + "\n" + sizeText(page)); }
+
+Greeting readGreeting(std::string_view payload) {
+  const std::size_t line = payload.find('\n');
+  Greeting greeting{std::string(payload.substr(0, line)), std::nullopt};
+  if (line == std::string_view::npos) return greeting;
+  const std::optional<PageSize> page = readSize(payload.substr(line + 1));
+  if (page && page->width > 0 && page->height > 0) greeting.page = page;
+  return greeting;
+}
+
+std::string jobDoneFrame() { return frame(kReady); }
+
+bool isJobDone(const Frame& frame) { return frame.kind == kReady && frame.payload.empty(); }
+
+std::string refusalFrame(const Refusal& refusal) { return frame(kRefused, refusal.option + "\t" + refusal.message); }
+
+Refusal readRefusal(std::string_view payload) {
+  const std::size_t tab = payload.find('\t');
+  if (tab == std::string_view::npos) return Refusal{std::string(payload), std::string(payload)};
+  return Refusal{std::string(payload.substr(0, tab)), std::string(payload.substr(tab + 1))};
+}
+
+// The PDF may be large: it is copied once, into the frame.
+std::string documentFrame(PageSize page, std::string_view pdf) {
+  const std::string size = sizeText(page) + "\n";
+  std::string bytes = header(kDocument, static_cast<std::uint32_t>(size.size() + pdf.size()));
+  bytes.append(size);
+  bytes.append(pdf);
+  return bytes;
+}
+
+std::optional<Document> readDocument(std::string payload) {
+  const std::size_t line = payload.find('\n');
+  if (line == std::string::npos) return std::nullopt;
+  const std::optional<PageSize> page = readSize(std::string_view(payload).substr(0, line));
+  if (!page) return std::nullopt;
+  payload.erase(0, line + 1);
+  return Document{page->width, page->height, std::move(payload)};
+}
+
+std::string failureFrame(const Failure& failure) {
+  return frame(kFailed, std::string(1, static_cast<char>(failure.status)) + failure.message);
+}
+
+std::optional<Failure> readFailure(std::string_view payload) {
+  if (payload.empty()) return std::nullopt;
+  return Failure{static_cast<std::uint8_t>(payload[0]), std::string(payload.substr(1))};
+}
+
+std::string reportFrame(std::string_view text) { return frame(kReport, text.substr(0, kLongestReport)); }
+
+std::string readReport(std::string_view payload) { return std::string(payload); }
+
+}  // namespace render_protocol
