@@ -5,7 +5,7 @@
 
 namespace host {
 
-Written writeAll(int fd, const void* data, std::size_t size) {
+Written writeAll(int fd, const void* data, std::size_t size, int nothingTaken) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   Written written;
   while (written.count < size) {
@@ -15,7 +15,7 @@ Written writeAll(int fd, const void* data, std::size_t size) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    written.error = n < 0 ? errno : EIO;
+    written.error = n < 0 ? errno : nothingTaken;
     break;
   }
   return written;

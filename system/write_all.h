@@ -2,6 +2,7 @@
 // Handing bytes to a descriptor that blocks (a file, a pipe, the socket of a helper): the
 // host may take fewer than it was given, or stop for a signal, and neither is a failure.
 
+#include <cerrno>
 #include <cstddef>
 
 namespace host {
@@ -13,7 +14,8 @@ struct Written {
 };
 
 // Writes every byte, again after a short write and after a signal, and stops at the first
-// failure. A write that takes nothing and reports nothing counts as an I/O error (EIO).
-Written writeAll(int fd, const void* data, std::size_t size);
+// failure. A write that takes nothing and reports nothing counts as the error `nothingTaken`
+// (an I/O error unless the caller knows better: a disk that takes nothing is full).
+Written writeAll(int fd, const void* data, std::size_t size, int nothingTaken = EIO);
 
 }  // namespace host

@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "console/disk_name.h"
+#include "system/write_all.h"
 
 namespace console {
 
@@ -357,14 +358,7 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
 }
 
 int PosixDisk::writeBlock(Handle file, ConstBlock block) {
-  std::size_t put = 0;
-  while (put < block.size()) {
-    const ssize_t n = retried([&] { return ::write(file, block.data() + put, block.size() - put); });
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    put += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return host::writeAll(file, block.data(), block.size(), ENOSPC).error;
 }
 
 int PosixDisk::sync(Handle file) {

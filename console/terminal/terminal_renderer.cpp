@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "console/code_page.h"
+#include "system/write_all.h"
 
 namespace console {
 
@@ -513,15 +514,8 @@ void TerminalRenderer::handBack() {
 }
 
 void TerminalRenderer::flush() {
-  std::size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    // A terminal that is gone cannot be told anything; the program goes on regardless.
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-    bytesWritten_ += static_cast<std::uint64_t>(n);
-  }
+  // A terminal that is gone cannot be told anything; the program goes on regardless.
+  bytesWritten_ += host::writeAll(fd_, out_.data(), out_.size()).count;
   out_.clear();
 }
 
