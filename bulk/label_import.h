@@ -19,7 +19,6 @@
 
 namespace console {
 class Disk;
-class TextFile;
 }  // namespace console
 
 namespace bulk {
@@ -52,15 +51,15 @@ inline constexpr int kAllImported = 0;
 inline constexpr int kSomeRefused = 1;
 inline constexpr int kNothingDone = 2;
 
-// Imports the contacts of `source` into the current directory of `files` and `disk`. Refused
+// Imports the contacts of `source` into the current directory of `disk`. Refused
 // contacts go to `err`, the summary line (and with dryRun, what would be written) to `out`;
 // returns the exit status (128 and the signal's number when a signal stopped it between two
 // contacts).
-int importContacts(ContactSource& source, const ImportOptions& options, console::TextFile& files, console::Disk& disk,
-                   std::ostream& out, std::ostream& err);
+int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
+                   std::ostream& err);
 
 // Reads the CSV (`source` names it in messages, as it is to be shown) and imports it.
-int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::TextFile& files,
-              console::Disk& disk, std::ostream& out, std::ostream& err);
+int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
+              std::ostream& out, std::ostream& err);
 
 }  // namespace bulk

@@ -21,7 +21,7 @@
 #include "console/screen.h"
 #include "console/screen_before_waits.h"
 #include "console/text_file.h"
-#include "label/label_program.h"
+#include "label/program/label_program.h"
 #include "tests/support/fakes.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temporary_folder.h"
