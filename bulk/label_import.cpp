@@ -30,6 +30,12 @@ using console::Text;
 
 constexpr const char* kProgram = "tagwell import: ";
 
+// The label's fields as an import fills them: the address lines, then the phone.
+constexpr std::size_t kFields = label::kLabelFields.size();
+constexpr std::size_t kLines = label::kAddressLines;
+constexpr std::size_t kPhone = kLines;
+static_assert(kFields == kLines + 1);
+
 // Why a row was refused; the summary counts each.
 enum class Refusal : std::uint8_t {
   NotUtf8,
@@ -90,7 +96,7 @@ Refusal refusalOf(TextProblem problem) {
 std::string fieldWords(std::size_t k) { return label::kLabelFields[k].name; }
 
 struct Templates {
-  std::array<std::optional<LineTemplate>, 5> fields;  // lines 1 to 4, the phone
+  std::array<std::optional<LineTemplate>, kFields> fields;  // lines 1 to 4, the phone
   bool any() const {
     for (const auto& field : fields) {
       if (field) return true;
@@ -143,10 +149,10 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   // The lines in UTF-8: built from the address, then the lines the file gives ready made,
   // then the templates, each standing instead of the one before at its own place.
-  std::array<std::string, 5> fields;
-  std::array<bool, 5> asLabel{};  // the label's own column, taken as it is
-  std::array<bool, 4> fixed{};
-  for (std::size_t k = 0; k < 4; ++k) {
+  std::array<std::string, kFields> fields;
+  std::array<bool, kFields> asLabel{};  // the label's own column, taken as it is
+  std::array<bool, kLines> fixed{};
+  for (std::size_t k = 0; k < kLines; ++k) {
     if (templates.fields[k]) {
       fields[k] = templates.fields[k]->fill(contact.named);
       fixed[k] = true;
@@ -157,14 +163,14 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   if (!(fixed[0] && fixed[1] && fixed[2] && fixed[3])) {
     BuiltAddress built = buildAddress(contact, options.address);
-    for (std::size_t k = 0; k < 4 && k < built.lines.size(); ++k) {
+    for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
       if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
   }
-  fields[4] = templates.fields[4] ? templates.fields[4]->fill(contact.named)
+  fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
               : contact.phone     ? *contact.phone
                                   : chosenPhone(contact);
-  asLabel[4] = !templates.fields[4] && contact.phone;
+  asLabel[kPhone] = !templates.fields[kPhone] && contact.phone;
 
   Row row;
   bool empty = !contact.fileName.has_value();
@@ -282,12 +288,12 @@ struct Summary {
 std::optional<Templates> parsedTemplates(const ImportOptions& options, const ContactSource& source, std::ostream& err) {
   Templates templates;
   const std::optional<std::vector<std::string>> columns = source.fieldNames();
-  for (std::size_t k = 0; k < 5; ++k) {
-    const std::optional<std::string>& text = k < 4 ? options.lineTemplates[k] : options.phoneTemplate;
+  for (std::size_t k = 0; k < kFields; ++k) {
+    const std::optional<std::string>& text = k < kLines ? options.lineTemplates[k] : options.phoneTemplate;
     if (!text) continue;
     LineTemplate::Parsed parsed = LineTemplate::parse(*text, columns);
     if (!parsed.line) {
-      err << kProgram << (k < 4 ? "--line" + std::to_string(k + 1) : std::string("--phone")) << " "
+      err << kProgram << (k < kLines ? "--line" + std::to_string(k + 1) : std::string("--phone")) << " "
           << console::quoted(*text) << ": " << parsed.error;
       if (columns && parsed.error.find("not in the file") != std::string::npos) {
         err << " (its columns:";
@@ -309,9 +315,9 @@ std::optional<Templates> parsedTemplates(const ImportOptions& options, const Con
 
 void showPlan(const ContactSource& source, const Templates& templates, std::ostream& out) {
   out << "the label's lines come from:\n";
-  for (std::size_t k = 0; k < 5; ++k) {
+  for (std::size_t k = 0; k < kFields; ++k) {
     if (templates.fields[k]) {
-      out << "  " << (k < 4 ? "line " + std::to_string(k + 1) : std::string("phone")) << ": the template "
+      out << "  " << (k < kLines ? "line " + std::to_string(k + 1) : std::string("phone")) << ": the template "
           << console::quoted(templates.fields[k]->text()) << "\n";
     }
   }
@@ -325,7 +331,7 @@ void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelN
   if (choice.replaces) out << " (replacing the file there)";
   out << "\n";
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
-    out << (k < 4 ? "  " : "  phone: ") << console::escapedControls(console::toUtf8(label.*label::kLabelFields[k].member))
+    out << (k < kLines ? "  " : "  phone: ") << console::escapedControls(console::toUtf8(label.*label::kLabelFields[k].member))
         << "\n";
   }
 }

@@ -16,6 +16,7 @@
 
 #include "bulk/address/address_builder.h"
 #include "bulk/address/contact.h"
+#include "label/label_fields.h"
 
 namespace console {
 class Disk;
@@ -35,7 +36,7 @@ struct ImportOptions {
   bool transliterate = false;
   AddressOptions address;    // home or work, the home country
   // Templates of label lines 1 to 4 and of the phone: the file's columns in braces.
-  std::array<std::optional<std::string>, 4> lineTemplates;
+  std::array<std::optional<std::string>, label::kAddressLines> lineTemplates;
   std::optional<std::string> phoneTemplate;
   Verbosity verbosity = Verbosity::Normal;
   // Asked before each row: the signal that asks the import to stop there, or 0 to go on.
