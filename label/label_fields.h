@@ -44,9 +44,6 @@ inline constexpr std::size_t kAddressLines = 4;
 inline console::Text& field(LabelRecord& record, int k) {
   return record.*kLabelFields[static_cast<std::size_t>(k - 1)].member;
 }
-inline const console::Text& field(const LabelRecord& record, int k) {
-  return record.*kLabelFields[static_cast<std::size_t>(k - 1)].member;
-}
 
 // The column of a CSV file that names the label file, and its other names.
 inline constexpr const char* kFileColumn = "file";
