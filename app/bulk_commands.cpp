@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "bulk/address/countries.h"
-#include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
 #include "bulk/label_names.h"
@@ -64,7 +63,7 @@ constexpr const char* kImportUsage =
     "A file is named after the addressee's letters and digits in capitals (eight at\n"
     "most); a name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
     "A row is refused, and why is said, when a field holds a character the PC\n"
-    "character set lacks or a control character, or a line is over 255 bytes.\n"
+    "character set lacks or a control character, or a line is over %zu bytes.\n"
     "\n"
     "      --dry-run          write nothing; show which columns feed the label and\n"
     "                         each file with its lines\n"
@@ -118,7 +117,7 @@ std::string labelColumnList(const char* separator) {
   return list;
 }
 
-void printUsage(const char* usage) { std::printf(usage, labelColumnList(", ").c_str()); }
+void printUsage(const char* usage) { std::printf(usage, labelColumnList(", ").c_str(), label::kLongestField); }
 
 constexpr const char* kPrintUsage =
     "Usage: tagwell print [OPTION]... FILE.TGW...   (FILE - reads the names from\n"
@@ -384,10 +383,9 @@ int runImport(int argc, char** argv) {
   // ahead.
   console::PosixDisk disk(".", console::PosixDisk::Temporaries::UnnamedWherePossible,
                           console::PosixDisk::NewFiles::MadeAhead);
-  bulk::FileLayer layer(disk);
   const std::string shown = source == "-" ? "standard input" : console::quoted(source);
-  if (vcards) return bulk::importVCards(input.stream(), shown, import, layer.files, disk, out, progress.messages());
-  return bulk::importCsv(input.stream(), shown, import, layer.files, disk, out, progress.messages());
+  if (vcards) return bulk::importVCards(input.stream(), shown, import, disk, out, progress.messages());
+  return bulk::importCsv(input.stream(), shown, import, disk, out, progress.messages());
 }
 
 int runExport(int argc, char** argv) {
@@ -406,9 +404,8 @@ int runExport(int argc, char** argv) {
   }
   exporting.escapeControls = ::isatty(STDOUT_FILENO) == 1;
   console::PosixDisk disk;
-  bulk::FileLayer layer(disk);
-  return bulk::exportLabels(std::vector<std::string>(argv + optind, argv + argc), exporting, layer.files,
-                            layer.directory, standardStreams().out, standardStreams().err);
+  return bulk::exportLabels(std::vector<std::string>(argv + optind, argv + argc), exporting, disk,
+                            standardStreams().out, standardStreams().err);
 }
 
 int runPrint(int argc, char** argv) {
@@ -465,10 +462,9 @@ int runPrint(int argc, char** argv) {
   if (!all && optind == argc) return refuse("print", "name at least one label file, - to read names, or --all");
 
   console::PosixDisk disk;
-  bulk::FileLayer layer(disk);
   std::vector<std::string> names;
   if (all) {
-    std::optional<std::vector<std::string>> found = bulk::allLabelNames(layer.directory, standardStreams().err);
+    std::optional<std::vector<std::string>> found = bulk::allLabelNames(disk, standardStreams().err);
     if (!found) return 1;
     names = std::move(*found);
   } else {
@@ -478,7 +474,7 @@ int runPrint(int argc, char** argv) {
     std::fputs(all ? "tagwell print: there is no label file here\n" : "tagwell print: no label file was named\n", stderr);
     return kBadUsage;
   }
-  const std::optional<std::vector<bulk::PrintLabel>> labels = bulk::readLabelsToPrint(names, layer.files, standardStreams().err);
+  const std::optional<std::vector<bulk::PrintLabel>> labels = bulk::readLabelsToPrint(names, disk, standardStreams().err);
   if (!labels) {
     std::fputs("tagwell print: nothing was printed\n", stderr);
     return kBadUsage;

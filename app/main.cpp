@@ -23,7 +23,7 @@
 #include "console/screen_before_waits.h"
 #include "console/terminal/terminal.h"
 #include "console/text_file.h"
-#include "label/label_program.h"
+#include "label/program/label_program.h"
 #include "system/settings.h"
 
 namespace {

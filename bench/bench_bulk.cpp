@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "console/posix/posix_disk.h"
-#include "label/label_files.h"
+#include "label/label_file.h"
+#include "label/label_names.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -23,19 +23,16 @@ void BM_Export(benchmark::State& state) {
   const fs::path& dir = folder.path();
   {
     console::PosixDisk disk(dir.c_str());
-    bulk::FileLayer layer(disk);
     for (int i = 0; i < state.range(0); ++i) {
-      layer.files.openForWriting(1, "L" + std::to_string(i) + ".TGW", console::SaveMode::NewName);
-      label::writeLabelLines(layer.files, 1, {"Person " + std::to_string(i), "1 Main St, Apt 4", "Springfield",
-                                              "IL 62701", "555-1234"});
-      layer.files.closeAll();
+      label::saveLabel(disk, label::labelNamed("L" + std::to_string(i))->disk,
+                       {"Person " + std::to_string(i), "1 Main St, Apt 4", "Springfield", "IL 62701", "555-1234"},
+                       console::SaveMode::NewName);
     }
   }
   for (auto _ : state) {
     console::PosixDisk disk(dir.c_str());
-    bulk::FileLayer layer(disk);
     std::ostringstream out, err;
-    if (bulk::exportLabels({}, {}, layer.files, layer.directory, out, err) != 0) std::abort();
+    if (bulk::exportLabels({}, {}, disk, out, err) != 0) std::abort();
     benchmark::DoNotOptimize(out.str().size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

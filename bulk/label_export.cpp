@@ -6,12 +6,11 @@
 #include "bulk/csv/csv_rows.h"
 #include "bulk/label_names.h"
 #include "console/code_page.h"
-#include "console/directory.h"
 #include "console/error_numbers.h"
 #include "console/run_error.h"
-#include "console/text_file.h"
 #include "label/label_fields.h"
-#include "label/label_files.h"
+#include "label/label_file.h"
+#include "label/label_names.h"
 
 namespace bulk {
 
@@ -64,17 +63,13 @@ std::string exportHeader() {
   return header;
 }
 
-int exportLabels(const std::vector<std::string>& names, const ExportOptions& options, console::TextFile& files,
-                 console::Directory& directory, std::ostream& out, std::ostream& err) {
+int exportLabels(const std::vector<std::string>& names, const ExportOptions& options, console::Disk& disk,
+                 std::ostream& out, std::ostream& err) {
   int status = 0;
   std::vector<LabelName> labels;
   if (names.empty()) {
     try {
-      for (const console::DiskName& disk : directory.matching("*.TGW")) {
-        if (std::optional<LabelName> name = labelNamed(std::string(disk.name.begin(), disk.name.end()))) {
-          labels.push_back(std::move(*name));
-        }
-      }
+      labels = label::labelFilesIn(disk);
     } catch (const console::RunError& error) {
       err << kProgram << "the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
       return 1;
@@ -94,11 +89,8 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
   for (const LabelName& name : labels) {
     label::LabelRecord label;
     try {
-      files.openForReading(label::kLabelFileNumber, name.fileText());
-      label::readLabelLines(files, label::kLabelFileNumber, label);
-      files.closeAll();
+      label = label::loadLabel(disk, name.disk);
     } catch (const console::RunError& error) {
-      files.abandonAll();
       err << kProgram << name.host << ": " << console::errorMessage(error.number) << "; left out\n";
       status = 1;
       continue;

@@ -9,8 +9,7 @@
 #include <vector>
 
 namespace console {
-class Directory;
-class TextFile;
+class Disk;
 }  // namespace console
 
 namespace bulk {
@@ -26,7 +25,7 @@ struct ExportOptions {
 // Writes the CSV of the label files named (UTF-8, as given on the command line), or of every
 // label file of the directory in listing order when none is named. A file that cannot be
 // read is named on `err` and left out. Returns 0 when every file was exported, 1 otherwise.
-int exportLabels(const std::vector<std::string>& names, const ExportOptions& options, console::TextFile& files,
-                 console::Directory& directory, std::ostream& out, std::ostream& err);
+int exportLabels(const std::vector<std::string>& names, const ExportOptions& options, console::Disk& disk,
+                 std::ostream& out, std::ostream& err);
 
 }  // namespace bulk

@@ -19,9 +19,8 @@
 #include "console/error_numbers.h"
 #include "console/quoted.h"
 #include "console/run_error.h"
-#include "console/text_file.h"
 #include "label/label_fields.h"
-#include "label/label_files.h"
+#include "label/label_file.h"
 
 namespace bulk {
 
@@ -30,6 +29,12 @@ namespace {
 using console::Text;
 
 constexpr const char* kProgram = "tagwell import: ";
+
+// The label's fields as an import fills them: the address lines, then the phone.
+constexpr std::size_t kFields = label::kLabelFields.size();
+constexpr std::size_t kLines = label::kAddressLines;
+constexpr std::size_t kPhone = kLines;
+static_assert(kFields == kLines + 1);
 
 // Why a row was refused; the summary counts each.
 enum class Refusal : std::uint8_t {
@@ -45,7 +50,7 @@ enum class Refusal : std::uint8_t {
 };
 constexpr std::size_t kRefusalKinds = 9;
 
-const char* summaryText(Refusal refusal) {
+std::string summaryText(Refusal refusal) {
   switch (refusal) {
     case Refusal::NotUtf8:
       return "with text that is not UTF-8";
@@ -58,7 +63,7 @@ const char* summaryText(Refusal refusal) {
     case Refusal::EndOfData:
       return "with the byte 26 or a NUL";
     case Refusal::TooLong:
-      return "with a field over 255 bytes";
+      return "with a field over " + std::to_string(label::kLongestField) + " bytes";
     case Refusal::ExtraFields:
       return "with more fields than columns";
     case Refusal::BadName:
@@ -91,7 +96,7 @@ Refusal refusalOf(TextProblem problem) {
 std::string fieldWords(std::size_t k) { return label::kLabelFields[k].name; }
 
 struct Templates {
-  std::array<std::optional<LineTemplate>, 5> fields;  // lines 1 to 4, the phone
+  std::array<std::optional<LineTemplate>, kFields> fields;  // lines 1 to 4, the phone
   bool any() const {
     for (const auto& field : fields) {
       if (field) return true;
@@ -99,6 +104,17 @@ struct Templates {
     return false;
   }
 };
+
+Refusal refusalOf(label::FieldFault fault) {
+  switch (fault) {
+    case label::FieldFault::LineBreak:
+      return Refusal::LineBreak;
+    case label::FieldFault::TooLong:
+      return Refusal::TooLong;
+    default:
+      return Refusal::EndOfData;
+  }
+}
 
 // A contact as the label it makes, in the PC character set.
 struct Row {
@@ -133,10 +149,10 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   // The lines in UTF-8: built from the address, then the lines the file gives ready made,
   // then the templates, each standing instead of the one before at its own place.
-  std::array<std::string, 5> fields;
-  std::array<bool, 5> asLabel{};  // the label's own column, taken as it is
-  std::array<bool, 4> fixed{};
-  for (std::size_t k = 0; k < 4; ++k) {
+  std::array<std::string, kFields> fields;
+  std::array<bool, kFields> asLabel{};  // the label's own column, taken as it is
+  std::array<bool, kLines> fixed{};
+  for (std::size_t k = 0; k < kLines; ++k) {
     if (templates.fields[k]) {
       fields[k] = templates.fields[k]->fill(contact.named);
       fixed[k] = true;
@@ -147,14 +163,14 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   if (!(fixed[0] && fixed[1] && fixed[2] && fixed[3])) {
     BuiltAddress built = buildAddress(contact, options.address);
-    for (std::size_t k = 0; k < 4 && k < built.lines.size(); ++k) {
+    for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
       if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
   }
-  fields[4] = templates.fields[4] ? templates.fields[4]->fill(contact.named)
+  fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
               : contact.phone     ? *contact.phone
                                   : chosenPhone(contact);
-  asLabel[4] = !templates.fields[4] && contact.phone;
+  asLabel[kPhone] = !templates.fields[kPhone] && contact.phone;
 
   Row row;
   bool empty = !contact.fileName.has_value();
@@ -164,11 +180,8 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
       result.refused = Refused{refusalOf(converted.problem), fieldWords(k) + " " + converted.why};
       return result;
     }
-    if (const std::optional<std::string> problem = label::fieldProblem(converted.text)) {
-      const Refusal why = converted.text.find_first_of("\r\n") != Text::npos ? Refusal::LineBreak
-                          : converted.text.size() > label::kLongestField     ? Refusal::TooLong
-                                                                             : Refusal::EndOfData;
-      result.refused = Refused{why, fieldWords(k) + " " + *problem};
+    if (const label::FieldFault fault = label::fieldFault(converted.text); fault != label::FieldFault::None) {
+      result.refused = Refused{refusalOf(fault), fieldWords(k) + " " + label::faultWords(fault, converted.text)};
       return result;
     }
     empty = empty && converted.text.empty();
@@ -272,30 +285,15 @@ struct Summary {
   }
 };
 
-// The label file a row is written to: the name wanted, or a numbered variant where that is
-// taken; nothing when no variant is free.
-std::optional<NameChooser::Choice> chooseFileName(NameChooser& names, const LabelName& wanted) {
-  return names.choose(wanted);
-}
-
-// Writes the label under its name, replacing a file there only when `replaces`; raises
-// RunError (kFileExists when a new name was taken meanwhile).
-void writeLabelFile(console::TextFile& files, const LabelName& name, const label::LabelRecord& label, bool replaces) {
-  files.openForWriting(label::kLabelFileNumber, name.fileText(),
-                       replaces ? console::SaveMode::Replace : console::SaveMode::NewName);
-  label::writeLabelLines(files, label::kLabelFileNumber, label);
-  files.closeAll();
-}
-
 std::optional<Templates> parsedTemplates(const ImportOptions& options, const ContactSource& source, std::ostream& err) {
   Templates templates;
   const std::optional<std::vector<std::string>> columns = source.fieldNames();
-  for (std::size_t k = 0; k < 5; ++k) {
-    const std::optional<std::string>& text = k < 4 ? options.lineTemplates[k] : options.phoneTemplate;
+  for (std::size_t k = 0; k < kFields; ++k) {
+    const std::optional<std::string>& text = k < kLines ? options.lineTemplates[k] : options.phoneTemplate;
     if (!text) continue;
     LineTemplate::Parsed parsed = LineTemplate::parse(*text, columns);
     if (!parsed.line) {
-      err << kProgram << (k < 4 ? "--line" + std::to_string(k + 1) : std::string("--phone")) << " "
+      err << kProgram << (k < kLines ? "--line" + std::to_string(k + 1) : std::string("--phone")) << " "
           << console::quoted(*text) << ": " << parsed.error;
       if (columns && parsed.error.find("not in the file") != std::string::npos) {
         err << " (its columns:";
@@ -317,9 +315,9 @@ std::optional<Templates> parsedTemplates(const ImportOptions& options, const Con
 
 void showPlan(const ContactSource& source, const Templates& templates, std::ostream& out) {
   out << "the label's lines come from:\n";
-  for (std::size_t k = 0; k < 5; ++k) {
+  for (std::size_t k = 0; k < kFields; ++k) {
     if (templates.fields[k]) {
-      out << "  " << (k < 4 ? "line " + std::to_string(k + 1) : std::string("phone")) << ": the template "
+      out << "  " << (k < kLines ? "line " + std::to_string(k + 1) : std::string("phone")) << ": the template "
           << console::quoted(templates.fields[k]->text()) << "\n";
     }
   }
@@ -333,26 +331,194 @@ void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelN
   if (choice.replaces) out << " (replacing the file there)";
   out << "\n";
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
-    out << (k < 4 ? "  " : "  phone: ") << console::escapedControls(console::toUtf8(label.*label::kLabelFields[k].member))
+    out << (k < kLines ? "  " : "  phone: ") << console::escapedControls(console::toUtf8(label.*label::kLabelFields[k].member))
         << "\n";
   }
 }
 
-}  // namespace
+// One import run: the rows read (ahead, or one at a time), each written under its file name,
+// and the summary of what was done.
+class ImportRun {
+ public:
+  ImportRun(ContactSource& source, const ImportOptions& options, const Templates& templates, std::set<std::string> existing,
+            console::Disk& disk, std::ostream& out, std::ostream& err)
+      : source_(source), options_(options), templates_(templates), names_(std::move(existing), options.replace),
+        disk_(disk), out_(out), err_(err) {
+    summary_.dryRun = options.dryRun;
+  }
 
-int importContacts(ContactSource& source, const ImportOptions& options, console::TextFile& files, console::Disk& disk,
-                   std::ostream& out, std::ostream& err) {
-  const std::optional<Templates> templates = parsedTemplates(options, source, err);
-  if (!templates) return kNothingDone;
-  source.keepNamed(templates->any());
+  // Reads and writes every row, until the input ends, a row cannot be written or a signal
+  // asks to stop; returns the exit status.
+  int run() {
+    // Reading and converting the rows, which takes only the processor, goes on ahead on a
+    // thread of its own while the labels are written; only where reading never waits.
+    std::optional<ReadAhead<Converted>> ahead;
+    if (options_.readAhead) ahead.emplace([this](Converted& next) { return convertNext(next); }, kRowsAhead);
+    try {
+      writeRows(ahead);
+    } catch (const CsvError& error) {
+      err_ << kProgram << "row " << (error.row > 0 ? error.row : number_ + 1) << ": " << error.what()
+           << "; the import stops here\n";
+      summary_.stoppedAt = error.row > 0 ? error.row : number_ + 1;
+    } catch (const DecodingError& error) {
+      err_ << kProgram << "after row " << number_ << ": " << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = number_ + 1;
+    } catch (const VCardError& error) {
+      err_ << kProgram << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = error.card > 0 ? error.card : number_ + 1;
+    }
+    ahead.reset();  // the reading stopped before its state is asked for
+    return finish();
+  }
+
+ private:
+  // Reads the next row into `next`; whether there is one.
+  bool convertNext(Converted& next) {
+    next.failure = nullptr;
+    try {
+      next.last = !source_.next(contact_, read_);
+      if (!next.last) next.result = convertedRow(contact_, options_, templates_);
+    } catch (...) {
+      next.failure = std::current_exception();
+      next.last = true;
+    }
+    next.number = read_;
+    return !next.last;
+  }
+
+  void writeRows(std::optional<ReadAhead<Converted>>& ahead) {
+    for (;;) {
+      if (options_.stopRequested && (signal_ = options_.stopRequested()) != 0) {
+        err_ << kProgram << "stopped by a signal after row " << number_
+             << "; the rows from there on are not imported\n";
+        summary_.stoppedAfter = number_;
+        return;
+      }
+      Converted direct;
+      if (!ahead) convertNext(direct);
+      Converted& next = ahead ? ahead->next() : direct;
+      number_ = next.number;
+      if (next.failure) std::rethrow_exception(next.failure);
+      if (next.last) return;
+      if (!writeRow(next.result)) return;
+    }
+  }
+
+  void refuse(const Refused& refused) {
+    ++summary_.refused[static_cast<std::size_t>(refused.why)];
+    err_ << kProgram << "row " << number_ << " refused: " << refused.message << "\n";
+  }
+
+  // One row's label written, refused or passed over; false when the import stops at it.
+  bool writeRow(const RowResult& converted) {
+    if (converted.refused) {
+      refuse(*converted.refused);
+      return true;
+    }
+    if (!converted.row) {
+      ++summary_.empty;
+      return true;
+    }
+    const Row& row = *converted.row;
+    const std::optional<LabelName>& wanted = converted.wanted;
+    std::optional<console::RunError> failed;
+    const std::optional<NameChooser::Choice> choice = saveUnderFreeName(row, wanted, failed);
+    if (!choice) {
+      refuse({Refusal::NoFreeName, "every numbered name of " + (wanted ? wanted->host : std::string("it")) + " is taken"});
+      return true;
+    }
+    if (failed) {
+      err_ << kProgram << "row " << number_ << ": " << choice->name.host << " not written: " << errorDescription(*failed)
+           << "; the import stops here\n";
+      summary_.stoppedAt = number_;
+      return false;
+    }
+    countWritten(*choice, *wanted, row);
+    return true;
+  }
+
+  // Saves the row's label under the name wanted, or the next free variant; the name it went
+  // to (nothing when no variant is free), with `failed` set when the save failed. Only a file
+  // that was there at the start is replaced. A name that was free then but is taken by the
+  // time the label is whole (another import into the same folder) gives way to the next free
+  // variant, as a name taken from the start does.
+  std::optional<NameChooser::Choice> saveUnderFreeName(const Row& row, const std::optional<LabelName>& wanted,
+                                                      std::optional<console::RunError>& failed) {
+    std::optional<NameChooser::Choice> choice = wanted ? names_.choose(*wanted) : std::nullopt;
+    while (choice && !failed && !options_.dryRun) {
+      try {
+        label::saveLabel(disk_, choice->name.disk, row.label,
+                         choice->replaces ? console::SaveMode::Replace : console::SaveMode::NewName);
+        break;
+      } catch (const console::RunError& error) {
+        if (error.number == console::errors::kFileExists && !choice->replaces) {
+          choice = names_.choose(*wanted);
+        } else {
+          failed = error;
+        }
+      }
+    }
+    return choice;
+  }
+
+  void countWritten(const NameChooser::Choice& choice, const LabelName& wanted, const Row& row) {
+    if (options_.dryRun) showRow(number_, choice, wanted, row.label, out_);
+    ++summary_.written;
+    summary_.variants += choice.variant ? 1 : 0;
+    summary_.replaced += choice.replaces ? 1 : 0;
+    summary_.transliterated += row.transliterated ? 1 : 0;
+    if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
+      out_ << "row " << number_ << ": " << choice.name.host;
+      if (choice.variant) out_ << " (" << wanted.host << " is taken)";
+      if (choice.replaces) out_ << " (replaced)";
+      out_ << "\n";
+    }
+  }
+
+  // The summary, and the exit status.
+  int finish() {
+    summary_.note = source_.summaryNote();
+    if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
+    if (signal_ != 0) return 128 + signal_;
+    if (summary_.stoppedAt > 0 && summary_.written == 0 && summary_.refusedRows() == 0) return kNothingDone;
+    return summary_.refusedRows() == 0 && summary_.stoppedAt == 0 ? kAllImported : kSomeRefused;
+  }
+
+  ContactSource& source_;
+  const ImportOptions& options_;
+  const Templates& templates_;
+  NameChooser names_;
+  console::Disk& disk_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Summary summary_;
+  Contact contact_;        // the reading's: the contact being read
+  std::size_t read_ = 0;   // the reading's: the last row read
+  std::size_t number_ = 0; // the writing's: the row being written
+  int signal_ = 0;
+};
+
+// Before the rows: what feeds the label's lines, shown for a dry run; the columns not used
+// named otherwise.
+void tellPlan(const ContactSource& source, const ImportOptions& options, const Templates& templates, std::ostream& out,
+              std::ostream& err) {
   if (options.dryRun) {
-    showPlan(source, *templates, out);
+    showPlan(source, templates, out);
   } else if (options.verbosity != Verbosity::Quiet) {
     for (const std::string& line : source.describeFields()) {
       if (line.starts_with("not used:")) err << kProgram << "columns " << line << "\n";
     }
   }
+}
 
+}  // namespace
+
+int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
+                   std::ostream& err) {
+  const std::optional<Templates> templates = parsedTemplates(options, source, err);
+  if (!templates) return kNothingDone;
+  source.keepNamed(templates->any());
+  tellPlan(source, options, *templates, out, err);
   std::set<std::string> existing;
   try {
     existing = namesInDirectory(disk);
@@ -360,125 +526,15 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
     err << kProgram << "the current directory cannot be read: " << errorDescription(error) << "\n";
     return kNothingDone;
   }
-  NameChooser names(std::move(existing), options.replace);
-  Summary summary;
-  summary.dryRun = options.dryRun;
-  auto refuse = [&](std::size_t number, const Refused& refused) {
-    ++summary.refused[static_cast<std::size_t>(refused.why)];
-    err << kProgram << "row " << number << " refused: " << refused.message << "\n";
-  };
-
-  // Reading and converting the rows, which takes only the processor, goes on ahead on a
-  // thread of its own while the labels are written; only where reading never waits.
-  Contact contact;
-  std::size_t read = 0;
-  auto convertNext = [&](Converted& next) {
-    next.failure = nullptr;
-    try {
-      next.last = !source.next(contact, read);
-      if (!next.last) next.result = convertedRow(contact, options, *templates);
-    } catch (...) {
-      next.failure = std::current_exception();
-      next.last = true;
-    }
-    next.number = read;
-    return !next.last;
-  };
-  std::optional<ReadAhead<Converted>> ahead;
-  if (options.readAhead) ahead.emplace(convertNext, kRowsAhead);
-
-  int signal = 0;
-  std::size_t number = 0;
-  try {
-    for (;;) {
-      if (options.stopRequested && (signal = options.stopRequested()) != 0) {
-        err << kProgram << "stopped by a signal after row " << number << "; the rows from there on are not imported\n";
-        summary.stoppedAfter = number;
-        break;
-      }
-      Converted direct;
-      if (!ahead) convertNext(direct);
-      Converted& next = ahead ? ahead->next() : direct;
-      number = next.number;
-      if (next.failure) std::rethrow_exception(next.failure);
-      if (next.last) break;
-      RowResult& converted = next.result;
-      if (converted.refused) {
-        refuse(number, *converted.refused);
-        continue;
-      }
-      if (!converted.row) {
-        ++summary.empty;
-        continue;
-      }
-      const Row& row = *converted.row;
-      const std::optional<LabelName>& wanted = converted.wanted;
-      std::optional<NameChooser::Choice> choice = wanted ? chooseFileName(names, *wanted) : std::nullopt;
-      std::optional<console::RunError> failed;
-      // Only a file that was there at the start is replaced. A name that was free then but is
-      // taken by the time the label is whole (another import into the same folder) gives way
-      // to the next free variant, as a name taken from the start does.
-      while (choice && !failed && !options.dryRun) {
-        try {
-          writeLabelFile(files, choice->name, row.label, choice->replaces);
-          break;
-        } catch (const console::RunError& error) {
-          files.abandonAll();
-          if (error.number == console::errors::kFileExists && !choice->replaces) {
-            choice = chooseFileName(names, *wanted);
-          } else {
-            failed = error;
-          }
-        }
-      }
-      if (!choice) {
-        refuse(number, {Refusal::NoFreeName, "every numbered name of " + (wanted ? wanted->host : std::string("it")) +
-                                                 " is taken"});
-        continue;
-      }
-      if (failed) {
-        err << kProgram << "row " << number << ": " << choice->name.host << " not written: " << errorDescription(*failed)
-            << "; the import stops here\n";
-        summary.stoppedAt = number;
-        break;
-      }
-      if (options.dryRun) showRow(number, *choice, *wanted, row.label, out);
-      ++summary.written;
-      summary.variants += choice->variant ? 1 : 0;
-      summary.replaced += choice->replaces ? 1 : 0;
-      summary.transliterated += row.transliterated ? 1 : 0;
-      if (options.verbosity == Verbosity::Verbose && !options.dryRun) {
-        out << "row " << number << ": " << choice->name.host;
-        if (choice->variant) out << " (" << wanted->host << " is taken)";
-        if (choice->replaces) out << " (replaced)";
-        out << "\n";
-      }
-    }
-  } catch (const CsvError& error) {
-    err << kProgram << "row " << (error.row > 0 ? error.row : number + 1) << ": " << error.what()
-        << "; the import stops here\n";
-    summary.stoppedAt = error.row > 0 ? error.row : number + 1;
-  } catch (const DecodingError& error) {
-    err << kProgram << "after row " << number << ": " << error.what() << "; the import stops here\n";
-    summary.stoppedAt = number + 1;
-  } catch (const VCardError& error) {
-    err << kProgram << error.what() << "; the import stops here\n";
-    summary.stoppedAt = error.card > 0 ? error.card : number + 1;
-  }
-  ahead.reset();  // the reading stopped before its state is asked for
-  summary.note = source.summaryNote();
-  if (options.verbosity != Verbosity::Quiet) out << summary.line() << "\n";
-  if (signal != 0) return 128 + signal;
-  if (summary.stoppedAt > 0 && summary.written == 0 && summary.refusedRows() == 0) return kNothingDone;
-  return summary.refusedRows() == 0 && summary.stoppedAt == 0 ? kAllImported : kSomeRefused;
+  return ImportRun(source, options, *templates, std::move(existing), disk, out, err).run();
 }
 
-int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::TextFile& files,
-              console::Disk& disk, std::ostream& out, std::ostream& err) {
+int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
+              std::ostream& out, std::ostream& err) {
   try {
     TextDecoder text(in, options.encoding);
     CsvContactSource contacts(text, options.delimiter, options.columns, options.header);
-    return importContacts(contacts, options, files, disk, out, err);
+    return importContacts(contacts, options, disk, out, err);
   } catch (const CsvError& error) {
     err << kProgram << source;
     if (error.row > 0) err << ", row " << error.row;

@@ -16,10 +16,10 @@
 
 #include "bulk/address/address_builder.h"
 #include "bulk/address/contact.h"
+#include "label/label_fields.h"
 
 namespace console {
 class Disk;
-class TextFile;
 }  // namespace console
 
 namespace bulk {
@@ -36,7 +36,7 @@ struct ImportOptions {
   bool transliterate = false;
   AddressOptions address;    // home or work, the home country
   // Templates of label lines 1 to 4 and of the phone: the file's columns in braces.
-  std::array<std::optional<std::string>, 4> lineTemplates;
+  std::array<std::optional<std::string>, label::kAddressLines> lineTemplates;
   std::optional<std::string> phoneTemplate;
   Verbosity verbosity = Verbosity::Normal;
   // Asked before each row: the signal that asks the import to stop there, or 0 to go on.
@@ -52,15 +52,15 @@ inline constexpr int kAllImported = 0;
 inline constexpr int kSomeRefused = 1;
 inline constexpr int kNothingDone = 2;
 
-// Imports the contacts of `source` into the current directory of `files` and `disk`. Refused
+// Imports the contacts of `source` into the current directory of `disk`. Refused
 // contacts go to `err`, the summary line (and with dryRun, what would be written) to `out`;
 // returns the exit status (128 and the signal's number when a signal stopped it between two
 // contacts).
-int importContacts(ContactSource& source, const ImportOptions& options, console::TextFile& files, console::Disk& disk,
-                   std::ostream& out, std::ostream& err);
+int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
+                   std::ostream& err);
 
 // Reads the CSV (`source` names it in messages, as it is to be shown) and imports it.
-int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::TextFile& files,
-              console::Disk& disk, std::ostream& out, std::ostream& err);
+int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
+              std::ostream& out, std::ostream& err);
 
 }  // namespace bulk

@@ -4,11 +4,9 @@
 
 #include "bulk/label_text.h"
 #include "bulk/address/text_folding.h"
-#include "console/answer_parsing.h"
 #include "console/code_page.h"
+#include "console/disk_name.h"
 #include "console/quoted.h"
-#include "console/disk.h"
-#include "label/label_files.h"
 
 namespace bulk {
 
@@ -19,34 +17,11 @@ using console::Text;
 
 constexpr std::size_t kNameLength = DiskName::kNameSize;
 
-Text trimmedNameField(const DiskName& name) {
-  Text typed(name.name.begin(), name.name.end());
-  typed.erase(typed.find_last_not_of(' ') + 1);
-  return typed;
-}
-
 bool isAsciiLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
-
-Text LabelName::fileText() const { return typed + label::kLabelExtension; }
-
-std::optional<LabelName> labelNamed(const Text& typed) {
-  const console::NameConversion conversion = console::convertName(typed + label::kLabelExtension);
-  if (conversion.status != console::NameConversion::Status::Ok) return std::nullopt;
-  const DiskName& disk = conversion.name;
-  if (disk.isDevice() || disk.drive != 0) return std::nullopt;
-  if (Text(disk.extension.begin(), disk.extension.end()) != "TGW") return std::nullopt;
-  LabelName name{disk, trimmedNameField(disk), console::hostName(disk)};
-  // A colon left in the name field would name a drive or a device once typed again; a "/"
-  // would reach into another folder.
-  if (name.typed.empty() || name.typed.find(':') != Text::npos || !console::isPlainHostName(name.host)) {
-    return std::nullopt;
-  }
-  return name;
-}
 
 NamedArgument labelNamedByArgument(std::string_view argument) {
   const console::Utf8Conversion bytes = console::fromUtf8(argument);
@@ -83,11 +58,6 @@ Text nameFromAddressee(std::string_view addressee) {
     if (isAsciiLetterOrDigit(c)) name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return name.empty() ? Text("LABEL") : name;
-}
-
-bool typeableName(const Text& name) {
-  const std::optional<Text> typed = console::parseText(name);
-  return typed && *typed == name;
 }
 
 NameChooser::NameChooser(std::set<std::string> existing, bool replace)

@@ -1,8 +1,6 @@
 #pragma once
-// Label file names for the commands: a name is turned into a file name by the program's own
-// rules, as if typed at the save question (".TGW" appended, eight bytes and three, letter case
-// kept), and only a label file of the current directory is accepted: no drive, no device, no
-// folder, and the extension TGW.
+// Label file names for the commands: a name given on the command line, by the label's rules
+// for its file names (label/label_names.h), and the name an imported label's file is given.
 
 #include <cstddef>
 #include <map>
@@ -12,23 +10,14 @@
 #include <string_view>
 #include <utility>
 
-#include "console/disk_name.h"
 #include "console/text.h"
+#include "label/label_names.h"
 
 namespace bulk {
 
-struct LabelName {
-  console::DiskName disk;
-  console::Text typed;  // the name field without its trailing blanks: the name as typed
-  std::string host;     // the file in the current directory, "NAME.TGW" in UTF-8
-
-  // The text given to the file operations, which converts back to `disk`.
-  console::Text fileText() const;
-};
-
-// The label file a name stands for, typed as at the save question (so "SMITH" and
-// "SMITH.TGW" name the same file); nothing when it names no label file of this directory.
-std::optional<LabelName> labelNamed(const console::Text& typed);
+using label::LabelName;
+using label::labelNamed;
+using label::typeableName;
 
 // A label file named on the command line (UTF-8); an error message when it names none.
 struct NamedArgument {
@@ -40,10 +29,6 @@ NamedArgument labelNamedByArgument(std::string_view argument);
 // A name made from the addressee (UTF-8): its letters and digits without their accents, in
 // capitals as the main screen asks names to be typed, at most eight; "LABEL" when it has none.
 console::Text nameFromAddressee(std::string_view addressee);
-
-// Whether a name typed at the program's FILE NAME question comes back as it is: not so for one
-// with a blank at either end, a comma or a quote, which the program could not open again.
-bool typeableName(const console::Text& name);
 
 // Chooses the file name of each imported label. A name already taken, by a file that was in
 // the directory at the start or by an earlier label of the same run, gets a numbered variant

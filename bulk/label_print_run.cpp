@@ -7,9 +7,8 @@
 #include "console/printer.h"
 #include "console/quoted.h"
 #include "console/run_error.h"
-#include "console/text_file.h"
-#include "label/label_files.h"
-#include "label/label_printing.h"
+#include "label/label_file.h"
+#include "label/printed_label.h"
 #include "label/printer_codes.h"
 
 namespace bulk {
@@ -54,7 +53,7 @@ std::optional<std::size_t> printerCodeNamed(std::string_view text) {
 }
 
 std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::string>& names,
-                                                         console::TextFile& files, std::ostream& err) {
+                                                         console::Disk& disk, std::ostream& err) {
   std::vector<PrintLabel> labels;
   bool allRead = true;
   for (const std::string& argument : names) {
@@ -66,11 +65,8 @@ std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::
     }
     PrintLabel label{named.name->host, {}};
     try {
-      files.openForReading(label::kLabelFileNumber, named.name->fileText());
-      label::readLabelLines(files, label::kLabelFileNumber, label.label);
-      files.closeAll();
+      label.label = label::loadLabel(disk, named.name->disk);
     } catch (const console::RunError& error) {
-      files.abandonAll();
       err << kProgram << named.name->host << ": " << describe(error) << "\n";
       allRead = false;
       continue;

@@ -14,8 +14,8 @@
 #include "label/label_record.h"
 
 namespace console {
+class Disk;
 class Printer;
-class TextFile;
 }  // namespace console
 
 namespace bulk {
@@ -32,7 +32,7 @@ struct PrintLabel {
 // Reads the label files named (UTF-8) by the label program's reading rules. Every file that
 // cannot be read is named on `err`; nothing when any could not be.
 std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::string>& names,
-                                                         console::TextFile& files, std::ostream& err);
+                                                         console::Disk& disk, std::ostream& err);
 
 // Thrown from a wait on the printer when a signal asks the command to stop (see PrintRun).
 struct StopRequested {

@@ -3,21 +3,16 @@
 #include <istream>
 #include <ostream>
 
-#include "bulk/label_names.h"
-#include "console/directory.h"
 #include "console/error_numbers.h"
 #include "console/run_error.h"
+#include "label/label_names.h"
 
 namespace bulk {
 
-std::optional<std::vector<std::string>> allLabelNames(console::Directory& directory, std::ostream& err) {
+std::optional<std::vector<std::string>> allLabelNames(console::Disk& disk, std::ostream& err) {
   std::vector<std::string> names;
   try {
-    for (const console::DiskName& disk : directory.matching("*.TGW")) {
-      if (std::optional<LabelName> name = labelNamed(console::Text(disk.name.begin(), disk.name.end()))) {
-        names.push_back(std::move(name->host));
-      }
-    }
+    for (label::LabelName& name : label::labelFilesIn(disk)) names.push_back(std::move(name.host));
   } catch (const console::RunError& error) {
     err << "tagwell print: the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
     return std::nullopt;

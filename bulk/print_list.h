@@ -9,14 +9,14 @@
 #include <vector>
 
 namespace console {
-class Directory;
+class Disk;
 }  // namespace console
 
 namespace bulk {
 
 // Every label file of the directory, as names readLabelsToPrint takes, in listing order.
 // Nothing, with the reason on `err`, when the directory cannot be read.
-std::optional<std::vector<std::string>> allLabelNames(console::Directory& directory, std::ostream& err);
+std::optional<std::vector<std::string>> allLabelNames(console::Disk& disk, std::ostream& err);
 
 // The arguments with each "-" replaced by the names read from `in`, one a line (CR LF or LF;
 // blank lines are passed over).

@@ -129,8 +129,8 @@ int LookedAhead::Buffer::underflow() {
 
 LookedAhead::LookedAhead(std::istream& in) : buffer_(in), stream_(&buffer_) {}
 
-int importVCards(std::istream& in, const std::string& source, const ImportOptions& options, console::TextFile& files,
-                 console::Disk& disk, std::ostream& out, std::ostream& err) {
+int importVCards(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
+                 std::ostream& out, std::ostream& err) {
   try {
     // A file in UTF-16, or one the user names the encoding of, is read through the decoder
     // as a whole; its values' CHARSET parameters no longer apply then. Otherwise each value
@@ -141,10 +141,10 @@ int importVCards(std::istream& in, const std::string& source, const ImportOption
       DecodedBuffer decoded(text);
       std::istream stream(&decoded);
       VCardContactSource contacts(stream, true, text.encoding(), options.address.choice);
-      return importContacts(contacts, options, files, disk, out, err);
+      return importContacts(contacts, options, disk, out, err);
     }
     VCardContactSource contacts(input.stream(), false, {}, options.address.choice);
-    return importContacts(contacts, options, files, disk, out, err);
+    return importContacts(contacts, options, disk, out, err);
   } catch (const DecodingError& error) {
     err << kProgram << source << ": " << error.what() << "; nothing was imported\n";
   }

@@ -13,7 +13,6 @@
 
 namespace console {
 class Disk;
-class TextFile;
 }  // namespace console
 
 namespace bulk {
@@ -52,7 +51,7 @@ class LookedAhead {
 
 // Reads the vCards (`source` names the input in messages, as it is to be shown) and imports
 // them; the rows of the messages and the summary are the cards, counted from 1.
-int importVCards(std::istream& in, const std::string& source, const ImportOptions& options, console::TextFile& files,
-                 console::Disk& disk, std::ostream& out, std::ostream& err);
+int importVCards(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
+                 std::ostream& out, std::ostream& err);
 
 }  // namespace bulk

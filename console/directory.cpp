@@ -41,12 +41,10 @@ std::optional<DiskName> listedName(const std::string& host) {
 
 }  // namespace
 
-Directory::Directory(Disk& disk, Screen& screen, TextFile& files) : disk_(disk), screen_(screen), files_(files) {}
-
-std::vector<DiskName> Directory::matching(const Text& pattern) {
+std::vector<DiskName> matchingNames(Disk& disk, const Text& pattern) {
   const std::optional<DiskName> wanted = toDiskName(pattern);
   if (!wanted || wanted->isDevice()) raiseError(kBadFileName);
-  DiskResult<std::vector<DirEntry>> entries = disk_.list(wanted->actualDrive());
+  DiskResult<std::vector<DirEntry>> entries = disk.list(wanted->actualDrive());
   if (!entries.ok()) raiseDiskError(entries.err, DiskOp::List);
 
   std::vector<DiskName> found;
@@ -59,6 +57,10 @@ std::vector<DiskName> Directory::matching(const Text& pattern) {
   }
   return found;
 }
+
+Directory::Directory(Disk& disk, Screen& screen, TextFile& files) : disk_(disk), screen_(screen), files_(files) {}
+
+std::vector<DiskName> Directory::matching(const Text& pattern) { return matchingNames(disk_, pattern); }
 
 void Directory::list(const Text& pattern) {
   const std::vector<DiskName> found = matching(pattern);

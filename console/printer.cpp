@@ -8,8 +8,8 @@ namespace {
 
 using namespace errors;
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
+constexpr auto kCarriageReturn = static_cast<std::uint8_t>(Printer::kLineEnd[0]);
+constexpr auto kLineFeed = static_cast<std::uint8_t>(Printer::kLineEnd[1]);
 constexpr std::uint8_t kFirstPrintable = 32;
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "console/printer_port.h"
@@ -14,7 +15,10 @@ namespace console {
 
 class Printer {
  public:
+  // A line is ended by itself after this many printable bytes.
   static constexpr int kWidth = 80;
+  // The bytes that end every line: a carriage return and a line feed.
+  static constexpr std::string_view kLineEnd{"\r\n"};
 
   // A printer without a port is one the machine does not have: output raises Device Unavailable.
   explicit Printer(std::unique_ptr<PrinterPort> port);

@@ -1,8 +1,7 @@
 #pragma once
-// Numbered sequential text files: lines ended by 13, 10, a closing 26, and data moved to and
-// from the disk in whole blocks of 128 bytes. A name may also select a device. A file being
-// written takes its name only when it is closed: until then a file of that name is left as
-// it was, and a save that fails never costs the old file.
+// Numbered sequential text files (see sequential_file.h for their lines, blocks and safe
+// save); a name may also select a device: KYBD: to read keys, SCRN: and LPT1: to LPT3: to
+// write lines. A file being written takes its name only when it is closed.
 //
 // A file opened for writing under a name that must be new (SaveMode::NewName) fails to close
 // with error 58 "File already exists" when a file took the name meanwhile; that file is left
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "console/disk.h"
+#include "console/sequential_file.h"
 #include "console/text.h"
 
 namespace console {
@@ -37,6 +37,21 @@ class TextFile {
   Text readLine(int number);
   bool atEnd(int number);
   void closeAll();
+
+  // The lines of the file open under `number`, for a reader or writer of lines; each line
+  // goes through readLine, atEnd and writeLine above, with their checks.
+  class Lines final : public LineReader, public LineWriter {
+   public:
+    Lines(TextFile& files, int number) : files_(files), number_(number) {}
+    Text readLine() override { return files_.readLine(number_); }
+    bool atEnd() override { return files_.atEnd(number_); }
+    void writeLine(const Text& text) override { files_.writeLine(number_, text); }
+
+   private:
+    TextFile& files_;
+    int number_;
+  };
+  Lines lines(int number);
 
   // After an error cut a read or a save short: files open for reading are closed, files
   // open for writing are discarded and the file of that name on disk is left as it was.

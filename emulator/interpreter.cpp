@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
+#include "label/printed_label.h"
 
 namespace emulator {
 
@@ -31,8 +32,8 @@ constexpr int kElite = 60;
 constexpr int kFifteen = 48;
 constexpr int kCondensedPica = 42;
 constexpr int kCondensedElite = kCondensedEliteAdvance;
-// An 80-column carriage: 8 inches at pica.
-constexpr std::int64_t kCarriageWidth = 8 * kUnitsPerInch;
+// The carriage of the program's printer: its columns at pica (80 columns, 8 inches).
+constexpr std::int64_t kCarriageWidth = std::int64_t{label::kPrintedColumns} * kPica;
 constexpr int kDefaultTabColumns = 8;
 constexpr std::size_t kMostTabStops = 32;
 constexpr std::size_t kMostVerticalStops = 16;

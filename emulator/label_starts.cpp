@@ -1,16 +1,19 @@
 #include "emulator/label_starts.h"
 
+#include "label/printed_label.h"
+
 namespace emulator {
 
 namespace {
 
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCarriageReturn = 13;
+// The printed label's shape, as the program prints it.
+constexpr auto kCarriageReturn = static_cast<std::uint8_t>(label::kPrintedLineEnd[0]);
+constexpr auto kLineFeed = static_cast<std::uint8_t>(label::kPrintedLineEnd[1]);
+static_assert(label::kPrintedLineEnd.size() == 2);
+constexpr int kPrinterWidth = label::kPrintedColumns;
+constexpr int kAddressLines = label::kPrintedAddressLines;
+constexpr int kLinesALabel = label::kLinesALabel;
 constexpr std::uint8_t kEscape = 27;
-// The program's printer ends a line by itself after this many printable bytes.
-constexpr int kPrinterWidth = 80;
-constexpr int kAddressLines = 4;
-constexpr int kLinesALabel = 6;
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #pragma once
 // Telling a stream that TAGWELL printed from any other, and where each of its labels starts.
 //
-// TAGWELL prints each label as four address lines and two empty lines, each ended by CR LF,
-// with the printer's own line end after 80 printable bytes (so a long address line takes two
-// or more printer lines) and the print-style codes of its code menu, when sent, before the
-// first line of the next label. A stream is TAGWELL's when it is one or more such labels from
+// TAGWELL prints each label in its printed shape (label/printed_label.h): four address lines
+// and two empty lines, each ended by CR LF, with the printer's own line end after 80
+// printable bytes (so a long address line takes two or more printer lines) and the
+// print-style codes of its code menu, when sent, before the first line of the next label. A stream is TAGWELL's when it is one or more such labels from
 // its first byte to its last (codes without a line end may follow the last); every other
 // stream runs on as on the printer's paper.
 

@@ -1,22 +1,22 @@
 #pragma once
 // The label's five fields in one table: the name each has in a CSV file, its other names, the
-// record's member, and the check a text must pass to be stored in it. The label files'
-// writing, the commands' import and export, and their help text are all built from it.
+// record's member; and the check a text must pass to be stored in one. The label files'
+// reading and writing, the program's screens, the commands' import and export, and their help
+// text are all built from it.
 
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/keyboard.h"
 #include "console/text.h"
 #include "label/label_record.h"
 
 namespace label {
 
-// A field holds at most what the line editor takes and a text file reads back as one line.
-inline constexpr std::size_t kLongestField = console::EditedLine::kMaxLength;
+// The most bytes a field holds.
+inline constexpr std::size_t kLongestField = 255;
 
 // The bytes a field can never hold: each would end the line (CR, LF), the file's data (26) or
 // the text (NUL) early, so the field would not read back as written.
@@ -28,6 +28,7 @@ struct LabelField {
   console::Text LabelRecord::*member;
 };
 
+// In the order of the label file's lines and of the program's field numbers 1 to 5.
 inline constexpr std::array<LabelField, 5> kLabelFields{{
     {"line1", "label line 1", &LabelRecord::line1},
     {"line2", "label line 2", &LabelRecord::line2},
@@ -36,11 +37,24 @@ inline constexpr std::array<LabelField, 5> kLabelFields{{
     {"phone", "label phone", &LabelRecord::phone},
 }};
 
+// The fields that are printed: the address lines, the first ones of the table.
+inline constexpr std::size_t kAddressLines = 4;
+
+// Field k (1 to 5) of a label.
+inline console::Text& field(LabelRecord& record, int k) {
+  return record.*kLabelFields[static_cast<std::size_t>(k - 1)].member;
+}
+
 // The column of a CSV file that names the label file, and its other names.
 inline constexpr const char* kFileColumn = "file";
 inline constexpr const char* kFileColumnAliases = "filename";
 
-// Why a text cannot be stored in a field, in words that follow "it ", or nothing when it can.
-std::optional<std::string> fieldProblem(const console::Text& text);
+// Why a text cannot be stored in a field: the first byte it can never hold, else its length.
+enum class FieldFault : std::uint8_t { None, LineBreak, EndOfFile, NulByte, TooLong };
+
+FieldFault fieldFault(const console::Text& text);
+
+// The fault of `text` in words that follow "it " ("holds a line break"); empty for None.
+std::string faultWords(FieldFault fault, const console::Text& text);
 
 }  // namespace label

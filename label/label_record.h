@@ -1,8 +1,6 @@
 #pragma once
-// The label being worked on and its screen: typing its five fields at their places, showing
-// it, and correcting one field at a time.
-
-#include <array>
+// The label: four address lines and a phone. Its fields, their names and their check are in
+// label_fields.h; the label file that holds it in label_file.h.
 
 #include "console/text.h"
 
@@ -14,32 +12,8 @@ struct LabelRecord {
   console::Text line3;
   console::Text line4;
   console::Text phone;  // shown and stored, never printed
+
+  friend bool operator==(const LabelRecord&, const LabelRecord&) = default;
 };
-
-// Field k (1 to 5) of a label.
-console::Text& field(LabelRecord& record, int k);
-
-struct FieldPlace {
-  const char* prompt;
-  int row;
-  int column;
-};
-
-// Each field's prompt and place, used both for typing it and for showing it.
-inline constexpr std::array<FieldPlace, 5> kFieldPlaces{{
-    {"LINE 1:", 5, 1},
-    {"LINE 2:", 6, 1},
-    {"LINE 3:", 7, 1},
-    {"LINE 4:", 8, 1},
-    {"5. PHONE #:", 5, 40},
-}};
-
-struct Program;
-enum class Place;
-
-void enterField(Program& program, int k);
-Place newLabel(Program& program);
-void showLabel(Program& program);
-Place editQuestion(Program& program);
 
 }  // namespace label

@@ -1,39 +1,15 @@
 #pragma once
-// The printer-code menu: a screen of its own that sends one of five Epson print-style codes
-// at a time, until the user goes back to the main screen.
+// The five Epson print-style codes the program sends: the code menu's and the print command's.
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "console/printer.h"
 
 namespace label {
 
-struct Program;
-enum class Place;
-
-struct MenuItem {
-  int row;
-  int column;
-  const char* text;
-  bool lineEnd;
-};
-
-// In the order they are written: the items, then the hint on row 3, then the footer.
-inline constexpr std::array<MenuItem, 8> kCodeMenuItems{{
-    {6, 1, "1.  ENHANCED PRINT(PICA & ALT ONLY)", true},
-    {7, 1, "2.  ALTERNATE CHARACTER SET (RX80)", true},
-    {8, 1, "3.  ELITE PRINT", true},
-    {9, 1, "4.  CONDENSED PRINT", true},
-    {10, 1, "5.  REINITIALIZE PRINTER (POWER-ON DEFAULTS)", true},
-    {11, 1, "6.  EXIT TO MAIN PROGRAM", true},
-    {3, 1, "Reinitialize (option 5) between selections", true},
-    {24, 26, "MAKE SURE PRINTER IS ON-LINE", false},
-}};
-
-// The bytes each choice sends; the closing 7 sounds the printer's buzzer.
+// The bytes each code sends; the closing 7 sounds the printer's buzzer.
 inline const std::array<std::vector<std::uint8_t>, 5> kPrinterCodes{{
     {27, 69, 7},  // emphasized print
     {27, 52, 7},  // italic (alternate) character set
@@ -44,10 +20,5 @@ inline const std::array<std::vector<std::uint8_t>, 5> kPrinterCodes{{
 
 // Sends one code to the printer, each byte as a text of its own, with no line end.
 void sendPrinterCode(console::Printer& printer, const std::vector<std::uint8_t>& code);
-
-Place printerCodeMenu(Program& program);
-
-// The print job's title for printer code `choice` (1 to 5): its number and its menu words.
-std::string printerCodeJobTitle(int choice);
 
 }  // namespace label

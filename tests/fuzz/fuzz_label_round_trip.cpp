@@ -11,17 +11,18 @@
 #include <sstream>
 #include <string>
 
-#include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
 #include "console/run_error.h"
-#include "label/label_files.h"
-#include "tests/unit/console/files_memory_disk.h"
+#include "label/label_fields.h"
+#include "label/label_file.h"
+#include "label/label_names.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
-using files_test::Bytes;
-using files_test::MemoryDisk;
+using testing_support::Bytes;
+using testing_support::MemoryDisk;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -33,9 +34,8 @@ struct Exported {
 };
 
 Exported exportAll(MemoryDisk& disk) {
-  bulk::FileLayer layer(disk);
   std::ostringstream out, err;
-  const int status = bulk::exportLabels({}, {}, layer.files, layer.directory, out, err);
+  const int status = bulk::exportLabels({}, {}, disk, out, err);
   return {status, out.str()};
 }
 
@@ -47,40 +47,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string header = bulk::exportHeader() + "\r\n";
 
   // The label as the program opens it.
+  const console::DiskName name = label::labelNamed("IN")->disk;
   label::LabelRecord label;
-  {
-    bulk::FileLayer layer(original);
-    try {
-      layer.files.openForReading(1, "IN.TGW");
-      label::readLabelLines(layer.files, 1, label);
-      layer.files.closeAll();
-    } catch (const console::RunError& error) {
-      check(error.number == console::errors::kInputPastEnd);
-      const Exported exported = exportAll(original);
-      check(exported.status == 1 && exported.csv == header);
-      return 0;
-    }
+  try {
+    label = label::loadLabel(original, name);
+  } catch (const console::RunError& error) {
+    check(error.number == console::errors::kInputPastEnd);
+    const Exported exported = exportAll(original);
+    check(exported.status == 1 && exported.csv == header);
+    return 0;
   }
   const Exported exported = exportAll(original);
   check(exported.status == 0 && exported.csv.rfind(header + "IN,", 0) == 0);
 
   // The file the program saves for it.
   MemoryDisk saved;
-  {
-    bulk::FileLayer layer(saved);
-    layer.files.openForWriting(1, "IN.TGW");
-    label::writeLabelLines(layer.files, 1, label);
-    layer.files.closeAll();
-  }
+  label::saveLabel(saved, name, label);
 
   MemoryDisk imported;
-  bulk::FileLayer layer(imported);
   std::istringstream in(exported.csv);
   std::ostringstream out, err;
-  const int status = bulk::importCsv(in, "export", {}, layer.files, imported, out, err);
+  const int status = bulk::importCsv(in, "export", {}, imported, out, err);
   bool lineBreak = false;
-  for (const std::string* field : {&label.line1, &label.line2, &label.line3, &label.line4, &label.phone}) {
-    lineBreak = lineBreak || field->find_first_of("\r\n") != std::string::npos;
+  for (const label::LabelField& field : label::kLabelFields) {
+    lineBreak = lineBreak || (label.*field.member).find_first_of("\r\n") != std::string::npos;
   }
   if (lineBreak) {
     check(status == bulk::kSomeRefused && imported.files.empty());

@@ -19,12 +19,12 @@
 
 #include "console/run_error.h"
 #include "console/text_file.h"
-#include "tests/unit/console/files_memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
 using console::Text;
-using files_test::Bytes;
+using testing_support::Bytes;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -40,8 +40,8 @@ bool raises(int number, const auto& operation) {
 }
 
 void readWhole(const std::uint8_t* data, std::size_t size) {
-  files_test::MemoryDisk disk;
-  files_test::Console con;
+  testing_support::MemoryDisk disk;
+  testing_support::FileConsole con;
   console::TextFile files{disk, con.screen, con.keyboard, con.printers()};
   disk.add("F.TGW", Bytes(data, data + size));
   files.openForReading(1, "F.TGW");
@@ -72,10 +72,10 @@ void saveAndReadBack(const std::uint8_t* data, std::size_t size) {
       lines.back() += c;
     }
   }
-  files_test::MemoryDisk disk;
-  files_test::Console con;
+  testing_support::MemoryDisk disk;
+  testing_support::FileConsole con;
   console::TextFile files{disk, con.screen, con.keyboard, con.printers()};
-  const Bytes old = files_test::bytesOf("old\r\n\x1a");
+  const Bytes old = testing_support::bytesOf("old\r\n\x1a");
   disk.add("OUT.TGW", old);
   disk.writeErr = failingBlock == 0 ? 0 : err;
   disk.writeErrAtBlock = failingBlock;

@@ -1,7 +1,8 @@
 #pragma once
-// In-memory stand-ins for the outside world: a clock that moves only when waited on and one
-// that stands still, a script of keys, a speaker and a display that record what reached them
-// and a speaker that makes no sound, and a Break that never comes.
+// In-memory stand-ins for the outside world: a clock that moves only when waited on, one that
+// stands still and one on which every look takes a little time, a script of keys, a speaker
+// and displays that record what reached them and a speaker that makes no sound, and a Break
+// that never comes.
 
 #include <chrono>
 #include <deque>
@@ -125,6 +126,41 @@ class RecordingDisplay final : public console::Display {
   }
   int presents = 0;
   std::vector<std::string> lastRows;
+};
+
+// A display that keeps every picture it was shown, for states that pass (row 23 during the
+// pause of the error recovery).
+class HistoryDisplay final : public console::Display {
+ public:
+  void present(const console::Screen& screen) override {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= console::Screen::kRows; ++r) rows.push_back(screen.rowText(r));
+    pictures.push_back(std::move(rows));
+  }
+  bool everShowed(int row, const std::string& start) const {
+    for (const auto& picture : pictures) {
+      if (picture[static_cast<std::size_t>(row - 1)].rfind(start, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::vector<std::vector<std::string>> pictures;
+};
+
+// A clock on which every look takes a little time, so that the screen's paced refresh shows
+// each output item to the display, as a real run over time would.
+class SteppingClock final : public console::Clock {
+ public:
+  TimePoint now() override { return inner_.now() + std::chrono::milliseconds(17) * ++looks_; }
+  void sleepUntil(TimePoint when) override {
+    const auto shift = std::chrono::milliseconds(17) * looks_;
+    inner_.sleepUntil(when - shift);
+  }
+  console::Date today() override { return inner_.today(); }
+  std::chrono::steady_clock::duration slept() const { return inner_.slept(); }
+
+ private:
+  FakeClock inner_;
+  long looks_ = 0;
 };
 
 }  // namespace testing_support

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "label/label_files.h"
 #include "tests/unit/bulk/bulk_fixture.h"
 
 namespace bulk_testing {
@@ -83,9 +82,7 @@ std::map<std::string, label::LabelRecord> roundTripLabels() {
 
 TEST_F(BulkTest, ExportThenImportGivesBackEveryLabelFileByteForByte) {
   for (const auto& [name, label] : roundTripLabels()) {
-    layer_->files.openForWriting(1, name + ".TGW");
-    label::writeLabelLines(layer_->files, 1, label);
-    layer_->files.closeAll();
+    saveLabel(name, label);
   }
   const std::map<std::string, std::string> saved = files();
   ASSERT_EQ(saved.size(), roundTripLabels().size());

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bulk/file_layer.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
+#include "console/disk_name.h"
 #include "console/posix/posix_disk.h"
+#include "label/label_file.h"
+#include "label/label_names.h"
 #include "tests/support/temporary_folder.h"
 
 namespace bulk_testing {
@@ -42,12 +44,18 @@ class BulkTest : public ::testing::Test {
  protected:
   BulkTest() { renew(); }
 
-  // A new disk and layer, as a new run of the program has.
+  // A new disk, as a new run of the program has.
   void renew() {
-    layer_.reset();
+    disk_.reset();
     disk_ = std::make_unique<console::PosixDisk>(directory_.c_str(), console::PosixDisk::Temporaries::UnnamedWherePossible,
                                                  newFiles_);
-    layer_ = std::make_unique<bulk::FileLayer>(*disk_);
+  }
+
+  // Saves a label as the program saves one under the name typed.
+  void saveLabel(const std::string& typed, const label::LabelRecord& label) const {
+    const std::optional<console::DiskName> name = console::toDiskName(label::labelFileText(typed));
+    ASSERT_TRUE(name && !name->isDevice()) << typed;
+    label::saveLabel(*disk_, *name, label);
   }
 
   Outcome import(const std::string& csv, const bulk::ImportOptions& options = {}) {
@@ -55,7 +63,7 @@ class BulkTest : public ::testing::Test {
     std::istringstream in(csv);
     std::ostringstream out, err;
     Outcome run;
-    run.status = bulk::importCsv(in, "labels.csv", options, layer_->files, *disk_, out, err);
+    run.status = bulk::importCsv(in, "labels.csv", options, *disk_, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -65,7 +73,7 @@ class BulkTest : public ::testing::Test {
     renew();
     std::ostringstream out, err;
     Outcome run;
-    run.status = bulk::exportLabels(names, options, layer_->files, layer_->directory, out, err);
+    run.status = bulk::exportLabels(names, options, *disk_, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -92,7 +100,6 @@ class BulkTest : public ::testing::Test {
   testing_support::TemporaryFolder folder_{"tagwell-bulk"};
   std::string directory_ = folder_.path().string();
   std::unique_ptr<console::PosixDisk> disk_;
-  std::unique_ptr<bulk::FileLayer> layer_;
 };
 
 // One import and everything it did: the files in the directory before and after, the exit

@@ -4,7 +4,6 @@
 
 #include <streambuf>
 
-#include "label/label_files.h"
 #include "tests/unit/bulk/bulk_fixture.h"
 
 namespace bulk_testing {
@@ -190,9 +189,7 @@ const std::vector<std::pair<std::string, label::LabelRecord>> kFormulaLabels = {
 
 TEST_F(BulkTest, ExportGuardsFormulasAndImportTakesTheGuardAway) {
   for (const auto& [name, label] : kFormulaLabels) {
-    layer_->files.openForWriting(1, name + ".TGW");
-    label::writeLabelLines(layer_->files, 1, label);
-    layer_->files.closeAll();
+    saveLabel(name, label);
   }
   const Files saved = files();
   const Outcome guarded = exportFiles();
@@ -248,7 +245,7 @@ TEST_F(BulkTest, AnEndlessRowIsRefusedWithAMessage) {
     std::ostringstream out, err;
     ImportOptions options;
     options.columns = "line1,line2";
-    const int status = bulk::importCsv(in, "standard input", options, layer_->files, *disk_, out, err);
+    const int status = bulk::importCsv(in, "standard input", options, *disk_, out, err);
     EXPECT_EQ(status, 2) << pattern;
     EXPECT_EQ(err.str(),
               "tagwell import: row 1: the row is too large for an address list (a field over 1 MB, a row over 4 MB or "

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "bulk/file_layer.h"
 #include "bulk/label_import.h"
 #include "console/posix/posix_disk.h"
 #include "tests/unit/bulk/bulk_fixture.h"
@@ -67,12 +66,11 @@ TEST_P(TakenNameTest, ANameTakenAtTheMomentOfWritingGetsTheNextVariant) {
   for (const std::string& name : c.before) writeFile(name, labelFile({"old"}));
   console::PosixDisk posix(directory_.c_str());
   TakingDisk disk(posix, directory_, c.taken);
-  bulk::FileLayer layer(disk);
   std::istringstream in("name,line1\nSMITH,mine 1\nSMITH,mine 2\nJONES,mine 3\n");
   std::ostringstream out, err;
   bulk::ImportOptions options;
   options.replace = c.replace;
-  EXPECT_EQ(bulk::importCsv(in, "labels.csv", options, layer.files, disk, out, err), 0) << err.str();
+  EXPECT_EQ(bulk::importCsv(in, "labels.csv", options, disk, out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(), std::string(c.summary) + "\n");
   // The other program's files are as it made them.

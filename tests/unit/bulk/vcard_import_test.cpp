@@ -42,7 +42,7 @@ class VCardImportTest : public BulkTest {
     std::istringstream in(text);
     std::ostringstream out, err;
     Outcome run;
-    run.status = bulk::importVCards(in, "cards.vcf", options, layer_->files, *disk_, out, err);
+    run.status = bulk::importVCards(in, "cards.vcf", options, *disk_, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -21,11 +21,15 @@
 #include "console/text_file.h"
 #include "tests/support/raised_error.h"
 #include "tests/support/temporary_folder.h"
-#include "tests/unit/console/files_memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace files_test {
 
+using testing_support::Bytes;
+using testing_support::bytesOf;
 using testing_support::errorOf;
+using testing_support::MemoryDisk;
+using Console = testing_support::FileConsole;
 using testing_support::TemporaryCwd;
 
 inline void writeHostFile(const std::filesystem::path& path, const Bytes& data) {

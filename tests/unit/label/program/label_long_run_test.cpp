@@ -5,7 +5,7 @@
 #include <malloc.h>
 
 #include "console/ports/port_settings.h"
-#include "tests/unit/label/label_fixture.h"
+#include "tests/unit/label/program/label_fixture.h"
 
 namespace label_testing {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the file code that need no test framework (the fuzz targets use them too): a
 // disk held in memory that can be told to fail, and the console pieces a TextFile is built
-// over.
+// over (the label files and the commands need only the disk).
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/recording_port.h"
 
-namespace files_test {
+namespace testing_support {
 
 using Bytes = std::vector<std::uint8_t>;
 using console::DiskResult;
@@ -150,24 +150,24 @@ class MemoryDisk final : public console::Disk {
 
 // The console a TextFile writes to and reads from: the screen, scripted keys, LPT1 and LPT2
 // recording their bytes, and no LPT3.
-struct Console {
-  testing_support::FakeClock clock;
-  testing_support::RecordingSpeaker speaker{clock};
+struct FileConsole {
+  FakeClock clock;
+  RecordingSpeaker speaker{clock};
   console::Screen screen{clock, speaker};
-  testing_support::ScriptedKeys keys;
-  testing_support::NoBreaks breaks;
+  ScriptedKeys keys;
+  NoBreaks breaks;
   console::Keyboard keyboard{screen, keys, breaks};
   // Owned by the printers.
-  testing_support::RecordingPort& port1 = *new testing_support::RecordingPort;
-  testing_support::RecordingPort& port2 = *new testing_support::RecordingPort;
+  RecordingPort& port1 = *new RecordingPort;
+  RecordingPort& port2 = *new RecordingPort;
   console::Printer printer1{std::unique_ptr<console::PrinterPort>(&port1)};
   console::Printer printer2{std::unique_ptr<console::PrinterPort>(&port2)};
   console::Printer printer3{nullptr};
   const Bytes& lpt1 = port1.received;
   const Bytes& lpt2 = port2.received;
 
-  Console() { screen.start(); }
+  FileConsole() { screen.start(); }
   std::array<console::Printer*, 3> printers() { return {&printer1, &printer2, &printer3}; }
 };
 
-}  // namespace files_test
+}  // namespace testing_support

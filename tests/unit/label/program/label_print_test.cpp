@@ -1,6 +1,6 @@
 // Printing labels and the printer-code menu, run as a whole program.
 
-#include "tests/unit/label/label_fixture.h"
+#include "tests/unit/label/program/label_fixture.h"
 
 namespace label_testing {
 namespace {

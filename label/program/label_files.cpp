@@ -1,26 +1,11 @@
-#include "label/label_files.h"
+#include "label/program/label_files.h"
 
-#include "label/label_fields.h"
-#include "label/label_program.h"
+#include "label/label_file.h"
+#include "label/label_names.h"
+#include "label/program/label_entry.h"
+#include "label/program/label_program.h"
 
 namespace label {
-
-namespace {
-
-constexpr const char* kExtension = kLabelExtension;
-constexpr int kLabelFile = kLabelFileNumber;
-
-}  // namespace
-
-void writeLabelLines(console::TextFile& files, int number, const LabelRecord& label) {
-  for (const LabelField& field : kLabelFields) files.writeLine(number, label.*field.member);
-}
-
-void readLabelLines(console::TextFile& files, int number, LabelRecord& label) {
-  label.phone.clear();
-  for (Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) *line = files.readLine(number);
-  if (!files.atEnd(number)) label.phone = files.readLine(number);
-}
 
 Place saveQuestion(Program& program) {
   auto& screen = program.console.screen;
@@ -40,9 +25,10 @@ Place saveQuestion(Program& program) {
   screen.moveCursor(kPromptRow, 7);
   state.fileName = keyboard.inputText("ENTER FILE NAME(");
   program.at(Line::SaveOpen);
-  files.openForWriting(kLabelFile, state.fileName + kExtension);
+  files.openForWriting(kLabelFileNumber, labelFileText(state.fileName));
   program.at(Line::SaveWrite);
-  writeLabelLines(files, kLabelFile, state.current);
+  console::TextFile::Lines lines = files.lines(kLabelFileNumber);
+  writeLabel(lines, state.current);
   program.at(Line::SaveClose);
   files.closeAll();
   return Place::MainScreen;
@@ -59,7 +45,7 @@ void deleteQuestion(Program& program) {
   screen.printText(state.fileName);
   screen.endLine();
   program.at(Line::DeleteRemove);
-  program.console.directory.remove(state.fileName + kExtension);
+  program.console.directory.remove(labelFileText(state.fileName));
 }
 
 Place openLabelFile(Program& program) {
@@ -70,9 +56,10 @@ Place openLabelFile(Program& program) {
   state.fileName = program.console.keyboard.inputText("FILE NAME:");
   state.current.phone.clear();
   program.at(Line::OpenOpen);
-  files.openForReading(kLabelFile, state.fileName + kExtension);
+  files.openForReading(kLabelFileNumber, labelFileText(state.fileName));
   program.at(Line::OpenRead);
-  readLabelLines(files, kLabelFile, state.current);
+  console::TextFile::Lines lines = files.lines(kLabelFileNumber);
+  readLabel(lines, state.current);
   program.at(Line::OpenClose);
   files.closeAll();
   showLabel(program);

@@ -21,49 +21,16 @@
 #include "console/screen.h"
 #include "console/screen_before_waits.h"
 #include "console/text_file.h"
-#include "label/label_program.h"
+#include "label/program/label_program.h"
 #include "tests/support/fakes.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temporary_folder.h"
 
 namespace label_testing {
 
+using testing_support::HistoryDisplay;
 using testing_support::RecordingPort;
-
-// A display that keeps every picture it was shown, for states that pass (row 23 during the
-// pause of the error recovery).
-class HistoryDisplay final : public console::Display {
- public:
-  void present(const console::Screen& screen) override {
-    std::vector<std::string> rows;
-    for (int r = 1; r <= console::Screen::kRows; ++r) rows.push_back(screen.rowText(r));
-    pictures.push_back(std::move(rows));
-  }
-  bool everShowed(int row, const std::string& start) const {
-    for (const auto& picture : pictures) {
-      if (picture[static_cast<std::size_t>(row - 1)].rfind(start, 0) == 0) return true;
-    }
-    return false;
-  }
-  std::vector<std::vector<std::string>> pictures;
-};
-
-// A clock on which every look takes a little time, so that the screen's paced refresh shows
-// each output item to the display, as a real run over time would.
-class SteppingClock final : public console::Clock {
- public:
-  TimePoint now() override { return inner_.now() + std::chrono::milliseconds(17) * ++looks_; }
-  void sleepUntil(TimePoint when) override {
-    const auto shift = std::chrono::milliseconds(17) * looks_;
-    inner_.sleepUntil(when - shift);
-  }
-  console::Date today() override { return inner_.today(); }
-  std::chrono::steady_clock::duration slept() const { return inner_.slept(); }
-
- private:
-  testing_support::FakeClock inner_;
-  long looks_ = 0;
-};
+using testing_support::SteppingClock;
 
 enum class Ending { Ended, ScriptRanOut };
 

@@ -1,6 +1,8 @@
 // The main screen, the main menu, typing a label and the edit loop, run as a whole program.
 
-#include "tests/unit/label/label_fixture.h"
+#include "tests/unit/label/program/label_fixture.h"
+
+#include "label/label_fields.h"
 
 namespace label_testing {
 namespace {

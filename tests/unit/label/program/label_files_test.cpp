@@ -1,6 +1,6 @@
 // Saving, opening and deleting label files, run as a whole program over a real directory.
 
-#include "tests/unit/label/label_fixture.h"
+#include "tests/unit/label/program/label_fixture.h"
 
 namespace label_testing {
 namespace {

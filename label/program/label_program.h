@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "label/label_record.h"
-#include "label/line_numbers.h"
+#include "label/program/line_numbers.h"
 
 namespace label {
 

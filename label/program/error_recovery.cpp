@@ -1,8 +1,8 @@
-#include "label/error_recovery.h"
+#include "label/program/error_recovery.h"
 
 #include <chrono>
 
-#include "label/label_program.h"
+#include "label/program/label_program.h"
 
 namespace label {
 

@@ -1,41 +1,9 @@
-#include "label/label_printing.h"
+#include "label/program/label_printing.h"
 
-#include "label/label_program.h"
+#include "label/printed_label.h"
+#include "label/program/label_program.h"
 
 namespace label {
-
-void printLabel(console::Printer& printer, const LabelRecord& label) {
-  // A port that draws the labels places this one on a label of its own, however many printer
-  // lines the one before took; the bytes are the same.
-  printer.startLabel();
-  for (const Text* line : {&label.line1, &label.line2, &label.line3, &label.line4}) {
-    printer.printText(*line);
-    printer.endLine();
-  }
-  // Two empty lines take the paper to the next label.
-  for (int i = 0; i < 2; ++i) {
-    printer.printText("");
-    printer.endLine();
-  }
-}
-
-namespace {
-
-// How many labels a count prints: the loop below counts from 1 while the copy is not above
-// the count, and stops where single precision stops counting (2 to the power 24).
-long long labelsFor(float copies) {
-  constexpr float kLastCount = 16777216.0f;
-  if (!(copies >= 1.0f)) return 0;
-  return static_cast<long long>(copies < kLastCount ? copies : kLastCount);
-}
-
-}  // namespace
-
-Text printJobTitle(const Text& firstLine, float copies) {
-  const long long labels = labelsFor(copies);
-  const Text what = firstLine.empty() ? Text("label") : firstLine;
-  return what + " (" + std::to_string(labels) + (labels == 1 ? " copy)" : " copies)");
-}
 
 Place printQuestion(Program& program) {
   auto& screen = program.console.screen;

@@ -1,24 +1,15 @@
-#include "label/label_record.h"
+#include "label/program/label_entry.h"
 
 #include "console/answer_parsing.h"
-#include "label/label_program.h"
+#include "console/keyboard.h"
+#include "label/label_fields.h"
+#include "label/program/label_program.h"
 
 namespace label {
 
-Text& field(LabelRecord& record, int k) {
-  switch (k) {
-    case 1:
-      return record.line1;
-    case 2:
-      return record.line2;
-    case 3:
-      return record.line3;
-    case 4:
-      return record.line4;
-    default:
-      return record.phone;
-  }
-}
+static_assert(kFieldPlaces.size() == kLabelFields.size());
+// A field typed in full at the line editor is one the label can hold, and no more.
+static_assert(console::EditedLine::kMaxLength == kLongestField);
 
 void enterField(Program& program, int k) {
   auto& screen = program.console.screen;
@@ -29,7 +20,7 @@ void enterField(Program& program, int k) {
 }
 
 Place newLabel(Program& program) {
-  for (int k = 1; k <= 5; ++k) enterField(program, k);
+  for (int k = 1; k <= static_cast<int>(kLabelFields.size()); ++k) enterField(program, k);
   showLabel(program);
   return Place::EditQuestion;
 }
@@ -38,7 +29,7 @@ void showLabel(Program& program) {
   auto& screen = program.console.screen;
   program.at(Line::ShowLabel);
   // Nothing is blanked first: the end of an earlier, longer text stays visible.
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= static_cast<int>(kLabelFields.size()); ++k) {
     const FieldPlace& place = kFieldPlaces[static_cast<std::size_t>(k - 1)];
     screen.moveCursor(place.row, place.column);
     screen.printText(place.prompt);
@@ -62,7 +53,7 @@ Place editQuestion(Program& program) {
       program.at(Line::FieldNumberQuestion);
       screen.moveCursor(kPromptRow, 1);
       state.fieldNumber = keyboard.inputNumber("LINE # TO EDIT?:");
-    } while (state.fieldNumber < 1 || state.fieldNumber > 5);
+    } while (state.fieldNumber < 1 || state.fieldNumber > static_cast<float>(kLabelFields.size()));
     program.at(Line::FieldNumberRounding);
     const int k = console::roundToInteger(state.fieldNumber);
     enterField(program, k);

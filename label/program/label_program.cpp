@@ -1,11 +1,13 @@
-#include "label/label_program.h"
+#include "label/program/label_program.h"
 
 #include <optional>
 
-#include "label/error_recovery.h"
-#include "label/label_files.h"
-#include "label/label_printing.h"
-#include "label/printer_codes.h"
+#include "label/label_names.h"
+#include "label/program/error_recovery.h"
+#include "label/program/label_entry.h"
+#include "label/program/label_files.h"
+#include "label/program/label_printing.h"
+#include "label/program/printer_code_menu.h"
 
 namespace label {
 
@@ -110,7 +112,7 @@ Place drawMainScreen(Program& program) {
   screen.printText("");
   screen.endLine();
   program.at(Line::MainScreenList);
-  program.console.directory.list("*.TGW");
+  program.console.directory.list(kLabelFilePattern);
   return Place::MainMenu;
 }
 
