@@ -111,6 +111,7 @@ class OptionTable {
   int refuse(std::string_view problem) const { return host::refuse(command_, problem); }
 
   std::string_view command() const { return command_; }
+  const std::vector<Option>& options() const { return options_; }
 
  private:
   std::optional<Refusal> take(const Option& option, std::string_view value, ParsedLine& line) const;
