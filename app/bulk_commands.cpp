@@ -121,12 +121,6 @@ host::Option helpOption(const char* about, const char* status, const char* separ
           }}};
 }
 
-// A check that keeps a value found good, or names the problem.
-template <typename Check>
-host::Take check(Check take) {
-  return host::Take{[take](std::string_view value) -> std::optional<std::string> { return take(std::string(value)); }};
-}
-
 host::OptionTable commandTable(const char* command, std::vector<host::Option> options, std::size_t column) {
   return host::OptionTable(command, std::move(options), {.column = column, .valueJoin = ' '},
                            {console::quoted, console::escapedControls});
@@ -184,22 +178,24 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
           {"dry-run", 0, OptionKind::Flag, "",
            "write nothing; show which columns feed the label and\neach file with its lines", &import.dryRun},
           {"address", 0, OptionKind::Value, "WHICH", "home (the default) or work, where a contact has both",
-           check([&import](const std::string& which) -> std::optional<std::string> {
-             if (which != "home" && which != "work") return "--address takes home or work, not " + console::quoted(which);
+           host::Take{[&import](std::string_view which) -> std::optional<std::string> {
+             if (which != "home" && which != "work") {
+               return "--address takes home or work, not " + console::quoted(which);
+             }
              import.address.choice = which == "home" ? bulk::AddressChoice::Home : bulk::AddressChoice::Work;
              return std::nullopt;
-           })},
+           }}},
           {"home-country", 0, OptionKind::Value, "CC",
            "the country not written on labels (ISO code such as\nUS or DE; none for no home country); by default the\n"
            "country of the locale (LC_ADDRESS)",
-           check([&homeCountry](const std::string& country) -> std::optional<std::string> {
+           host::Take{[&homeCountry](std::string_view country) -> std::optional<std::string> {
              const std::optional<std::string> code = country == "none" ? std::string() : bulk::countryCode(country);
              if (!code) {
                return "--home-country takes a country's ISO code (US, DE ...) or none, not " + console::quoted(country);
              }
              homeCountry = *code;
              return std::nullopt;
-           })},
+           }}},
           {"line1", 0, OptionKind::Value, "TEMPLATE",
            "line 1 from the columns in braces, as a mail merge:\n--line3 '{Home City} {Home State}  {Home ZipCode}';\n"
            "--line2, --line3, --line4 and --phone alike",
@@ -218,11 +214,11 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            &import.encoding},
           {"delimiter", 0, OptionKind::Value, "C",
            "the field separator: , or ; or tab (by default found\nfrom the header row)",
-           check([&import](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&import](std::string_view text) -> std::optional<std::string> {
              import.delimiter = delimiterNamed(text);
              if (!import.delimiter) return "--delimiter takes , or ; or tab, not " + console::quoted(text);
              return std::nullopt;
-           })},
+           }}},
           {"columns", 0, OptionKind::Value, "LIST",
            "the columns in order, separated by commas (- for one\nnot used); the file then has no header row",
            &import.columns},
@@ -253,12 +249,13 @@ std::variant<ImportRequest, int> importRequest(int argc, char** argv) {
 }
 
 host::OptionTable exportOptions(bulk::ExportOptions& exporting) {
-  return commandTable("tagwell export",
-                      {
-                          {"raw", 0, OptionKind::Flag, "", "write the fields as they are, without the '", &exporting.raw},
-                          helpOption(kExportAbout, kExportStatus, ","),
-                      },
-                      14);
+  return commandTable(
+      "tagwell export",
+      {
+          {"raw", 0, OptionKind::Flag, "", "write the fields as they are, without the '", &exporting.raw},
+          helpOption(kExportAbout, kExportStatus, ","),
+      },
+      14);
 }
 
 std::variant<ExportRequest, int> exportRequest(int argc, char** argv) {
@@ -278,32 +275,32 @@ host::OptionTable printOptions(PrintRequest& request) {
           {"all", 'a', OptionKind::Flag, "", "every label file here, in the order the main screen lists\nthem",
            &request.all},
           {"copies", 'n', OptionKind::Value, "N", "copies of each label (1 by default)",
-           check([&request](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&request](std::string_view text) -> std::optional<std::string> {
              const std::optional<std::size_t> copies = wholeNumber(text);
              if (!copies || *copies < 1 || *copies > kMostCopies) {
                return "--copies takes a whole number from 1 to 16777216, not " + console::quoted(text);
              }
              request.run.copies = *copies;
              return std::nullopt;
-           })},
+           }}},
           {"code", 'c', OptionKind::Value, "C",
            "send a printer code first: 1 or enhanced, 2 or alternate,\n3 or elite, 4 or condensed, 5 or reset; codes "
            "given more\nthan once are sent in their order",
-           check([&request](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&request](std::string_view text) -> std::optional<std::string> {
              const std::optional<std::size_t> code = bulk::printerCodeNamed(text);
              if (!code) return "--code takes 1 to 5 or the word of a code, not " + console::quoted(text);
              request.run.codes.push_back(*code);
              return std::nullopt;
-           })},
+           }}},
           {"port", 'p', OptionKind::Value, "P", "LPT1 (the default), LPT2 or LPT3",
-           check([&request](const std::string& name) -> std::optional<std::string> {
+           host::Take{[&request](std::string_view name) -> std::optional<std::string> {
              if (name != "LPT1" && name != "LPT2" && name != "LPT3") {
                return "--port takes LPT1, LPT2 or LPT3, not " + console::quoted(name);
              }
              request.port = static_cast<std::size_t>(name[3] - '1');
              request.run.port = name;
              return std::nullopt;
-           })},
+           }}},
           {"quiet", 'q', OptionKind::Flag, "",
            "no progress line on a terminal, and no line naming the file\nLPT1 prints to by default (printed 3 labels "
            "to LPT1.PRN)",
@@ -435,7 +432,8 @@ std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintReques
     names = bulk::namesWithListsRead(request.names, standardStreams().in);
   }
   if (names.empty()) {
-    std::fputs(request.all ? "tagwell print: there is no label file here\n" : "tagwell print: no label file was named\n",
+    std::fputs(request.all ? "tagwell print: there is no label file here\n"
+                           : "tagwell print: no label file was named\n",
                stderr);
     return kBadUsage;
   }

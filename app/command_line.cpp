@@ -79,7 +79,8 @@ host::OptionTable commandLineOptions() {
           {"version", 0, host::OptionKind::Answer, "", "show the version and licence and exit",
            host::Answer{[](const host::OptionTable&) { return answer(kVersion); }}},
       },
-      {.column = 17, .valueJoin = ' '}, {console::quoted, console::escapedControls}, host::OptionPlaces::BeforeOperands);
+      {.column = 17, .valueJoin = ' '}, {console::quoted, console::escapedControls},
+      host::OptionPlaces::BeforeOperands);
 }
 
 std::optional<int> answerCommandLine(int argc, char** argv) {

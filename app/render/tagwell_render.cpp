@@ -94,15 +94,10 @@ int flushedOutput() {
   return fail(std::string("cannot write to standard output: ") + std::strerror(errno), kExitFailure);
 }
 
-// A check of an option's value: the value kept, or what is wrong with it.
-template <typename Check>
-host::Take check(Check take) {
-  return host::Take{[take](std::string_view value) -> std::optional<std::string> { return take(std::string(value)); }};
-}
-
 // The quoted value in a refusal of it.
-std::string shown(const std::string& text) { return "\"" + text + "\""; }
+std::string shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// An option that writes an answer on standard output: done when it got there.
 host::Option answer(const char* name, const char* help, std::function<void(const host::OptionTable&)> write) {
   return {name, 0, host::OptionKind::Answer, "", help, host::Answer{[write](const host::OptionTable& table) {
             write(table);
@@ -122,43 +117,47 @@ host::OptionTable optionTable(Options& o) {
           {"offset", 0, OptionKind::Value, "X,Y",
            "move the printed text by X across and Y down, each with its\nunit: in, mm, cm, pt or pc (for example "
            "1.5mm,-0.02in)",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto offset = parseOffset(text);
-             if (!offset) return shown(text) + " is not X,Y: two lengths up to 10 in, each with its unit (in, mm, cm, pt, pc)";
+             if (!offset) {
+               return shown(text) + " is not X,Y: two lengths up to 10 in, each with its unit (in, mm, cm, pt, pc)";
+             }
              o.placement.offsetX = offset->first;
              o.placement.offsetY = offset->second;
              return std::nullopt;
-           })},
+           }}},
           {"start", 0, OptionKind::Value, "N", "begin at label N of the first sheet (1 by default)",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto start = parseStart(text);
              if (!start) return shown(text) + " is not a label number from 1";
              o.placement.start = *start;
              return std::nullopt;
-           })},
+           }}},
           {"model", 'm', OptionKind::Value, "MODEL", "9-pin (the default) or 24-pin",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto model = parseModel(text);
              if (!model) return shown(text) + " is not 9-pin or 24-pin";
              o.model = *model;
              return std::nullopt;
-           })},
-          {"format", 'f', OptionKind::Value, "FORMAT", "pdf (the default: every page in one file) or png (a file a page)",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           }}},
+          {"format", 'f', OptionKind::Value, "FORMAT",
+           "pdf (the default: every page in one file) or png (a file a page)",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "pdf" && text != "png") return shown(text) + " is not pdf or png";
              o.png = text == "png";
              return std::nullopt;
-           })},
+           }}},
           {"dpi", 0, OptionKind::Value, "N", "the resolution of PNG pictures (300 by default)",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const std::string number(text);
              char* end = nullptr;
-             const double dpi = std::strtod(text.c_str(), &end);
+             const double dpi = std::strtod(number.c_str(), &end);
              if (text.empty() || *end != '\0' || !(dpi >= kLowestDpi && dpi <= kHighestDpi)) {
                return shown(text) + " is not a resolution from 10 to 2400";
              }
              o.dpi = dpi;
              return std::nullopt;
-           })},
+           }}},
           {"output", 'o', OptionKind::Value, "OUTPUT",
            "the PDF file (standard output when - or left out), or the start\nof the PNG files' names: OUTPUT-1.png, "
            "OUTPUT-2.png, ...",
@@ -167,20 +166,20 @@ host::OptionTable optionTable(Options& o) {
            "a line too wide for its label: narrow (the default: narrower\ncharacters, down to condensed elite, then "
            "cut at the edge),\ncut (the pitch printed at, cut at the edge) or none (drawn\npast the edge); each label "
            "fitted is reported on standard error",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto fit = parseFit(text);
              if (!fit) return shown(text) + " is not narrow, cut or none";
              o.render.fit = *fit;
              return std::nullopt;
-           })},
+           }}},
           {"label-starts", 0, OptionKind::Value, "HOW",
            "auto (the default): a stream TAGWELL printed puts each of its\nlabels on a sheet label of its own; none: "
            "the lines run on as\non the printer's paper, whatever printed them",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "auto" && text != "none") return shown(text) + " is not auto or none";
              o.labelStarts = text == "auto";
              return std::nullopt;
-           })},
+           }}},
           {"outline", 0, OptionKind::Flag, "",
            "draw the labels' edges and a red corner on each label fitted\n(for a preview; not for printing on stock)",
            &o.render.outlines},
@@ -194,11 +193,11 @@ host::OptionTable optionTable(Options& o) {
           answer("version", "show the version and exit",
                  [](const host::OptionTable&) { std::printf("tagwell-render %s\n", TAGWELL_VERSION); }),
           {"serve", 0, OptionKind::Value, "MODE", "",
-           check([&o](const std::string& text) -> std::optional<std::string> {
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "file" && text != "jobs") return shown(text) + " is not file or jobs";
              o.serve = text == "file" ? ServeMode::kFile : ServeMode::kJobs;
              return std::nullopt;
-           })},
+           }}},
       },
       {.column = 24, .valueJoin = '='}, {console::quoted, console::escapedControls});
 }
