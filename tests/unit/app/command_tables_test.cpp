@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/bulk_commands.h"
+#include "app/bulk_command_lines.h"
 #include "app/command_line.h"
 #include "tests/unit/app/argv.h"
 
