@@ -1,7 +1,5 @@
 #include "app/command_line.h"
 
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "console/quoted.h"
 #include "protocol/helper_options.h"
+#include "system/option_table.h"
 
 namespace app {
 
@@ -16,16 +15,17 @@ namespace {
 
 constexpr const char* kProgram = "tagwell";
 
-// At most 79 columns a line, so that no terminal wraps it.
-constexpr const char* kHelp =
+// The help before its option lines; at most 79 columns a line, so that no terminal wraps it.
+constexpr const char* kHelpAbout =
     "Usage: tagwell [OPTION]\n"
     "  or:  tagwell import|export|print ...  (each with its own --help)\n"
     "Make, print and keep mailing labels on an 80 by 25 terminal: type a label,\n"
     "correct it, print copies, keep it as a .TGW file in the current directory, and\n"
     "send Epson print-style codes. Every answer ends with Enter; Ctrl-Z suspends.\n"
-    "\n"
-    "      --help     show this help and exit\n"
-    "      --version  show the version and licence and exit\n"
+    "\n";
+
+// The help after its option lines.
+constexpr const char* kHelpSettings =
     "\n"
     "Printer ports (read once at start): TAGWELL_LPT1, TAGWELL_LPT2, TAGWELL_LPT3\n"
     "  unset                  LPT1 prints to the file LPT1.PRN here; no LPT2, LPT3\n"
@@ -57,57 +57,43 @@ constexpr const char* kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-constexpr const char* kTryHelp = "Try 'tagwell --help' for more information.\n";
-
 // Writes `text` on standard output; a write that fails (a full disk, a closed pipe) is an
 // error the caller must hear of, not a silent success.
-int answer(const char* text) {
+int answer(const std::string& text) {
   errno = 0;
-  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   const int error = errno != 0 ? errno : EIO;
   std::fprintf(stderr, "%s: write error: %s\n", kProgram, std::strerror(error));
   return 1;
 }
 
-int refuse(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kTryHelp);
-  return 2;
-}
-
-// The one-line reason for an element getopt_long did not take. Outside text goes out with
-// its control bytes written out.
-std::string reasonFor(const char* element, int option) {
-  const std::string shown = console::escapedControls(element);
-  if (shown.rfind("--", 0) == 0) {
-    const std::size_t equals = shown.find('=');
-    if (option != 0 && equals != std::string::npos) {
-      return "option '" + shown.substr(0, equals) + "' doesn't allow an argument";
-    }
-    return "unrecognized option '" + shown + "'";
-  }
-  return "invalid option -- '" + console::escapedControls(std::string(1, static_cast<char>(option))) + "'";
-}
-
 }  // namespace
 
+host::OptionTable commandLineOptions() {
+  // The first option that answers ends the line; the program takes no operand, and an option
+  // after one is refused with it rather than answered.
+  return host::OptionTable(
+      kProgram,
+      {
+          {"help", 0, host::OptionKind::Answer, "", "show this help and exit",
+           host::Answer{[](const host::OptionTable& table) {
+             return answer(kHelpAbout + table.helpLines() + kHelpSettings);
+           }}},
+          {"version", 0, host::OptionKind::Answer, "", "show the version and licence and exit",
+           host::Answer{[](const host::OptionTable&) { return answer(kVersion); }}},
+      },
+      {.column = 17, .valueJoin = ' '}, {console::quoted, console::escapedControls},
+      host::OptionPlaces::BeforeOperands);
+}
+
 std::optional<int> answerCommandLine(int argc, char** argv) {
-  enum : int { kHelpOption = 1000, kVersionOption };
-  static const option kOptions[] = {
-      {"help", no_argument, nullptr, kHelpOption},
-      {"version", no_argument, nullptr, kVersionOption},
-      {nullptr, 0, nullptr, 0},
-  };
-  // The messages are the program's own: getopt's would show the argument raw.
-  opterr = 0;
-  optind = 1;
-  for (;;) {
-    const int found = getopt_long(argc, argv, "+", kOptions, nullptr);
-    if (found == -1) break;
-    if (found == kHelpOption) return answer(kHelp);
-    if (found == kVersionOption) return answer(kVersion);
-    return refuse(reasonFor(argv[optind - 1], optopt));
+  const host::OptionTable table = commandLineOptions();
+  const host::ParsedLine line = table.parse(argc, argv);
+  if (line.answered) return line.answered;
+  if (line.refused) return table.refuse(line.refused->problem);
+  if (!line.operands.empty()) {
+    return table.refuse("unexpected argument '" + console::escapedControls(line.operands.front()) + "'");
   }
-  if (optind < argc) return refuse("unexpected argument '" + console::escapedControls(argv[optind]) + "'");
   return std::nullopt;
 }
 

@@ -5,7 +5,12 @@
 
 #include <optional>
 
+#include "system/option_table.h"
+
 namespace app {
+
+// The program's options: their parsing, their help lines and their refusals.
+host::OptionTable commandLineOptions();
 
 // The exit status to end with at once (0 after --help or --version, 1 when standard output
 // could not be written, 2 for a refused argument), or nothing: start the program.

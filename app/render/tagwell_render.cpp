@@ -3,7 +3,6 @@
 // of all pages, or a PNG file a page. The printer ports pdf: and cups-pdf: run it as their
 // helper (--serve), so that the label program itself never loads the drawing libraries.
 
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console/quoted.h"
 #include "emulator/emulated_printer.h"
 #include "emulator/label_fit.h"
 #include "emulator/label_starts.h"
@@ -28,6 +28,7 @@
 #include "protocol/messages.h"
 #include "system/settings.h"
 #include "system/write_all.h"
+#include "system/option_table.h"
 
 namespace {
 
@@ -38,39 +39,18 @@ constexpr int kExitUsage = 2;    // a bad option or an unknown stock
 constexpr double kDefaultDpi = 300;
 constexpr const char* kTemplatesVariable = "TAGWELL_TEMPLATES";
 
-constexpr const char* kUsage =
+// The help, before and after the option lines the table writes.
+constexpr const char* kUsageAbout =
     "Usage: tagwell-render [OPTION]... [FILE]\n"
     "Draws the labels that a printer byte stream (FILE, or standard input) prints, as an\n"
     "Epson-compatible dot-matrix printer would print them on label stock.\n"
-    "\n"
-    "  -s, --stock=NAME      the label stock (continuous by default); see --list-stock\n"
-    "      --offset=X,Y      move the printed text by X across and Y down, each with its\n"
-    "                        unit: in, mm, cm, pt or pc (for example 1.5mm,-0.02in)\n"
-    "      --start=N         begin at label N of the first sheet (1 by default)\n"
-    "  -m, --model=MODEL     9-pin (the default) or 24-pin\n"
-    "  -f, --format=FORMAT   pdf (the default: every page in one file) or png (a file a page)\n"
-    "      --dpi=N           the resolution of PNG pictures (300 by default)\n"
-    "  -o, --output=OUTPUT   the PDF file (standard output when - or left out), or the start\n"
-    "                        of the PNG files' names: OUTPUT-1.png, OUTPUT-2.png, ...\n"
-    "      --fit=FIT         a line too wide for its label: narrow (the default: narrower\n"
-    "                        characters, down to condensed elite, then cut at the edge),\n"
-    "                        cut (the pitch printed at, cut at the edge) or none (drawn\n"
-    "                        past the edge); each label fitted is reported on standard error\n"
-    "      --label-starts=HOW  auto (the default): a stream TAGWELL printed puts each of its\n"
-    "                        labels on a sheet label of its own; none: the lines run on as\n"
-    "                        on the printer's paper, whatever printed them\n"
-    "      --outline         draw the labels' edges and a red corner on each label fitted\n"
-    "                        (for a preview; not for printing on stock)\n"
-    "      --list-stock      list the stock known, one name a line with its size\n"
-    "      --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
+    "\n";
+constexpr const char* kUsageEnd =
     "\n"
     "TAGWELL_TEMPLATES names the folder of gLabels templates\n"
     "(/usr/share/libglabels-3.0/templates by default).\n"
     "Exit status: 0 when done, 1 when a file cannot be read or written, 2 for a bad option\n"
     "or an unknown stock.\n";
-
-enum Option { kOffset = 256, kStart, kDpi, kOutline, kListStock, kHelp, kVersion, kServe, kFit, kLabelStarts };
 
 struct Options {
   std::string stock = kDefaultStock;
@@ -93,76 +73,6 @@ struct Refusal {
   int status = kExitUsage;
 };
 
-std::optional<Refusal> parseOption(Options& o, int option, const char* value) {
-  const std::string text = value != nullptr ? value : "";
-  switch (option) {
-    case 's':
-      o.stock = text;
-      return {};
-    case kOffset:
-      if (const auto offset = parseOffset(text)) {
-        o.placement.offsetX = offset->first;
-        o.placement.offsetY = offset->second;
-        return {};
-      }
-      return Refusal{"--offset", "\"" + text + "\" is not X,Y: two lengths up to 10 in, each with its unit (in, mm, cm, pt, pc)"};
-    case kStart:
-      if (const auto start = parseStart(text)) {
-        o.placement.start = *start;
-        return {};
-      }
-      return Refusal{"--start", "\"" + text + "\" is not a label number from 1"};
-    case 'm':
-      if (const auto model = parseModel(text)) {
-        o.model = *model;
-        return {};
-      }
-      return Refusal{"--model", "\"" + text + "\" is not 9-pin or 24-pin"};
-    case 'f':
-      if (text == "pdf" || text == "png") {
-        o.png = text == "png";
-        return {};
-      }
-      return Refusal{"--format", "\"" + text + "\" is not pdf or png"};
-    case kDpi: {
-      char* end = nullptr;
-      const double dpi = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !(dpi >= kLowestDpi && dpi <= kHighestDpi)) {
-        return Refusal{"--dpi", "\"" + text + "\" is not a resolution from 10 to 2400"};
-      }
-      o.dpi = dpi;
-      return {};
-    }
-    case 'o':
-      o.output = text;
-      return {};
-    case kOutline:
-      o.render.outlines = true;
-      return {};
-    case kFit:
-      if (const auto fit = parseFit(text)) {
-        o.render.fit = *fit;
-        return {};
-      }
-      return Refusal{"--fit", "\"" + text + "\" is not narrow, cut or none"};
-    case kLabelStarts:
-      if (text == "auto" || text == "none") {
-        o.labelStarts = text == "auto";
-        return {};
-      }
-      return Refusal{"--label-starts", "\"" + text + "\" is not auto or none"};
-    case kListStock:
-      o.listStock = true;
-      return {};
-    case kServe:
-      if (text == "file" || text == "jobs") {
-        o.serve = text == "file" ? ServeMode::kFile : ServeMode::kJobs;
-        return {};
-      }
-      return Refusal{"--serve", "\"" + text + "\" is not file or jobs"};
-    default:
-      return Refusal{"", "unknown option"};
-  }
 }
 
 int fail(const std::string& message, int status) {
@@ -174,6 +84,114 @@ int fail(const std::string& message, int status) {
 int flushedOutput() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   return fail(std::string("cannot write to standard output: ") + std::strerror(errno), kExitFailure);
+}
+
+// The quoted value in a refusal of it.
+std::string shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// An option that writes an answer on standard output: done when it got there.
+host::Option answer(const char* name, const char* help, std::function<void(const host::OptionTable&)> write) {
+  return {name, 0, host::OptionKind::Answer, "", help, host::Answer{[write](const host::OptionTable& table) {
+            write(table);
+            return flushedOutput();
+          }}};
+}
+
+// The options, filling `o`; the help lists them in this order. --serve, for the ports alone,
+// is not in the help.
+host::OptionTable optionTable(Options& o) {
+  using host::OptionKind;
+  return host::OptionTable(
+      "tagwell-render",
+      {
+          {"stock", 's', OptionKind::Value, "NAME", "the label stock (continuous by default); see --list-stock",
+           &o.stock},
+          {"offset", 0, OptionKind::Value, "X,Y",
+           "move the printed text by X across and Y down, each with its\nunit: in, mm, cm, pt or pc (for example "
+           "1.5mm,-0.02in)",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const auto offset = parseOffset(text);
+             if (!offset) {
+               return shown(text) + " is not X,Y: two lengths up to 10 in, each with its unit (in, mm, cm, pt, pc)";
+             }
+             o.placement.offsetX = offset->first;
+             o.placement.offsetY = offset->second;
+             return std::nullopt;
+           }}},
+          {"start", 0, OptionKind::Value, "N", "begin at label N of the first sheet (1 by default)",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const auto start = parseStart(text);
+             if (!start) return shown(text) + " is not a label number from 1";
+             o.placement.start = *start;
+             return std::nullopt;
+           }}},
+          {"model", 'm', OptionKind::Value, "MODEL", "9-pin (the default) or 24-pin",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const auto model = parseModel(text);
+             if (!model) return shown(text) + " is not 9-pin or 24-pin";
+             o.model = *model;
+             return std::nullopt;
+           }}},
+          {"format", 'f', OptionKind::Value, "FORMAT",
+           "pdf (the default: every page in one file) or png (a file a page)",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             if (text != "pdf" && text != "png") return shown(text) + " is not pdf or png";
+             o.png = text == "png";
+             return std::nullopt;
+           }}},
+          {"dpi", 0, OptionKind::Value, "N", "the resolution of PNG pictures (300 by default)",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const std::string number(text);
+             char* end = nullptr;
+             const double dpi = std::strtod(number.c_str(), &end);
+             if (text.empty() || *end != '\0' || !(dpi >= kLowestDpi && dpi <= kHighestDpi)) {
+               return shown(text) + " is not a resolution from 10 to 2400";
+             }
+             o.dpi = dpi;
+             return std::nullopt;
+           }}},
+          {"output", 'o', OptionKind::Value, "OUTPUT",
+           "the PDF file (standard output when - or left out), or the start\nof the PNG files' names: OUTPUT-1.png, "
+           "OUTPUT-2.png, ...",
+           &o.output},
+          {"fit", 0, OptionKind::Value, "FIT",
+           "a line too wide for its label: narrow (the default: narrower\ncharacters, down to condensed elite, then "
+           "cut at the edge),\ncut (the pitch printed at, cut at the edge) or none (drawn\npast the edge); each label "
+           "fitted is reported on standard error",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const auto fit = parseFit(text);
+             if (!fit) return shown(text) + " is not narrow, cut or none";
+             o.render.fit = *fit;
+             return std::nullopt;
+           }}},
+          {"label-starts", 0, OptionKind::Value, "HOW",
+           "auto (the default): a stream TAGWELL printed puts each of its\nlabels on a sheet label of its own; none: "
+           "the lines run on as\non the printer's paper, whatever printed them",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             if (text != "auto" && text != "none") return shown(text) + " is not auto or none";
+             o.labelStarts = text == "auto";
+             return std::nullopt;
+           }}},
+          {"outline", 0, OptionKind::Flag, "",
+           "draw the labels' edges and a red corner on each label fitted\n(for a preview; not for printing on stock)",
+           &o.render.outlines},
+          {"list-stock", 0, OptionKind::Flag, "", "list the stock known, one name a line with its size", &o.listStock},
+          answer("help", "show this help and exit",
+                 [](const host::OptionTable& table) {
+                   std::fputs(kUsageAbout, stdout);
+                   std::fputs(table.helpLines().c_str(), stdout);
+                   std::fputs(kUsageEnd, stdout);
+                 }),
+          answer("version", "show the version and exit",
+                 [](const host::OptionTable&) { std::printf("tagwell-render %s\n", TAGWELL_VERSION); }),
+          {"serve", 0, OptionKind::Value, "MODE", "",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             if (text != "file" && text != "jobs") return shown(text) + " is not file or jobs";
+             o.serve = text == "file" ? ServeMode::kFile : ServeMode::kJobs;
+             return std::nullopt;
+           }}},
+      },
+      {.column = 24, .valueJoin = '='}, {console::quoted, console::escapedControls});
 }
 
 int listStock(const std::string& folder) {
@@ -418,39 +436,18 @@ int refuse(const Options& o, const Refusal& refusal) {
 }
 
 int run(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"stock", required_argument, nullptr, 's'},  {"offset", required_argument, nullptr, kOffset},
-      {"start", required_argument, nullptr, kStart}, {"model", required_argument, nullptr, 'm'},
-      {"format", required_argument, nullptr, 'f'}, {"dpi", required_argument, nullptr, kDpi},
-      {"output", required_argument, nullptr, 'o'}, {"outline", no_argument, nullptr, kOutline},
-      {"list-stock", no_argument, nullptr, kListStock}, {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion}, {"serve", required_argument, nullptr, kServe},
-      {"fit", required_argument, nullptr, kFit}, {"label-starts", required_argument, nullptr, kLabelStarts},
-      {nullptr, 0, nullptr, 0}};
   Options o;
-  opterr = 0;
-  int option = 0;
-  std::optional<Refusal> refused;
-  while ((option = getopt_long(argc, argv, ":s:m:f:o:", kOptions, nullptr)) != -1) {
-    if (option == kHelp) {
-      std::fputs(kUsage, stdout);
-      return flushedOutput();
-    }
-    if (option == kVersion) {
-      std::printf("tagwell-render %s\n", TAGWELL_VERSION);
-      return flushedOutput();
-    }
-    if (option == '?' || option == ':') {
-      const std::string name = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
-      refused = Refusal{"", (option == ':' ? "the option " + name + " needs a value" : "unknown option " + name) +
-                                "; see --help"};
-      break;
-    }
-    if ((refused = parseOption(o, option, optarg))) break;
+  const host::OptionTable table = optionTable(o);
+  const host::ParsedLine line = table.parse(argc, argv);
+  if (line.answered) return *line.answered;
+  if (line.refused) {
+    // A value refused names its option; a line the table could not read is refused as every
+    // command refuses one, unless a port asked.
+    if (!line.refused->option.empty() || o.serve) return refuse(o, {line.refused->option, line.refused->problem});
+    return host::refuse(table.command(), line.refused->problem);
   }
-  if (!refused && optind < argc - 1) refused = Refusal{"", "more than one FILE given; see --help"};
-  if (refused) return refuse(o, *refused);
-  if (optind < argc) o.input = argv[optind];
+  if (line.operands.size() > 1) return refuse(o, Refusal{"", "more than one FILE given; see --help"});
+  if (!line.operands.empty()) o.input = line.operands.front();
   // The settings from outside come from the one environment the entry reads.
   const host::Environment environment = host::processEnvironment();
   const std::string folder = templateFolder(environment(kTemplatesVariable));

@@ -114,15 +114,15 @@ struct RefusalCase {
 
 TEST(Arguments, AnythingElseIsNamedInOneLine) {
   const RefusalCase cases[] = {
-      {{"--bogus"}, "tagwell: unrecognized option '--bogus'"},
-      {{"-x"}, "tagwell: invalid option -- 'x'"},
-      {{"--help=yes"}, "tagwell: option '--help' doesn't allow an argument"},
+      {{"--bogus"}, "tagwell: unrecognized option \"--bogus\""},
+      {{"-x"}, "tagwell: unrecognized option \"-x\""},
+      {{"--help=yes"}, "tagwell: option \"--help\" takes no argument"},
       {{"labels.TGW"}, "tagwell: unexpected argument 'labels.TGW'"},
       {{""}, "tagwell: unexpected argument ''"},
       {{"--", "--help"}, "tagwell: unexpected argument '--help'"},
-      {{"--bogus", "--help"}, "tagwell: unrecognized option '--bogus'"},
+      {{"--bogus", "--help"}, "tagwell: unrecognized option \"--bogus\""},
       // Nothing of an argument reaches the terminal as a command.
-      {{"--\x1b]2;PWNED\a"}, "tagwell: unrecognized option '--\\x1b]2;PWNED\\x07'"},
+      {{"--\x1b]2;PWNED\a"}, "tagwell: unrecognized option \"--\\x1b]2;PWNED\\x07\""},
       {{"x\x1b[2J"}, "tagwell: unexpected argument 'x\\x1b[2J'"},
   };
   for (const auto& c : cases) {

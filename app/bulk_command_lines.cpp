@@ -1,0 +1,285 @@
+#include "app/bulk_command_lines.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "bulk/address/countries.h"
+#include "console/quoted.h"
+#include "label/label_fields.h"
+#include "system/settings.h"
+
+namespace app {
+
+namespace {
+
+using host::OptionKind;
+
+// The commands' help, before and after the option lines their tables write; at most 79
+// columns a line, as the program's own help.
+constexpr const char* kImportAbout =
+    "Usage: tagwell import [OPTION]... FILE   (FILE - reads standard input)\n"
+    "Write one label file (.TGW) per contact of an address list into the current\n"
+    "directory, as the program saves a label: a CSV export of Google Contacts,\n"
+    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, a file\n"
+    "written by 'tagwell export', or vCards (a .vcf file, or any file starting\n"
+    "BEGIN:VCARD: versions 2.1, 3.0 and 4.0, as phones and address books export\n"
+    "them; a template names their values FN, GIVEN, FAMILY, ORG, STREET,\n"
+    "LOCALITY, REGION, POSTCODE, COUNTRY, TEL ...; rows are then the cards).\n"
+    "\n"
+    "The header row names the columns, as address books and spreadsheets name them\n"
+    "(First Name, Last Name, Street, City, State, Zip, Country, Phone; Name,\n"
+    "Straße, PLZ, Ort; Nom, Adresse, Code postal, Ville ...), or as the label's\n"
+    "own: %s.\n"
+    "Line 1 is the addressee, then the street lines, the locality in the order of\n"
+    "the country (City ST 12345, 12345 City ...) and the country in capitals unless\n"
+    "it is the home country; the phone is the primary, mobile, home or work number.\n"
+    "A file is named after the addressee's letters and digits in capitals (eight at\n"
+    "most); a name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
+    "A row is refused, and why is said, when a field holds a character the PC\n"
+    "character set lacks or a control character, or a line is over %zu bytes.\n"
+    "\n";
+constexpr const char* kImportStatus =
+    "\n"
+    "Exit status: 0 every row imported, 1 some rows refused, 2 a bad option or an\n"
+    "unreadable file.\n";
+
+constexpr const char* kExportAbout =
+    "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
+    "Write label files as CSV on standard output, in UTF-8: the header\n"
+    "%s\n"
+    "and one row per label file; every label file of the current directory, in\n"
+    "listing order, when none is named.\n"
+    "'tagwell import' of the output gives back the same label files.\n"
+    "A field starting with =, +, -, @, TAB or CR is written with a ' before it, so\n"
+    "that a spreadsheet shows it as text (import takes the ' away again). On a\n"
+    "terminal, control bytes are shown as \\x1b and the like.\n"
+    "\n";
+constexpr const char* kExportStatus =
+    "\n"
+    "Exit status: 0 every file exported, 1 a file could not be read (it is left\n"
+    "out), 2 a bad option.\n";
+
+constexpr const char* kPrintAbout =
+    "Usage: tagwell print [OPTION]... FILE.TGW...   (FILE - reads the names from\n"
+    "                                               standard input, one a line)\n"
+    "  or:  tagwell print [OPTION]... --all\n"
+    "Print label files as the program's print run does, as one print job, to the\n"
+    "printer port TAGWELL_LPT1 (or TAGWELL_LPT2, TAGWELL_LPT3) names; see\n"
+    "'tagwell --help'.\n"
+    "\n";
+constexpr const char* kPrintStatus =
+    "\n"
+    "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
+    "named), 2 a bad option or a label file that cannot be read (nothing is\n"
+    "printed).\n";
+
+// The label's columns for the help texts, from the one table of its fields.
+std::string labelColumnList(const char* separator) {
+  std::string list = std::string(label::kFileColumn);
+  for (const label::LabelField& field : label::kLabelFields) list += separator + std::string(field.name);
+  return list;
+}
+
+// The --help of a command: its help around the table's option lines, the label's columns in
+// place of the about text's %s.
+host::Option helpOption(const char* about, const char* status, const char* separator = ", ") {
+  return {"help", 'h', OptionKind::Answer, "", "show this help and exit",
+          host::Answer{[=](const host::OptionTable& table) {
+            std::printf(about, labelColumnList(separator).c_str(), label::kLongestField);
+            std::fputs(table.helpLines().c_str(), stdout);
+            std::fputs(status, stdout);
+            return 0;
+          }}};
+}
+
+// A command's table, its help laid out as the commands' helps are, its refusals showing what
+// was typed quoted and safe for the terminal.
+host::OptionTable commandTable(const char* command, std::vector<host::Option> options, std::size_t column) {
+  return host::OptionTable(command, std::move(options), {.column = column, .valueJoin = ' '},
+                           {console::quoted, console::escapedControls});
+}
+
+// The largest count of copies: the interactive program's single-precision count stops
+// growing there.
+constexpr std::size_t kMostCopies = 16'777'216;
+
+std::optional<std::size_t> wholeNumber(std::string_view text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The delimiter --delimiter names: the character itself, or its name.
+std::optional<char> delimiterNamed(std::string_view text) {
+  if (text == "tab" || text == "\\t" || text == "\t") return '\t';
+  if (text == "comma") return ',';
+  if (text == "semicolon") return ';';
+  if (text.size() == 1 && text[0] != '"' && text[0] != '\r' && text[0] != '\n' && text[0] != '\0') return text[0];
+  return std::nullopt;
+}
+
+}  // namespace
+
+host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::string>& homeCountry) {
+  const auto verbosity = [&import](bulk::Verbosity chosen) {
+    return host::Take{[&import, chosen](std::string_view) -> std::optional<std::string> {
+      import.verbosity = chosen;
+      return std::nullopt;
+    }};
+  };
+  return commandTable(
+      "tagwell import",
+      {
+          {"dry-run", 0, OptionKind::Flag, "",
+           "write nothing; show which columns feed the label and\neach file with its lines", &import.dryRun},
+          {"address", 0, OptionKind::Value, "WHICH", "home (the default) or work, where a contact has both",
+           host::Take{[&import](std::string_view which) -> std::optional<std::string> {
+             if (which != "home" && which != "work") {
+               return "--address takes home or work, not " + console::quoted(which);
+             }
+             import.address.choice = which == "home" ? bulk::AddressChoice::Home : bulk::AddressChoice::Work;
+             return std::nullopt;
+           }}},
+          {"home-country", 0, OptionKind::Value, "CC",
+           "the country not written on labels (ISO code such as\nUS or DE; none for no home country); by default the\n"
+           "country of the locale (LC_ADDRESS)",
+           host::Take{[&homeCountry](std::string_view country) -> std::optional<std::string> {
+             const std::optional<std::string> code = country == "none" ? std::string() : bulk::countryCode(country);
+             if (!code) {
+               return "--home-country takes a country's ISO code (US, DE ...) or none, not " + console::quoted(country);
+             }
+             homeCountry = *code;
+             return std::nullopt;
+           }}},
+          {"line1", 0, OptionKind::Value, "TEMPLATE",
+           "line 1 from the columns in braces, as a mail merge:\n--line3 '{Home City} {Home State}  {Home ZipCode}';\n"
+           "--line2, --line3, --line4 and --phone alike",
+           &import.lineTemplates[0]},
+          // Described with --line1.
+          {"line2", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[1]},
+          {"line3", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[2]},
+          {"line4", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[3]},
+          {"phone", 0, OptionKind::Value, "TEMPLATE", "", &import.phoneTemplate},
+          {"transliterate", 0, OptionKind::Flag, "",
+           "write a character the PC character set lacks as its\nclosest form (Ł as L, € as EUR) instead of refusing",
+           &import.transliterate},
+          {"encoding", 0, OptionKind::Value, "NAME",
+           "the file's encoding, any name iconv knows (such as\nWINDOWS-1252 or ISO-8859-1); by default UTF-8, UTF-16\n"
+           "by its byte-order mark, else Windows-1252",
+           &import.encoding},
+          {"delimiter", 0, OptionKind::Value, "C",
+           "the field separator: , or ; or tab (by default found\nfrom the header row)",
+           host::Take{[&import](std::string_view text) -> std::optional<std::string> {
+             import.delimiter = delimiterNamed(text);
+             if (!import.delimiter) return "--delimiter takes , or ; or tab, not " + console::quoted(text);
+             return std::nullopt;
+           }}},
+          {"columns", 0, OptionKind::Value, "LIST",
+           "the columns in order, separated by commas (- for one\nnot used); the file then has no header row",
+           &import.columns},
+          {"header", 0, OptionKind::Flag, "", "with --columns: the first row is a header, passed over", &import.header},
+          {"replace", 0, OptionKind::Flag, "", "replace a label file that is there, not numbering", &import.replace},
+          {"quiet", 'q', OptionKind::Flag, "", "no summary and no progress line; only refused rows\nare reported",
+           verbosity(bulk::Verbosity::Quiet)},
+          {"verbose", 'v', OptionKind::Flag, "", "also name each label file written",
+           verbosity(bulk::Verbosity::Verbose)},
+          helpOption(kImportAbout, kImportStatus),
+      },
+      25);
+}
+
+std::variant<ImportRequest, int> importRequest(int argc, char** argv) {
+  ImportRequest request;
+  bulk::ImportOptions& import = request.options;
+  std::optional<std::string> homeCountry;
+  const host::OptionTable table = importOptions(import, homeCountry);
+  const host::ParsedLine line = table.parse(argc, argv);
+  if (line.answered) return *line.answered;
+  if (line.refused) return table.refuse(line.refused->problem);
+  if (line.operands.size() != 1) return table.refuse("name one CSV or vCard file, or - for standard input");
+  if (import.header && !import.columns) return table.refuse("--header goes with --columns");
+  import.address.homeCountry = homeCountry ? *homeCountry : host::addressCountry(host::processEnvironment());
+  request.source = line.operands.front();
+  return request;
+}
+
+host::OptionTable exportOptions(bulk::ExportOptions& exporting) {
+  return commandTable(
+      "tagwell export",
+      {
+          {"raw", 0, OptionKind::Flag, "", "write the fields as they are, without the '", &exporting.raw},
+          helpOption(kExportAbout, kExportStatus, ","),
+      },
+      14);
+}
+
+std::variant<ExportRequest, int> exportRequest(int argc, char** argv) {
+  ExportRequest request;
+  const host::OptionTable table = exportOptions(request.options);
+  host::ParsedLine line = table.parse(argc, argv);
+  if (line.answered) return *line.answered;
+  if (line.refused) return table.refuse(line.refused->problem);
+  request.names = std::move(line.operands);
+  return request;
+}
+
+host::OptionTable printOptions(PrintRequest& request) {
+  return commandTable(
+      "tagwell print",
+      {
+          {"all", 'a', OptionKind::Flag, "", "every label file here, in the order the main screen lists\nthem",
+           &request.all},
+          {"copies", 'n', OptionKind::Value, "N", "copies of each label (1 by default)",
+           host::Take{[&request](std::string_view text) -> std::optional<std::string> {
+             const std::optional<std::size_t> copies = wholeNumber(text);
+             if (!copies || *copies < 1 || *copies > kMostCopies) {
+               return "--copies takes a whole number from 1 to 16777216, not " + console::quoted(text);
+             }
+             request.run.copies = *copies;
+             return std::nullopt;
+           }}},
+          {"code", 'c', OptionKind::Value, "C",
+           "send a printer code first: 1 or enhanced, 2 or alternate,\n3 or elite, 4 or condensed, 5 or reset; codes "
+           "given more\nthan once are sent in their order",
+           host::Take{[&request](std::string_view text) -> std::optional<std::string> {
+             const std::optional<std::size_t> code = bulk::printerCodeNamed(text);
+             if (!code) return "--code takes 1 to 5 or the word of a code, not " + console::quoted(text);
+             request.run.codes.push_back(*code);
+             return std::nullopt;
+           }}},
+          {"port", 'p', OptionKind::Value, "P", "LPT1 (the default), LPT2 or LPT3",
+           host::Take{[&request](std::string_view name) -> std::optional<std::string> {
+             if (name != "LPT1" && name != "LPT2" && name != "LPT3") {
+               return "--port takes LPT1, LPT2 or LPT3, not " + console::quoted(name);
+             }
+             request.port = static_cast<std::size_t>(name[3] - '1');
+             request.run.port = name;
+             return std::nullopt;
+           }}},
+          {"quiet", 'q', OptionKind::Flag, "",
+           "no progress line on a terminal, and no line naming the file\nLPT1 prints to by default (printed 3 labels "
+           "to LPT1.PRN)",
+           &request.quiet},
+          helpOption(kPrintAbout, kPrintStatus),
+      },
+      18);
+}
+
+std::variant<PrintRequest, int> printRequest(int argc, char** argv) {
+  PrintRequest request;
+  const host::OptionTable table = printOptions(request);
+  host::ParsedLine line = table.parse(argc, argv);
+  if (line.answered) return *line.answered;
+  if (line.refused) return table.refuse(line.refused->problem);
+  if (request.all && !line.operands.empty()) return table.refuse("--all prints every label file: name none beside it");
+  if (!request.all && line.operands.empty()) {
+    return table.refuse("name at least one label file, - to read names, or --all");
+  }
+  request.names = std::move(line.operands);
+  return request;
+}
+
+}  // namespace app
