@@ -66,6 +66,10 @@ struct Contact {
   std::string problem;
 };
 
+// Empties a contact for the next record, keeping the room its texts took, so that a reader
+// filling one contact again and again does not allocate for each.
+void clearContact(Contact& contact);
+
 // Where contacts come from, one at a time, so that a list of any length is read in bounded
 // memory.
 class ContactSource {
