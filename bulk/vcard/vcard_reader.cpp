@@ -357,6 +357,33 @@ void readParameters(std::string_view parameters, Property& property) {
   }
 }
 
+// The name of a content line's property from its header (the part before the colon), in
+// capitals; its group and parameters go into `property`.
+std::string readPropertyHeader(std::string_view head, Property& property) {
+  const std::size_t semicolon = std::min(head.find(';'), head.size());
+  std::string name = upperCase(trimmed(head.substr(0, semicolon)));
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+    property.group = name.substr(0, dot);
+    name.erase(0, dot + 1);
+  }
+  readParameters(head.substr(semicolon), property);
+  return name;
+}
+
+// BEGIN:VCARD and END:VCARD inside a card open and close a card nested in it; the END with
+// none open ends the card.
+enum class Boundary : std::uint8_t { None, Inner, End };
+Boundary cardBoundary(std::string_view name, std::string_view value, std::size_t& nested) {
+  if ((name != "END" && name != "BEGIN") || !equalsIgnoringCase(trimmed(value), "VCARD")) return Boundary::None;
+  if (name == "BEGIN") {
+    ++nested;
+    return Boundary::Inner;
+  }
+  if (nested == 0) return Boundary::End;
+  --nested;
+  return Boundary::Inner;
+}
+
 // The value as text in UTF-8: quoted-printable decoded, then read in its CHARSET, or as UTF-8,
 // or (what 2.1 writers without a CHARSET mostly mean when it is not UTF-8) as Windows-1252.
 std::string decodedValue(Property& property, std::size_t card, bool charsets, bool& readWindows1252) {
@@ -608,20 +635,64 @@ bool VCardReader::nextIsContinuation() {
   return buffer_[at_] == ' ' || buffer_[at_] == '\t';
 }
 
-bool VCardReader::next(Contact& contact, std::size_t& number) {
-  PhysicalLine line;
+bool VCardReader::findCardStart(PhysicalLine& line) {
   for (;;) {
     if (!readPhysicalLine(line, true)) return false;
     std::string_view text = line.text;
     if (line_ == 1) text = withoutByteOrderMarks(text);
     text = trimmed(text);
     if (text.empty()) continue;
-    if (equalsIgnoringCase(text, "BEGIN:VCARD")) break;
+    if (equalsIgnoringCase(text, "BEGIN:VCARD")) return true;
     if (line_ == 1 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")) {
       throw VCardError(0, line_, "the file is in UTF-16; vCards are read in UTF-8 or the CHARSET each value names");
     }
     throw VCardError(0, line_, shownLine(text) + " stands outside a card (a card starts with BEGIN:VCARD)");
   }
+}
+
+std::size_t VCardReader::readHeader(PhysicalLine& line, std::string& header) {
+  const std::size_t start = line_;
+  header.swap(line.text);
+  const bool headerCut = line.cut;
+  std::optional<std::size_t> colon = headerEnd(header);
+  // Parameters folded onto the next line: rare, but a fold may fall anywhere.
+  while (!colon && !headerCut && nextIsContinuation() && header.size() < kLongestProperty) {
+    readPhysicalLine(line, true);
+    header.append(line.text, 1);
+    colon = headerEnd(header);
+  }
+  if (!colon) {
+    if (headerCut) throw VCardError(cards_, start, "a line over " + std::to_string(kLongestProperty) + " bytes");
+    throw VCardError(cards_, start, shownLine(header) + " is no property: it has no colon");
+  }
+  return *colon;
+}
+
+bool VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, std::string& value) {
+  bool cut = false;
+  char last = line.last;
+  for (;;) {
+    if (quotedPrintable && last == '=') {
+      if (!readPhysicalLine(line, keep)) break;
+      if (keep) {
+        value.pop_back();
+        value += line.text;
+      }
+    } else if (nextIsContinuation()) {
+      readPhysicalLine(line, keep);
+      if (keep) value.append(line.text, std::min<std::size_t>(1, line.text.size()));
+    } else {
+      break;
+    }
+    cut = cut || line.cut || value.size() > kLongestProperty;
+    last = line.last;
+  }
+  return cut;
+}
+
+bool VCardReader::next(Contact& contact, std::size_t& number) {
+  PhysicalLine line;
+  if (!findCardStart(line)) return false;
   number = ++cards_;
   const std::size_t begun = line_;
 
@@ -644,67 +715,22 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     if (base64Tail && !line.colon) continue;
     base64Tail = false;
     const std::size_t start = line_;
-    header.swap(line.text);
     const bool headerCut = line.cut;
-    std::optional<std::size_t> colon = headerEnd(header);
-    // Parameters folded onto the next line: rare, but a fold may fall anywhere.
-    while (!colon && !headerCut && nextIsContinuation() && header.size() < kLongestProperty) {
-      readPhysicalLine(line, true);
-      header.append(line.text, 1);
-      colon = headerEnd(header);
-    }
-    if (!colon) {
-      if (headerCut) throw VCardError(cards_, start, "a line over " + std::to_string(kLongestProperty) + " bytes");
-      throw VCardError(cards_, start, shownLine(header) + " is no property: it has no colon");
-    }
-
-    const std::string_view head = std::string_view(header).substr(0, *colon);
-    const std::size_t semicolon = std::min(head.find(';'), head.size());
-    std::string fullName = upperCase(trimmed(head.substr(0, semicolon)));
+    const std::size_t colon = readHeader(line, header);
     Property property;
     property.line = start;
-    if (const std::size_t dot = fullName.rfind('.'); dot != std::string::npos) {
-      property.group = fullName.substr(0, dot);
-      fullName.erase(0, dot + 1);
-    }
-    readParameters(head.substr(semicolon), property);
-    const std::string_view firstValue = std::string_view(header).substr(*colon + 1);
+    const std::string name = readPropertyHeader(std::string_view(header).substr(0, colon), property);
+    const std::string_view firstValue = std::string_view(header).substr(colon + 1);
+    const Boundary boundary = cardBoundary(name, firstValue, nested);
+    if (boundary == Boundary::End) break;
+    if (boundary == Boundary::Inner) continue;
 
-    if (fullName == "END" || fullName == "BEGIN") {
-      if (equalsIgnoringCase(trimmed(firstValue), "VCARD")) {
-        if (fullName == "BEGIN") {
-          ++nested;
-          continue;
-        }
-        if (nested == 0) break;
-        --nested;
-        continue;
-      }
-    }
-
-    const std::optional<Kept> kept = nested ? std::nullopt : keptNamed(fullName);
+    const std::optional<Kept> kept = nested ? std::nullopt : keptNamed(name);
     const bool keep = kept && !property.base64;
     std::string value;
     if (keep) value = firstValue;
-    bool cut = headerCut;
-    char last = line.last;
-    // The rest of the value: folded lines, and a quoted-printable value's soft line breaks.
-    for (;;) {
-      if (property.quotedPrintable && last == '=') {
-        if (!readPhysicalLine(line, keep)) break;
-        if (keep) {
-          value.pop_back();
-          value += line.text;
-        }
-      } else if (nextIsContinuation()) {
-        readPhysicalLine(line, keep);
-        if (keep) value.append(line.text, std::min<std::size_t>(1, line.text.size()));
-      } else {
-        break;
-      }
-      cut = cut || line.cut || value.size() > kLongestProperty;
-      last = line.last;
-    }
+    // The rest of the value is read whether the header was cut or not.
+    const bool cut = readRestOfValue(line, property.quotedPrintable, keep, value) || headerCut;
     base64Tail = property.base64;
     if (!keep) continue;
     if (cut) throw VCardError(cards_, start, "a property over " + std::to_string(kLongestProperty) + " bytes");
