@@ -476,9 +476,8 @@ PhoneKind phoneKindOf(const Types& types) {
   return PhoneKind::Other;
 }
 
-Contact contactOf(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
-  Contact contact;
-  // An address book's label for a group stands for the types its properties lack.
+// An address book's label for a group stands for the types its properties lack.
+void applyGroupLabels(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
   for (Property& label : properties) {
     if (label.kept != Kept::Label || label.group.empty()) continue;
     const Types types = typesOfLabel(unescaped(decodedValue(label, card, charsets, readWindows1252)));
@@ -486,73 +485,111 @@ Contact contactOf(std::vector<Property>& properties, std::size_t card, bool char
       if (property.group == label.group && !property.types.any()) property.types = types;
     }
   }
+}
 
+// Whether a component may be a list: in every version but 2.1.
+bool componentsAreLists(const std::vector<Property>& properties) {
   bool lists = true;
   for (const Property& version : properties) {
     if (version.kept == Kept::Version) lists = trimmed(version.value) != "2.1";
   }
+  return lists;
+}
 
-  bool named = false;
-  struct Slot {
-    PostalAddress* address;
-    int preference = kNotPreferred;
-    bool filled = false;
-  };
-  Slot home{&contact.home}, work{&contact.work}, other{&contact.other};
-  int bestPhone = kNotPreferred;
-  std::vector<int> phonePreferences;
-  for (Property& property : properties) {
-    if (property.kept == Kept::Label || property.kept == Kept::Version) continue;
-    const std::string value = decodedValue(property, card, charsets, readWindows1252);
+// The contact a card's properties make, one property at a time: the first FN, N and ORG, the
+// preferred address of each kind (or the first one), and every phone, the most preferred one
+// marked.
+class CardContact {
+ public:
+  explicit CardContact(bool lists) : lists_(lists) {}
+
+  void add(const Property& property, const std::string& value) {
     switch (property.kept) {
       case Kept::FN:
-        if (contact.formattedName.empty()) contact.formattedName = oneLine(unescaped(value), " ");
+        if (contact_.formattedName.empty()) contact_.formattedName = oneLine(unescaped(value), " ");
         break;
-      case Kept::N: {
-        if (named) break;
-        named = true;
-        const Parts parts{splitUnescaped(value, ';')};
-        contact.family = listComponent(parts[0], " ", lists);
-        contact.given = listComponent(parts[1], " ", lists);
-        contact.middle = listComponent(parts[2], " ", lists);
-        contact.prefix = listComponent(parts[3], " ", lists);
-        contact.suffix = listComponent(parts[4], " ", lists);
+      case Kept::N:
+        addName(value);
         break;
-      }
       case Kept::ORG:
-        if (contact.organization.empty()) contact.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
+        if (contact_.organization.empty()) contact_.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
         break;
-      case Kept::ADR: {
-        PostalAddress address = addressOf(value, lists);
-        if (address.empty()) break;
-        Slot& slot = property.types.home ? home : property.types.work ? work : other;
-        // The preferred address of its kind, or the first one.
-        if (!slot.filled || property.preference < slot.preference) {
-          *slot.address = std::move(address);
-          slot.preference = property.preference;
-          slot.filled = true;
-        }
+      case Kept::ADR:
+        addAddress(property, value);
         break;
-      }
-      case Kept::TEL: {
-        std::string text = oneLine(unescaped(value), " ");
-        if (text.size() >= 4 && equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) text = numberOfTelUri(text);
-        if (trimmed(text).empty()) break;
-        contact.phones.push_back({phoneKindOf(property.types), false, std::string(trimmed(text))});
-        phonePreferences.push_back(property.preference);
-        bestPhone = std::min(bestPhone, property.preference);
+      case Kept::TEL:
+        addPhone(property, value);
         break;
-      }
       case Kept::Label:
       case Kept::Version:
         break;
     }
   }
-  // The most preferred number is the primary one; 4.0's PREF=2 is not when a PREF=1 is there.
-  for (std::size_t i = 0; i < contact.phones.size(); ++i) {
-    contact.phones[i].preferred = bestPhone != kNotPreferred && phonePreferences[i] == bestPhone;
+
+  Contact finish() {
+    // The most preferred number is the primary one; 4.0's PREF=2 is not when a PREF=1 is there.
+    for (std::size_t i = 0; i < contact_.phones.size(); ++i) {
+      contact_.phones[i].preferred = bestPhone_ != kNotPreferred && phonePreferences_[i] == bestPhone_;
+    }
+    return std::move(contact_);
   }
-  return contact;
+
+ private:
+  struct Slot {
+    int preference = kNotPreferred;
+    bool filled = false;
+  };
+
+  void addName(std::string_view value) {
+    if (named_) return;
+    named_ = true;
+    const Parts parts{splitUnescaped(value, ';')};
+    contact_.family = listComponent(parts[0], " ", lists_);
+    contact_.given = listComponent(parts[1], " ", lists_);
+    contact_.middle = listComponent(parts[2], " ", lists_);
+    contact_.prefix = listComponent(parts[3], " ", lists_);
+    contact_.suffix = listComponent(parts[4], " ", lists_);
+  }
+
+  void addAddress(const Property& property, std::string_view value) {
+    PostalAddress address = addressOf(value, lists_);
+    if (address.empty()) return;
+    const bool home = property.types.home;
+    const bool work = !home && property.types.work;
+    Slot& slot = home ? home_ : work ? work_ : other_;
+    // The preferred address of its kind, or the first one.
+    if (!slot.filled || property.preference < slot.preference) {
+      (home ? contact_.home : work ? contact_.work : contact_.other) = std::move(address);
+      slot.preference = property.preference;
+      slot.filled = true;
+    }
+  }
+
+  void addPhone(const Property& property, std::string_view value) {
+    std::string text = oneLine(unescaped(value), " ");
+    if (text.size() >= 4 && equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) text = numberOfTelUri(text);
+    if (trimmed(text).empty()) return;
+    contact_.phones.push_back({phoneKindOf(property.types), false, std::string(trimmed(text))});
+    phonePreferences_.push_back(property.preference);
+    bestPhone_ = std::min(bestPhone_, property.preference);
+  }
+
+  Contact contact_;
+  bool lists_;
+  bool named_ = false;
+  Slot home_, work_, other_;
+  int bestPhone_ = kNotPreferred;
+  std::vector<int> phonePreferences_;
+};
+
+Contact contactOf(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
+  applyGroupLabels(properties, card, charsets, readWindows1252);
+  CardContact contact(componentsAreLists(properties));
+  for (Property& property : properties) {
+    if (property.kept == Kept::Label || property.kept == Kept::Version) continue;
+    contact.add(property, decodedValue(property, card, charsets, readWindows1252));
+  }
+  return contact.finish();
 }
 
 }  // namespace
