@@ -240,6 +240,30 @@ void Interpreter::lineFeed(std::int64_t units) {
   y_ += units;
 }
 
+// To the next vertical tab stop of this form; past the last one, to the next form. Without
+// stops a vertical tab is a line feed.
+void Interpreter::verticalTab() {
+  if (verticalTabs_.empty()) {
+    lineFeed(lineSpacing_);
+    return;
+  }
+  const std::int64_t form = topOfForm_ + (y_ - topOfForm_) / formLength_ * formLength_;
+  const auto stop =
+      std::find_if(verticalTabs_.begin(), verticalTabs_.end(), [&](std::int64_t t) { return form + t > y_; });
+  carriageReturn();
+  if (stop != verticalTabs_.end() && *stop < formLength_) {
+    lineFeed(form + *stop - y_);
+    return;
+  }
+  formFeed();
+}
+
+void Interpreter::formFeed() {
+  carriageReturn();
+  const std::int64_t intoForm = ((y_ - topOfForm_) % formLength_ + formLength_) % formLength_;
+  lineFeed(formLength_ - intoForm);
+}
+
 void Interpreter::control(std::uint8_t byte) {
   // A line feed, form feed or vertical tab ends the double width of SO.
   if (byte == kLineFeed || byte == kVerticalTab || byte == kFormFeed) modes_.doubleWidthLine = false;
@@ -258,27 +282,12 @@ void Interpreter::control(std::uint8_t byte) {
     case kLineFeed:
       lineFeed(lineSpacing_);
       break;
-    case kVerticalTab: {
-      if (verticalTabs_.empty()) {
-        lineFeed(lineSpacing_);
-        break;
-      }
-      const std::int64_t form = topOfForm_ + (y_ - topOfForm_) / formLength_ * formLength_;
-      const auto stop =
-          std::find_if(verticalTabs_.begin(), verticalTabs_.end(), [&](std::int64_t t) { return form + t > y_; });
-      carriageReturn();
-      if (stop != verticalTabs_.end() && *stop < formLength_) {
-        lineFeed(form + *stop - y_);
-        break;
-      }
-      [[fallthrough]];
-    }
-    case kFormFeed: {
-      carriageReturn();
-      const std::int64_t intoForm = ((y_ - topOfForm_) % formLength_ + formLength_) % formLength_;
-      lineFeed(formLength_ - intoForm);
+    case kVerticalTab:
+      verticalTab();
       break;
-    }
+    case kFormFeed:
+      formFeed();
+      break;
     case kShiftOut:
       modes_.doubleWidthLine = true;
       break;

@@ -114,6 +114,8 @@ class Interpreter {
   int advance() const;
   void carriageReturn();
   void lineFeed(std::int64_t units);
+  void verticalTab();
+  void formFeed();  // to the top of the next form
   void setDefaultTabs();
   // How many parameter bytes the sequence ESC `command` takes, given those read so far: more
   // than read means read on. Sequences that end at a 0 byte report one more until it comes.
