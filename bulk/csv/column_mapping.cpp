@@ -109,8 +109,8 @@ MappingResult mappingOfList(const std::string& list) {
   std::vector<std::string> names;
   for (std::size_t start = 0;;) {
     const std::size_t comma = list.find(',', start);
-    std::string entry =
-        trimmedField(std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    const std::size_t length = comma == std::string::npos ? std::string::npos : comma - start;
+    std::string entry = trimmedField(std::string_view(list).substr(start, length));
     if (entry == "-") entry.clear();
     if (!entry.empty() && !roleOfHeader(entry)) {
       return {std::nullopt, "--columns: " + console::quoted(entry) +

@@ -152,7 +152,8 @@ const Tables& tables() {
     for (std::size_t i = 0; i < label::kLabelFields.size(); ++i) {
       built.plain[foldedWord(label::kLabelFields[i].name)] = labelFieldRole(i);
       if (*label::kLabelFields[i].aliases) {
-        eachName(label::kLabelFields[i].aliases, [&](const std::string& name) { built.plain[name] = labelFieldRole(i); });
+        eachName(label::kLabelFields[i].aliases,
+                 [&](const std::string& name) { built.plain[name] = labelFieldRole(i); });
       }
     }
     built.plain[foldedWord(label::kFileColumn)] = ColumnRole{Part::File};
@@ -175,7 +176,9 @@ std::optional<ColumnRole> roleOfHeader(const std::string& header) {
     std::size_t at = std::string_view(prefix).size();
     unsigned group = 0;
     const std::size_t digits = at;
-    while (at < word.size() && word[at] >= '0' && word[at] <= '9' && group < 1000) group = group * 10 + (word[at++] - '0');
+    while (at < word.size() && word[at] >= '0' && word[at] <= '9' && group < 1000) {
+      group = group * 10 + (word[at++] - '0');
+    }
     if (at == digits) continue;
     const auto found = known.numbered.find(std::string(prefix) + "#" + std::string(word.substr(at)));
     if (found == known.numbered.end()) continue;

@@ -59,7 +59,9 @@ static_assert(label::kLabelFields[kLabelPhoneField].member == &label::LabelRecor
 // The role of a column that gives a label field ready made.
 inline ColumnRole labelFieldRole(std::size_t field) { return ColumnRole{.part = Part::LabelField, .field = field}; }
 // Whether a role gives one of the label's lines (not its phone) ready made.
-inline bool isLabelLine(const ColumnRole& role) { return role.part == Part::LabelField && role.field != kLabelPhoneField; }
+inline bool isLabelLine(const ColumnRole& role) {
+  return role.part == Part::LabelField && role.field != kLabelPhoneField;
+}
 
 // The role of a header field, or nothing for a column that feeds no part.
 std::optional<ColumnRole> roleOfHeader(const std::string& header);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
-#include <tuple>
+#include <array>
 #include <utility>
 #include <vector>
 

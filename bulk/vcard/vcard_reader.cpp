@@ -512,7 +512,9 @@ class CardContact {
         addName(value);
         break;
       case Kept::ORG:
-        if (contact_.organization.empty()) contact_.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
+        if (contact_.organization.empty()) {
+          contact_.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
+        }
         break;
       case Kept::ADR:
         addAddress(property, value);
@@ -775,7 +777,8 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     // empty ones is bounded too.
     keptBytes += value.size() + kPropertyRoom;
     if (keptBytes > kMostKeptPerCard) {
-      throw VCardError(cards_, start, "the card holds over " + std::to_string(kMostKeptPerCard) + " bytes of names, addresses and numbers");
+      throw VCardError(cards_, start, "the card holds over " + std::to_string(kMostKeptPerCard) +
+                                          " bytes of names, addresses and numbers");
     }
     property.kept = *kept;
     property.value = std::move(value);
