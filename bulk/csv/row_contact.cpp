@@ -1,8 +1,8 @@
 #include "bulk/csv/row_contact.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
-#include <array>
 #include <utility>
 #include <vector>
 
