@@ -48,7 +48,7 @@ constexpr const char* kHelpSettings =
     "The screens, the label files and every error number are described in\n"
     "tagwell(1): run 'man tagwell'.\n";
 // The emulated printer's settings the help lists are those the ports pass to the helper.
-static_assert(render_protocol::namesEverySettingVariable(kHelp));
+static_assert(render_protocol::namesEverySettingVariable(kHelpSettings));
 
 constexpr const char* kVersion =
     "tagwell " TAGWELL_VERSION "\n"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <set>
 
-#include "bulk/csv/address_layouts.h"
+#include "bulk/csv/csv_contact_source.h"
 #include "bulk/csv/csv_rows.h"
 #include "bulk/label_names.h"
 #include "bulk/label_text.h"

@@ -241,6 +241,30 @@ void Interpreter::lineFeed(std::int64_t units) {
   y_ += units;
 }
 
+// To the next vertical tab stop of this form; past the last one, to the next form. Without
+// stops a vertical tab is a line feed.
+void Interpreter::verticalTab() {
+  if (verticalTabs_.empty()) {
+    lineFeed(lineSpacing_);
+    return;
+  }
+  const std::int64_t form = topOfForm_ + (y_ - topOfForm_) / formLength_ * formLength_;
+  const auto stop =
+      std::find_if(verticalTabs_.begin(), verticalTabs_.end(), [&](std::int64_t t) { return form + t > y_; });
+  carriageReturn();
+  if (stop != verticalTabs_.end() && *stop < formLength_) {
+    lineFeed(form + *stop - y_);
+    return;
+  }
+  formFeed();
+}
+
+void Interpreter::formFeed() {
+  carriageReturn();
+  const std::int64_t intoForm = ((y_ - topOfForm_) % formLength_ + formLength_) % formLength_;
+  lineFeed(formLength_ - intoForm);
+}
+
 void Interpreter::control(std::uint8_t byte) {
   // A line feed, form feed or vertical tab ends the double width of SO.
   if (byte == kLineFeed || byte == kVerticalTab || byte == kFormFeed) modes_.doubleWidthLine = false;
@@ -259,27 +283,12 @@ void Interpreter::control(std::uint8_t byte) {
     case kLineFeed:
       lineFeed(lineSpacing_);
       break;
-    case kVerticalTab: {
-      if (verticalTabs_.empty()) {
-        lineFeed(lineSpacing_);
-        break;
-      }
-      const std::int64_t form = topOfForm_ + (y_ - topOfForm_) / formLength_ * formLength_;
-      const auto stop =
-          std::find_if(verticalTabs_.begin(), verticalTabs_.end(), [&](std::int64_t t) { return form + t > y_; });
-      carriageReturn();
-      if (stop != verticalTabs_.end() && *stop < formLength_) {
-        lineFeed(form + *stop - y_);
-        break;
-      }
-      [[fallthrough]];
-    }
-    case kFormFeed: {
-      carriageReturn();
-      const std::int64_t intoForm = ((y_ - topOfForm_) % formLength_ + formLength_) % formLength_;
-      lineFeed(formLength_ - intoForm);
+    case kVerticalTab:
+      verticalTab();
       break;
-    }
+    case kFormFeed:
+      formFeed();
+      break;
     case kShiftOut:
       modes_.doubleWidthLine = true;
       break;
@@ -306,7 +315,16 @@ void Interpreter::control(std::uint8_t byte) {
 }
 
 void Interpreter::escape(std::uint8_t command, const std::vector<std::uint8_t>& p) {
-  const FamilyUnits& units = unitsOf(model_);
+  // Each group takes the commands it knows. The rest have no visible effect here; their
+  // parameters were consumed.
+  if (styleCommand(command, p) || verticalCommand(command, p) || horizontalCommand(command, p) ||
+      imageCommand(command, p)) {
+    return;
+  }
+  if (command == '@') powerOn();
+}
+
+bool Interpreter::styleCommand(std::uint8_t command, const std::vector<std::uint8_t>& p) {
   const bool twentyFour = model_ == PrinterModel::kTwentyFourPin;
   Modes& m = modes_;
   switch (command) {
@@ -344,6 +362,16 @@ void Interpreter::escape(std::uint8_t command, const std::vector<std::uint8_t>& 
       m.underline = (n & 128) != 0;
       break;
     }
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool Interpreter::verticalCommand(std::uint8_t command, const std::vector<std::uint8_t>& p) {
+  const FamilyUnits& units = unitsOf(model_);
+  const bool twentyFour = model_ == PrinterModel::kTwentyFourPin;
+  switch (command) {
     case '0': lineSpacing_ = kFeedUnitsPerInch / 8; break;
     case '1':
       if (!twentyFour) lineSpacing_ = kFeedUnitsPerInch * 7 / 72;
@@ -375,6 +403,16 @@ void Interpreter::escape(std::uint8_t command, const std::vector<std::uint8_t>& 
         verticalTabs_.push_back(at);
       }
       break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool Interpreter::horizontalCommand(std::uint8_t command, const std::vector<std::uint8_t>& p) {
+  const FamilyUnits& units = unitsOf(model_);
+  const bool twentyFour = model_ == PrinterModel::kTwentyFourPin;
+  switch (command) {
     case 'D':
       tabs_.clear();
       for (std::size_t i = 0; i < p.size() && p[i] != 0 && tabs_.size() < kMostTabStops; ++i) {
@@ -403,25 +441,22 @@ void Interpreter::escape(std::uint8_t command, const std::vector<std::uint8_t>& 
     }
     case '\\': {
       const auto steps = static_cast<std::int16_t>(wordAt(p, 0));
-      const int unit = twentyFour && m.letterQuality ? kUnitsPerInch / 180 : kUnitsPerInch / 120;
+      const int unit = twentyFour && modes_.letterQuality ? kUnitsPerInch / 180 : kUnitsPerInch / 120;
       const std::int64_t at = x_ + std::int64_t{steps} * unit;
       if (at >= leftMargin_ && at < rightMargin_) x_ = at;
       break;
     }
     case ' ': extraSpace_ = p[0] * units.extraSpace; break;
-    case '@':
-      // The power-on state; the position becomes the top of form. Nothing is fed and the
-      // line not yet printed stays.
-      m = Modes{};
-      lineSpacing_ = kLineFeedUnits;
-      topOfForm_ = y_;
-      formLength_ = kFeedUnitsPerInch;
-      leftMargin_ = 0;
-      rightMargin_ = kCarriageWidth;
-      extraSpace_ = 0;
-      verticalTabs_.clear();
-      setDefaultTabs();
-      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool Interpreter::imageCommand(std::uint8_t command, const std::vector<std::uint8_t>& p) {
+  const FamilyUnits& units = unitsOf(model_);
+  const bool twentyFour = model_ == PrinterModel::kTwentyFourPin;
+  switch (command) {
     case 'K':
     case 'L':
     case 'Y':
@@ -441,9 +476,23 @@ void Interpreter::escape(std::uint8_t command, const std::vector<std::uint8_t>& 
     case '^':
       if (!twentyFour && p[0] <= 1) bitImage(p[0] == 0 ? 12 : 6, 9, units.eightDotPitch, {p.begin() + 3, p.end()});
       break;
-    default:  // the rest have no visible effect here; their parameters were consumed
-      break;
+    default:
+      return false;
   }
+  return true;
+}
+
+void Interpreter::powerOn() {
+  // The position becomes the top of form. Nothing is fed and the line not yet printed stays.
+  modes_ = Modes{};
+  lineSpacing_ = kLineFeedUnits;
+  topOfForm_ = y_;
+  formLength_ = kFeedUnitsPerInch;
+  leftMargin_ = 0;
+  rightMargin_ = kCarriageWidth;
+  extraSpace_ = 0;
+  verticalTabs_.clear();
+  setDefaultTabs();
 }
 
 void Interpreter::bitImage(int columnWidth, int dots, int dotPitch, const std::vector<std::uint8_t>& data) {

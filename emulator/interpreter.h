@@ -97,6 +97,15 @@ class Interpreter {
   };
   void control(std::uint8_t byte);
   void escape(std::uint8_t command, const std::vector<std::uint8_t>& p);
+  // The groups of ESC commands, each acting on those it knows and false for the others: the
+  // style and pitch of text, the moves down the paper (spacing, feeds, the form, vertical tabs),
+  // the moves across (tabs, margins, positions, extra space), and bit images.
+  bool styleCommand(std::uint8_t command, const std::vector<std::uint8_t>& p);
+  bool verticalCommand(std::uint8_t command, const std::vector<std::uint8_t>& p);
+  bool horizontalCommand(std::uint8_t command, const std::vector<std::uint8_t>& p);
+  bool imageCommand(std::uint8_t command, const std::vector<std::uint8_t>& p);
+  // ESC @: the power-on state.
+  void powerOn();
   void print(std::uint8_t byte);
   void bitImage(int columnWidth, int dots, int dotPitch, const std::vector<std::uint8_t>& data);
   // The head's pitch for text in the modes in force, and whether emphasized shows.
@@ -105,6 +114,8 @@ class Interpreter {
   int advance() const;
   void carriageReturn();
   void lineFeed(std::int64_t units);
+  void verticalTab();
+  void formFeed();  // to the top of the next form
   void setDefaultTabs();
   // How many parameter bytes the sequence ESC `command` takes, given those read so far: more
   // than read means read on. Sequences that end at a 0 byte report one more until it comes.

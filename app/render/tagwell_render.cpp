@@ -73,8 +73,6 @@ struct Refusal {
   int status = kExitUsage;
 };
 
-}
-
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "tagwell-render: %s\n", message.c_str());
   return status;

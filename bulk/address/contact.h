@@ -1,8 +1,10 @@
 #pragma once
 // A contact as address books hold one, before it becomes a label: the parts of the name, the
 // organisation, the postal addresses and the telephone numbers, all in UTF-8. Every reader of
-// an address list (CSV by its header, vCard) fills one of these, and one builder turns it into
-// the four label lines and the phone.
+// an address list (CSV by its header, vCard) fills one of these and hands it on as a
+// `ContactSource`, and one builder turns it into the four label lines and the phone; a reader
+// of another kind of list is one more source of the same, in a room of its own beside csv/ and
+// vcard/.
 
 #include <array>
 #include <cstddef>
@@ -65,6 +67,10 @@ struct Contact {
   // names); empty when it could.
   std::string problem;
 };
+
+// Empties a contact for the next record, keeping the room its texts took, so that a reader
+// filling one contact again and again does not allocate for each.
+void clearContact(Contact& contact);
 
 // Where contacts come from, one at a time, so that a list of any length is read in bounded
 // memory.

@@ -204,4 +204,10 @@ std::string_view unguardedField(std::string_view field) {
   return field;
 }
 
+std::string trimmedField(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(field.substr(first, field.find_last_not_of(" \t") - first + 1));
+}
+
 }  // namespace bulk

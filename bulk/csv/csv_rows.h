@@ -77,4 +77,7 @@ void appendGuardedField(std::string& out, std::string_view field);
 // The field as it was before the guard: one quote fewer where the guard put one.
 std::string_view unguardedField(std::string_view field);
 
+// The field without the blanks and tabs around it.
+std::string trimmedField(std::string_view field);
+
 }  // namespace bulk

@@ -357,6 +357,33 @@ void readParameters(std::string_view parameters, Property& property) {
   }
 }
 
+// The name of a content line's property from its header (the part before the colon), in
+// capitals; its group and parameters go into `property`.
+std::string readPropertyHeader(std::string_view head, Property& property) {
+  const std::size_t semicolon = std::min(head.find(';'), head.size());
+  std::string name = upperCase(trimmed(head.substr(0, semicolon)));
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+    property.group = name.substr(0, dot);
+    name.erase(0, dot + 1);
+  }
+  readParameters(head.substr(semicolon), property);
+  return name;
+}
+
+// BEGIN:VCARD and END:VCARD inside a card open and close a card nested in it; the END with
+// none open ends the card.
+enum class Boundary : std::uint8_t { None, Inner, End };
+Boundary cardBoundary(std::string_view name, std::string_view value, std::size_t& nested) {
+  if ((name != "END" && name != "BEGIN") || !equalsIgnoringCase(trimmed(value), "VCARD")) return Boundary::None;
+  if (name == "BEGIN") {
+    ++nested;
+    return Boundary::Inner;
+  }
+  if (nested == 0) return Boundary::End;
+  --nested;
+  return Boundary::Inner;
+}
+
 // The value as text in UTF-8: quoted-printable decoded, then read in its CHARSET, or as UTF-8,
 // or (what 2.1 writers without a CHARSET mostly mean when it is not UTF-8) as Windows-1252.
 std::string decodedValue(Property& property, std::size_t card, bool charsets, bool& readWindows1252) {
@@ -449,9 +476,8 @@ PhoneKind phoneKindOf(const Types& types) {
   return PhoneKind::Other;
 }
 
-Contact contactOf(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
-  Contact contact;
-  // An address book's label for a group stands for the types its properties lack.
+// An address book's label for a group stands for the types its properties lack.
+void applyGroupLabels(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
   for (Property& label : properties) {
     if (label.kept != Kept::Label || label.group.empty()) continue;
     const Types types = typesOfLabel(unescaped(decodedValue(label, card, charsets, readWindows1252)));
@@ -459,73 +485,113 @@ Contact contactOf(std::vector<Property>& properties, std::size_t card, bool char
       if (property.group == label.group && !property.types.any()) property.types = types;
     }
   }
+}
 
+// Whether a component may be a list: in every version but 2.1.
+bool componentsAreLists(const std::vector<Property>& properties) {
   bool lists = true;
   for (const Property& version : properties) {
     if (version.kept == Kept::Version) lists = trimmed(version.value) != "2.1";
   }
+  return lists;
+}
 
-  bool named = false;
-  struct Slot {
-    PostalAddress* address;
-    int preference = kNotPreferred;
-    bool filled = false;
-  };
-  Slot home{&contact.home}, work{&contact.work}, other{&contact.other};
-  int bestPhone = kNotPreferred;
-  std::vector<int> phonePreferences;
-  for (Property& property : properties) {
-    if (property.kept == Kept::Label || property.kept == Kept::Version) continue;
-    const std::string value = decodedValue(property, card, charsets, readWindows1252);
+// The contact a card's properties make, one property at a time: the first FN, N and ORG, the
+// preferred address of each kind (or the first one), and every phone, the most preferred one
+// marked.
+class CardContact {
+ public:
+  explicit CardContact(bool lists) : lists_(lists) {}
+
+  void add(const Property& property, const std::string& value) {
     switch (property.kept) {
       case Kept::FN:
-        if (contact.formattedName.empty()) contact.formattedName = oneLine(unescaped(value), " ");
+        if (contact_.formattedName.empty()) contact_.formattedName = oneLine(unescaped(value), " ");
         break;
-      case Kept::N: {
-        if (named) break;
-        named = true;
-        const Parts parts{splitUnescaped(value, ';')};
-        contact.family = listComponent(parts[0], " ", lists);
-        contact.given = listComponent(parts[1], " ", lists);
-        contact.middle = listComponent(parts[2], " ", lists);
-        contact.prefix = listComponent(parts[3], " ", lists);
-        contact.suffix = listComponent(parts[4], " ", lists);
+      case Kept::N:
+        addName(value);
         break;
-      }
       case Kept::ORG:
-        if (contact.organization.empty()) contact.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
-        break;
-      case Kept::ADR: {
-        PostalAddress address = addressOf(value, lists);
-        if (address.empty()) break;
-        Slot& slot = property.types.home ? home : property.types.work ? work : other;
-        // The preferred address of its kind, or the first one.
-        if (!slot.filled || property.preference < slot.preference) {
-          *slot.address = std::move(address);
-          slot.preference = property.preference;
-          slot.filled = true;
+        if (contact_.organization.empty()) {
+          contact_.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
         }
         break;
-      }
-      case Kept::TEL: {
-        std::string text = oneLine(unescaped(value), " ");
-        if (text.size() >= 4 && equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) text = numberOfTelUri(text);
-        if (trimmed(text).empty()) break;
-        contact.phones.push_back({phoneKindOf(property.types), false, std::string(trimmed(text))});
-        phonePreferences.push_back(property.preference);
-        bestPhone = std::min(bestPhone, property.preference);
+      case Kept::ADR:
+        addAddress(property, value);
         break;
-      }
+      case Kept::TEL:
+        addPhone(property, value);
+        break;
       case Kept::Label:
       case Kept::Version:
         break;
     }
   }
-  // The most preferred number is the primary one; 4.0's PREF=2 is not when a PREF=1 is there.
-  for (std::size_t i = 0; i < contact.phones.size(); ++i) {
-    contact.phones[i].preferred = bestPhone != kNotPreferred && phonePreferences[i] == bestPhone;
+
+  Contact finish() {
+    // The most preferred number is the primary one; 4.0's PREF=2 is not when a PREF=1 is there.
+    for (std::size_t i = 0; i < contact_.phones.size(); ++i) {
+      contact_.phones[i].preferred = bestPhone_ != kNotPreferred && phonePreferences_[i] == bestPhone_;
+    }
+    return std::move(contact_);
   }
-  return contact;
+
+ private:
+  struct Slot {
+    int preference = kNotPreferred;
+    bool filled = false;
+  };
+
+  void addName(std::string_view value) {
+    if (named_) return;
+    named_ = true;
+    const Parts parts{splitUnescaped(value, ';')};
+    contact_.family = listComponent(parts[0], " ", lists_);
+    contact_.given = listComponent(parts[1], " ", lists_);
+    contact_.middle = listComponent(parts[2], " ", lists_);
+    contact_.prefix = listComponent(parts[3], " ", lists_);
+    contact_.suffix = listComponent(parts[4], " ", lists_);
+  }
+
+  void addAddress(const Property& property, std::string_view value) {
+    PostalAddress address = addressOf(value, lists_);
+    if (address.empty()) return;
+    const bool home = property.types.home;
+    const bool work = !home && property.types.work;
+    Slot& slot = home ? home_ : work ? work_ : other_;
+    // The preferred address of its kind, or the first one.
+    if (!slot.filled || property.preference < slot.preference) {
+      (home ? contact_.home : work ? contact_.work : contact_.other) = std::move(address);
+      slot.preference = property.preference;
+      slot.filled = true;
+    }
+  }
+
+  void addPhone(const Property& property, std::string_view value) {
+    std::string text = oneLine(unescaped(value), " ");
+    if (text.size() >= 4 && equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) text = numberOfTelUri(text);
+    if (trimmed(text).empty()) return;
+    contact_.phones.push_back({phoneKindOf(property.types), false, std::string(trimmed(text))});
+    phonePreferences_.push_back(property.preference);
+    bestPhone_ = std::min(bestPhone_, property.preference);
+  }
+
+  Contact contact_;
+  bool lists_;
+  bool named_ = false;
+  Slot home_, work_, other_;
+  int bestPhone_ = kNotPreferred;
+  std::vector<int> phonePreferences_;
+};
+
+Contact contactOf(std::vector<Property>& properties, std::size_t card, bool charsets, bool& readWindows1252) {
+  applyGroupLabels(properties, card, charsets, readWindows1252);
+  CardContact contact(componentsAreLists(properties));
+  for (Property& property : properties) {
+    if (property.kept == Kept::Label || property.kept == Kept::Version) continue;
+    contact.add(property, decodedValue(property, card, charsets, readWindows1252));
+  }
+  return contact.finish();
 }
 
 }  // namespace
@@ -608,20 +674,64 @@ bool VCardReader::nextIsContinuation() {
   return buffer_[at_] == ' ' || buffer_[at_] == '\t';
 }
 
-bool VCardReader::next(Contact& contact, std::size_t& number) {
-  PhysicalLine line;
+bool VCardReader::findCardStart(PhysicalLine& line) {
   for (;;) {
     if (!readPhysicalLine(line, true)) return false;
     std::string_view text = line.text;
     if (line_ == 1) text = withoutByteOrderMarks(text);
     text = trimmed(text);
     if (text.empty()) continue;
-    if (equalsIgnoringCase(text, "BEGIN:VCARD")) break;
+    if (equalsIgnoringCase(text, "BEGIN:VCARD")) return true;
     if (line_ == 1 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")) {
       throw VCardError(0, line_, "the file is in UTF-16; vCards are read in UTF-8 or the CHARSET each value names");
     }
     throw VCardError(0, line_, shownLine(text) + " stands outside a card (a card starts with BEGIN:VCARD)");
   }
+}
+
+std::size_t VCardReader::readHeader(PhysicalLine& line, std::string& header) {
+  const std::size_t start = line_;
+  header.swap(line.text);
+  const bool headerCut = line.cut;
+  std::optional<std::size_t> colon = headerEnd(header);
+  // Parameters folded onto the next line: rare, but a fold may fall anywhere.
+  while (!colon && !headerCut && nextIsContinuation() && header.size() < kLongestProperty) {
+    readPhysicalLine(line, true);
+    header.append(line.text, 1);
+    colon = headerEnd(header);
+  }
+  if (!colon) {
+    if (headerCut) throw VCardError(cards_, start, "a line over " + std::to_string(kLongestProperty) + " bytes");
+    throw VCardError(cards_, start, shownLine(header) + " is no property: it has no colon");
+  }
+  return *colon;
+}
+
+bool VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, std::string& value) {
+  bool cut = false;
+  char last = line.last;
+  for (;;) {
+    if (quotedPrintable && last == '=') {
+      if (!readPhysicalLine(line, keep)) break;
+      if (keep) {
+        value.pop_back();
+        value += line.text;
+      }
+    } else if (nextIsContinuation()) {
+      readPhysicalLine(line, keep);
+      if (keep) value.append(line.text, std::min<std::size_t>(1, line.text.size()));
+    } else {
+      break;
+    }
+    cut = cut || line.cut || value.size() > kLongestProperty;
+    last = line.last;
+  }
+  return cut;
+}
+
+bool VCardReader::next(Contact& contact, std::size_t& number) {
+  PhysicalLine line;
+  if (!findCardStart(line)) return false;
   number = ++cards_;
   const std::size_t begun = line_;
 
@@ -644,67 +754,22 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     if (base64Tail && !line.colon) continue;
     base64Tail = false;
     const std::size_t start = line_;
-    header.swap(line.text);
     const bool headerCut = line.cut;
-    std::optional<std::size_t> colon = headerEnd(header);
-    // Parameters folded onto the next line: rare, but a fold may fall anywhere.
-    while (!colon && !headerCut && nextIsContinuation() && header.size() < kLongestProperty) {
-      readPhysicalLine(line, true);
-      header.append(line.text, 1);
-      colon = headerEnd(header);
-    }
-    if (!colon) {
-      if (headerCut) throw VCardError(cards_, start, "a line over " + std::to_string(kLongestProperty) + " bytes");
-      throw VCardError(cards_, start, shownLine(header) + " is no property: it has no colon");
-    }
-
-    const std::string_view head = std::string_view(header).substr(0, *colon);
-    const std::size_t semicolon = std::min(head.find(';'), head.size());
-    std::string fullName = upperCase(trimmed(head.substr(0, semicolon)));
+    const std::size_t colon = readHeader(line, header);
     Property property;
     property.line = start;
-    if (const std::size_t dot = fullName.rfind('.'); dot != std::string::npos) {
-      property.group = fullName.substr(0, dot);
-      fullName.erase(0, dot + 1);
-    }
-    readParameters(head.substr(semicolon), property);
-    const std::string_view firstValue = std::string_view(header).substr(*colon + 1);
+    const std::string name = readPropertyHeader(std::string_view(header).substr(0, colon), property);
+    const std::string_view firstValue = std::string_view(header).substr(colon + 1);
+    const Boundary boundary = cardBoundary(name, firstValue, nested);
+    if (boundary == Boundary::End) break;
+    if (boundary == Boundary::Inner) continue;
 
-    if (fullName == "END" || fullName == "BEGIN") {
-      if (equalsIgnoringCase(trimmed(firstValue), "VCARD")) {
-        if (fullName == "BEGIN") {
-          ++nested;
-          continue;
-        }
-        if (nested == 0) break;
-        --nested;
-        continue;
-      }
-    }
-
-    const std::optional<Kept> kept = nested ? std::nullopt : keptNamed(fullName);
+    const std::optional<Kept> kept = nested ? std::nullopt : keptNamed(name);
     const bool keep = kept && !property.base64;
     std::string value;
     if (keep) value = firstValue;
-    bool cut = headerCut;
-    char last = line.last;
-    // The rest of the value: folded lines, and a quoted-printable value's soft line breaks.
-    for (;;) {
-      if (property.quotedPrintable && last == '=') {
-        if (!readPhysicalLine(line, keep)) break;
-        if (keep) {
-          value.pop_back();
-          value += line.text;
-        }
-      } else if (nextIsContinuation()) {
-        readPhysicalLine(line, keep);
-        if (keep) value.append(line.text, std::min<std::size_t>(1, line.text.size()));
-      } else {
-        break;
-      }
-      cut = cut || line.cut || value.size() > kLongestProperty;
-      last = line.last;
-    }
+    // The rest of the value is read whether the header was cut or not.
+    const bool cut = readRestOfValue(line, property.quotedPrintable, keep, value) || headerCut;
     base64Tail = property.base64;
     if (!keep) continue;
     if (cut) throw VCardError(cards_, start, "a property over " + std::to_string(kLongestProperty) + " bytes");
@@ -712,7 +777,8 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     // empty ones is bounded too.
     keptBytes += value.size() + kPropertyRoom;
     if (keptBytes > kMostKeptPerCard) {
-      throw VCardError(cards_, start, "the card holds over " + std::to_string(kMostKeptPerCard) + " bytes of names, addresses and numbers");
+      throw VCardError(cards_, start, "the card holds over " + std::to_string(kMostKeptPerCard) +
+                                          " bytes of names, addresses and numbers");
     }
     property.kept = *kept;
     property.value = std::move(value);

@@ -55,6 +55,15 @@ class VCardReader final : public ContactSource {
   bool fill();  // false at the end of the input
   bool readPhysicalLine(PhysicalLine& line, bool keep);
   bool nextIsContinuation();
+  // Passes over blank lines to the next BEGIN:VCARD; false at the end of the input, VCardError
+  // for anything else outside a card.
+  bool findCardStart(PhysicalLine& line);
+  // A content line's header taken from `line` into `header`, with parameters folded onto the
+  // lines after it; the place of the colon that ends it.
+  std::size_t readHeader(PhysicalLine& line, std::string& header);
+  // The rest of a value after its first line: folded lines and a quoted-printable value's soft
+  // line breaks, added to `value` where it is kept; whether it went past what a value holds.
+  bool readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, std::string& value);
 
   // The input is read a piece at a time into `buffer_`; `at_` is the next byte to look at.
   static constexpr std::size_t kChunk = 64 * 1024;

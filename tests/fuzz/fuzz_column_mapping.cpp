@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "bulk/address/address_builder.h"
-#include "bulk/csv/address_layouts.h"
+#include "bulk/csv/column_mapping.h"
+#include "bulk/csv/row_contact.h"
 #include "bulk/label_text.h"
 #include "label/label_fields.h"
 

@@ -116,6 +116,8 @@ struct FormCase {
 const FormCase kForms[] = {
     {"FoldedWithBlankAndTab", card("FN:Ann\n  Lee\nN:Lee;A\n\tnn;;;\nTEL:+1 555\n 0100"),
      "Ann Lee | ,Ann,,Lee, |  | home - | work - | other - | O+1 5550100"},
+    {"ParametersFoldedOntoTheNextLine", card("TEL;TYPE=ce\n ll;PREF=1:5\nADR;TYPE=\n\twork:;;1 Rd;;;;"),
+     " | ,,,, |  | home - | work //1 Rd//// | other - | M*5"},
     {"FoldInsideAUtf8Character", card("FN:Jos\xC3\n \xA9"), "José | ,,,, |  | home - | work - | other - |"},
     {"QuotedPrintableSoftBreaks",
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Sm=\r\nith;Jo=\r\nhn\r\n"

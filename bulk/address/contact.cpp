@@ -1,0 +1,23 @@
+#include "bulk/address/contact.h"
+
+namespace bulk {
+
+void clearContact(Contact& contact) {
+  for (std::string* text : {&contact.formattedName, &contact.prefix, &contact.given, &contact.middle, &contact.family,
+                            &contact.suffix, &contact.organization, &contact.problem}) {
+    text->clear();
+  }
+  for (PostalAddress* address : {&contact.home, &contact.work, &contact.other}) {
+    for (std::string* text : {&address->poBox, &address->extended, &address->street, &address->locality,
+                              &address->region, &address->postcode, &address->country}) {
+      text->clear();
+    }
+  }
+  contact.phones.clear();
+  contact.fileName.reset();
+  contact.lines = {};
+  contact.phone.reset();
+  contact.named.clear();
+}
+
+}  // namespace bulk
