@@ -1,5 +1,6 @@
 #include "bulk/label_import.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <istream>
@@ -156,21 +157,21 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     if (templates.fields[k]) {
       fields[k] = templates.fields[k]->fill(contact.named);
       fixed[k] = true;
-    } else if (contact.lines[k]) {
-      fields[k] = *contact.lines[k];
+    } else if (contact.labelFields[k]) {
+      fields[k] = *contact.labelFields[k];
       fixed[k] = asLabel[k] = true;
     }
   }
-  if (!(fixed[0] && fixed[1] && fixed[2] && fixed[3])) {
+  if (std::find(fixed.begin(), fixed.end(), false) != fixed.end()) {
     BuiltAddress built = buildAddress(contact, options.address);
     for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
       if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
   }
   fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
-              : contact.phone     ? *contact.phone
-                                  : chosenPhone(contact);
-  asLabel[kPhone] = !templates.fields[kPhone] && contact.phone;
+              : contact.labelFields[kPhone] ? *contact.labelFields[kPhone]
+                                            : chosenPhone(contact);
+  asLabel[kPhone] = !templates.fields[kPhone] && contact.labelFields[kPhone];
 
   Row row;
   bool empty = !contact.fileName.has_value();

@@ -15,8 +15,7 @@ void clearContact(Contact& contact) {
   }
   contact.phones.clear();
   contact.fileName.reset();
-  contact.lines = {};
-  contact.phone.reset();
+  contact.labelFields = {};
   contact.named.clear();
 }
 

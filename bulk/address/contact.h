@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "label/label_fields.h"
+
 namespace bulk {
 
 // One postal address, in the parts a vCard ADR has.
@@ -54,10 +56,10 @@ struct Contact {
   // The label file's name, where the file names one; made from the addressee otherwise.
   std::optional<std::string> fileName;
 
-  // Label lines 1 to 4 and the phone as the file gives them ready made (the columns line1 to
-  // line4 and phone); each one given stands as it is instead of the one built.
-  std::array<std::optional<std::string>, 4> lines;
-  std::optional<std::string> phone;
+  // The label's own fields as the file gives them ready made (its columns line1 to line4 and
+  // phone), in the order of the label's field table; each one given stands as it is instead of
+  // the one built.
+  std::array<std::optional<std::string>, label::kLabelFields.size()> labelFields;
 
   // The record's values by the names the file gives them (a CSV row's header names), for the
   // templates of the label lines.

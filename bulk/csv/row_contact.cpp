@@ -12,12 +12,8 @@ namespace bulk {
 
 namespace {
 
-// The contact holds each label field ready made: its lines, then its phone.
-static_assert(std::tuple_size_v<decltype(Contact::lines)> == kLabelPhoneField,
-              "a contact holds as many ready-made lines as the label has");
-
 std::optional<std::string>& readyMadeField(Contact& contact, std::size_t field) {
-  return field == kLabelPhoneField ? contact.phone : contact.lines[field];
+  return contact.labelFields[field];
 }
 
 void addTo(std::string& part, const std::string& value) {

@@ -76,23 +76,21 @@ TEST(RowContactTest, FillsTheLabelFieldsAndKeepsNothingOfTheRowBefore) {
   bulk::Contact contact;
   bulk::contactOfRow(*result.mapping, {2, split("'=1+1,two,three,four,'+44 1,F,Oslo")}, true, contact);
   EXPECT_EQ(contact.problem, "");
-  EXPECT_EQ(contact.lines, (std::array<std::optional<std::string>, 4>{"=1+1", "two", "three", "four"}));
-  EXPECT_EQ(contact.phone, "+44 1");
+  EXPECT_EQ(contact.labelFields, (decltype(contact.labelFields){"=1+1", "two", "three", "four", "+44 1"}));
   EXPECT_EQ(contact.fileName, "F");
   EXPECT_EQ(contact.other.locality, "Oslo");
   EXPECT_EQ(contact.named.size(), 7u);
 
   bulk::contactOfRow(*result.mapping, {3, split(",,,,,,")}, false, contact);
   EXPECT_EQ(contact.problem, "");
-  EXPECT_EQ(contact.lines, (std::array<std::optional<std::string>, 4>{"", "", "", ""}));
-  EXPECT_EQ(contact.phone, "");
+  EXPECT_EQ(contact.labelFields, (decltype(contact.labelFields){"", "", "", "", ""}));
   EXPECT_EQ(contact.fileName, std::nullopt);
   EXPECT_TRUE(contact.other.empty());
   EXPECT_TRUE(contact.named.empty());
 
   bulk::contactOfRow(*result.mapping, {4, split("a,b,c,d,e,f,g,h")}, false, contact);
   EXPECT_EQ(contact.problem, "it has 8 fields, the columns are 7");
-  EXPECT_EQ(contact.lines[0], std::nullopt);
+  EXPECT_EQ(contact.labelFields[0], std::nullopt);
 }
 
 }  // namespace
