@@ -7,9 +7,6 @@
 // is the one `make` answered false for. Only for a maker that never waits long (a regular file, not a
 // terminal or a pipe): stopping early waits for the item being made.
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -17,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "system/quiet_thread.h"
 
 namespace bulk {
 
@@ -26,13 +25,8 @@ class ReadAhead {
   // `make` fills an item (one made before, to be made anew: its storage is used again) and
   // answers whether more follow; it must not throw.
   ReadAhead(std::function<bool(Item&)> make, std::size_t most) : make_(std::move(make)), items_(most) {
-    // The caller's thread keeps taking the signals: the maker's thread starts with them all
-    // blocked.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    maker_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // The caller's thread keeps taking the signals.
+    maker_ = host::threadWithoutSignals([this] { run(); });
   }
   ~ReadAhead() {
     {

@@ -4,6 +4,7 @@
 // A library opened here stays loaded for the rest of the run: such libraries keep threads,
 // handlers and caches of their own.
 
+#include <memory>
 #include <string>
 
 namespace host {
@@ -21,6 +22,25 @@ template <typename Pointer>
 bool findFunction(void* library, const char* symbol, Pointer& function) {
   function = reinterpret_cast<Pointer>(findSymbol(library, symbol));
   return function != nullptr;
+}
+
+// The table of functions `load` makes of the library `name`, made on the first call and kept
+// for the rest of the run; nothing, with `error` set to why, on every call when it could not
+// be made. Each table type stands for one library.
+template <typename Table>
+const Table* loadedOnce(std::unique_ptr<const Table> (*load)(const char*, std::string&), const char* name,
+                        std::string& error) {
+  struct Loaded {
+    std::string error;
+    std::unique_ptr<const Table> table;
+  };
+  static const Loaded loaded = [&] {
+    Loaded result;
+    result.table = load(name, result.error);
+    return result;
+  }();
+  error = loaded.error;
+  return loaded.table.get();
 }
 
 }  // namespace host

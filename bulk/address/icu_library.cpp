@@ -25,18 +25,6 @@ std::unique_ptr<const IcuLibrary> loadIcuLibrary(const char* name, std::string& 
 
 }  // namespace
 
-const IcuLibrary* icuLibrary(std::string& error) {
-  struct Loaded {
-    std::string error;
-    std::unique_ptr<const IcuLibrary> library;
-  };
-  static const Loaded loaded = [] {
-    Loaded result;
-    result.library = loadIcuLibrary(kIcuLibraryName, result.error);
-    return result;
-  }();
-  error = loaded.error;
-  return loaded.library.get();
-}
+const IcuLibrary* icuLibrary(std::string& error) { return host::loadedOnce(&loadIcuLibrary, kIcuLibraryName, error); }
 
 }  // namespace bulk

@@ -20,17 +20,7 @@ std::unique_ptr<const CupsLibrary> loadCupsLibrary(const char* name, std::string
 }
 
 const CupsLibrary* cupsLibrary(std::string& error) {
-  struct Loaded {
-    std::string error;
-    std::unique_ptr<const CupsLibrary> library;
-  };
-  static const Loaded loaded = [] {
-    Loaded result;
-    result.library = loadCupsLibrary(kCupsLibraryName, result.error);
-    return result;
-  }();
-  error = loaded.error;
-  return loaded.library.get();
+  return host::loadedOnce(&loadCupsLibrary, kCupsLibraryName, error);
 }
 
 // Whether the queue is there and prints now. A stopped queue would take the job and hold it

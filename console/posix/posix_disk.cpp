@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <tuple>
 
 #include "console/disk_name.h"
+#include "system/quiet_thread.h"
 #include "system/write_all.h"
 
 namespace console {
@@ -71,11 +70,7 @@ class PosixDisk::UnnamedFilesAhead {
  public:
   explicit UnnamedFilesAhead(int directory) : directory_(directory) {
     // The signals stay with the program's own thread.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    maker_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    maker_ = host::threadWithoutSignals([this] { run(); });
   }
   ~UnnamedFilesAhead() {
     {
