@@ -6,6 +6,7 @@
 #include <optional>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "app/bulk_commands.h"
 #include "app/command_line.h"
@@ -21,6 +22,7 @@
 #include "console/ports/port_settings.h"
 #include "console/screen.h"
 #include "console/screen_before_waits.h"
+#include "console/terminal/signals.h"
 #include "console/terminal/terminal.h"
 #include "console/text_file.h"
 #include "label/program/label_program.h"
@@ -76,10 +78,47 @@ class KeysEndingPrintJobs final : public console::KeySource {
   std::array<console::Printer*, 3> printers_;
 };
 
+// What the printers' waits watch besides the printer: the terminal's signals while the
+// program has the terminal; once it is handed back, SIGINT (Ctrl-C at the shell's terminal),
+// SIGTERM and SIGHUP of its own, each a request to end. From the stop on a request to end or
+// the Break, and from such a request during the printers' last work, the end flag stays set:
+// every later wait on a printer is cut short (see WaitWatch::endFlag), so that no stop waits
+// on a printer that does not answer, and what the printer did not confirm is told.
+class PrinterWaitWatch final : public console::WaitWatch {
+ public:
+  explicit PrinterWaitWatch(console::TerminalBackend& terminal) : terminal_(terminal) {}
+  void markEnding() { ending_ = 1; }
+  // The terminal is handed back: the requests to end are taken here from now on. Without a
+  // signal pipe they keep their usual actions, which end the program at once too.
+  void takeSignals() {
+    try {
+      signals_.installForCommand();
+    } catch (const std::runtime_error&) {
+    }
+  }
+  // The signal that came during the printers' last work, or 0.
+  int signalAtTheEnd() const { return signals_.installed() ? console::SignalWatch::terminateSignal() : 0; }
+
+  int wakeFd() const override { return signals_.installed() ? signals_.wakeFd() : terminal_.wakeFd(); }
+  void answer() override {
+    if (!signals_.installed()) return terminal_.answer();
+    signals_.drain();
+    if (signalAtTheEnd() != 0) markEnding();
+  }
+  int* endFlag() override { return ending_ != 0 ? &ending_ : terminal_.endFlag(); }
+  void cutOnEnd(int socket) override { terminal_.cutOnEnd(socket); }
+
+ private:
+  console::TerminalBackend& terminal_;
+  console::SignalWatch signals_;
+  int ending_ = 0;
+};
+
 // The printers' last work once the terminal is handed back (a PDF written out whole): a
 // failure of it, or of the last job end that the screen never showed, goes to standard
-// error, and the program's status is then 1.
-int finishPrinters(const std::array<console::Printer*, 3>& printers, int status) {
+// error, and the program's status is then 1 (or that of the signal that cut it short).
+int finishPrinters(const std::array<console::Printer*, 3>& printers, PrinterWaitWatch& watch, int status) {
+  watch.takeSignals();
   for (std::size_t i = 0; i < printers.size(); ++i) {
     const console::JobFailure failure = printers[i]->finish();
     if (failure.status == 0) continue;
@@ -88,6 +127,7 @@ int finishPrinters(const std::array<console::Printer*, 3>& printers, int status)
                  console::escapedControls(failure.message).c_str());
     if (status == 0) status = 1;
   }
+  if (const int signo = watch.signalAtTheEnd(); signo != 0 && status < 128) status = 128 + signo;
   return status;
 }
 
@@ -107,6 +147,7 @@ int runTagwell() {
   // The character set typed characters arrive in, from the locale the environment names.
   terminalOptions.codeset = host::ctypeCodeset(environment);
   console::TerminalBackend terminal{terminalOptions};
+  PrinterWaitWatch printerWatch{terminal};
   TerminalClock clock{terminal};
   console::Screen screen{clock, terminal};
   console::ErrorTrap trap{screen};
@@ -137,7 +178,7 @@ int runTagwell() {
   for (console::Printer* printer : printers) {
     printer->setBeforeBlocking([&] { terminal.pollSignals(); });
     // A request to end from outside is answered while the printer keeps the program waiting.
-    printer->setWaitWatch(&terminal);
+    printer->setWaitWatch(&printerWatch);
   }
   // A huge file read through: a request to end or a Break ends the program meanwhile.
   files.setLongReadWatch([&] {
@@ -150,6 +191,7 @@ int runTagwell() {
         for (console::Printer* printer : printers) printer->setUp();
       },
       [&] {
+        if (trap.stopAsked()) printerWatch.markEnding();
         KeysEndingPrintJobs::endPrintJobs(printers);
         files.closeAll();
       },
@@ -170,7 +212,9 @@ int runTagwell() {
     terminal.handBack();
     tellFailure(error);
   }
-  return finishPrinters(printers, status);
+  // A request to end that came while the stop was under way cuts the printers' last work short too.
+  if (trap.stopAsked()) printerWatch.markEnding();
+  return finishPrinters(printers, printerWatch, status);
 }
 
 }  // namespace

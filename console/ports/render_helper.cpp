@@ -31,6 +31,10 @@ constexpr std::chrono::milliseconds kReapPause{5};
 // How long the helper is given to end once a request to end the program has come; then it is
 // killed. Well below what a user or a service manager would take for a hang.
 constexpr std::chrono::milliseconds kEndGrace{20};
+// How long the helper is given for each answer once a request to end has come: a helper that
+// works confirms the last job in that time (its pages are drawn as they come, the job's end
+// only puts the file in place); with kEndGrace the program still ends well within 100 ms.
+constexpr std::chrono::milliseconds kAnswerGrace{50};
 
 // MSG_NOSIGNAL: a helper that has gone is an error here, not a SIGPIPE for the program.
 ssize_t sendNoSignal(int fd, const void* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
@@ -55,8 +59,9 @@ std::string findRenderHelper(const std::optional<std::string>& setting) {
 }
 
 RenderHelper::RenderHelper(const std::string& program, const std::vector<std::string>& arguments,
-                           std::chrono::milliseconds timeout)
+                           std::chrono::milliseconds timeout, WaitWatch* watch)
     : timeout_(timeout) {
+  watch_.inner = watch;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     throw std::runtime_error(std::string("cannot make a socket for tagwell-render: ") + std::strerror(errno));
@@ -103,6 +108,7 @@ RenderHelper::RenderHelper(const std::string& program, const std::vector<std::st
     stop();
     throw;
   }
+  watch_.inner = nullptr;
 }
 
 void RenderHelper::Watch::answer() {
@@ -144,7 +150,7 @@ void RenderHelper::stop() {
   socket_ = -1;
   if (pid_ <= 0) return;
   // Without its input the helper ends at once; one that does not (stopped, or hung) is ended.
-  const auto deadline = SteadyClock::now() + (watch_.ending ? std::min(kEndGrace, timeout_) : timeout_);
+  const auto deadline = SteadyClock::now() + (ending() ? std::min(kEndGrace, timeout_) : timeout_);
   int status = 0;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
     if (SteadyClock::now() >= deadline) {
@@ -163,8 +169,13 @@ void RenderHelper::abandon() {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
+std::chrono::milliseconds RenderHelper::waitLimit() {
+  if (watch_.endAsked()) hurried_ = true;
+  return hurried_ ? std::min(kAnswerGrace, timeout_) : timeout_;
+}
+
 std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
-  const TimedWrite written = writeWithin(socket_, bytes, timeout_, sendNoSignal, &watch_);
+  const TimedWrite written = writeWithin(socket_, bytes, waitLimit(), sendNoSignal, &watch_);
   const std::uint8_t status = statusForError(written.error, Channel::kHelper);
   if (status == 0) return 0;
   // A frame cut off in the middle cannot be followed by another.
@@ -201,7 +212,7 @@ std::uint8_t RenderHelper::readFrame(render_protocol::Frame& frame) {
         return 0;
       }
       if (reader_.broken()) break;
-      if (!waitReady(socket_, POLLIN, SteadyClock::now() + timeout_, &watch_)) {
+      if (!waitReady(socket_, POLLIN, SteadyClock::now() + waitLimit(), &watch_)) {
         // An answer cut off in the middle, or one still to come, cannot be followed any more.
         gone_ = true;
         abandon();
@@ -242,12 +253,24 @@ RenderHelper::Answer RenderHelper::endJob(bool finishing) {
                                                          : "tagwell-render has ended";
     return answer;
   };
+  const bool goneBefore = gone_;
   if (const std::uint8_t status = sendFrame(finishing ? protocol::kFinish : protocol::kJobEnd, {})) {
+    answer.cutOff = watch_.ending;
     return failed(status);
   }
   for (;;) {
     render_protocol::Frame frame;
-    if (const std::uint8_t status = readFrame(frame)) return failed(status);
+    if (const std::uint8_t status = readFrame(frame)) {
+      failed(status);
+      // The end was sent, but a request to end left the helper no time, or a moment only,
+      // to confirm it.
+      if (!goneBefore && ending()) {
+        answer.status = printer_status::kTimeOut;
+        answer.message = std::string("the program was asked to end before tagwell-render confirmed ") +
+                         (finishing ? "the end of its work" : "the print job");
+      }
+      return answer;
+    }
     if (protocol::isJobDone(frame)) return answer;
     if (frame.kind == protocol::kReport) {
       answer.reports.push_back(protocol::readReport(frame.payload));
