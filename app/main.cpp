@@ -1,12 +1,19 @@
 // The program's entry: reads the printer settings, takes the terminal, starts the console and
 // device layer, and hands over to the label program. Every way out hands the terminal back.
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <optional>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "app/bulk_commands.h"
 #include "app/command_line.h"
@@ -78,15 +85,39 @@ class KeysEndingPrintJobs final : public console::KeySource {
   std::array<console::Printer*, 3> printers_;
 };
 
-// What the printers' waits watch besides the printer: the terminal's signals while the
-// program has the terminal; once it is handed back, SIGINT (Ctrl-C at the shell's terminal),
-// SIGTERM and SIGHUP of its own, each a request to end. From the stop on a request to end or
-// the Break, and from such a request during the printers' last work, the end flag stays set:
-// every later wait on a printer is cut short (see WaitWatch::endFlag), so that no stop waits
-// on a printer that does not answer, and what the printer did not confirm is told.
+// What the printers' waits watch besides the printer: the terminal's signals and the keys
+// typed (so that Ctrl-C is the Break there too) while the program has the terminal; once it is
+// handed back, SIGINT (Ctrl-C at the shell's terminal), SIGTERM and SIGHUP of its own, each a
+// request to end. From the stop on a request to end or the Break, and from such a request
+// during the printers' last work, the end flag stays set: every later wait on a printer is
+// cut short (see WaitWatch::endFlag), so that no stop waits on a printer that does not
+// answer, and what the printer did not confirm is told.
 class PrinterWaitWatch final : public console::WaitWatch {
  public:
-  explicit PrinterWaitWatch(console::TerminalBackend& terminal) : terminal_(terminal) {}
+  // `answerTerminal` answers the signals that came and a Break typed meanwhile.
+  PrinterWaitWatch(console::TerminalBackend& terminal, std::function<void()> answerTerminal)
+      : terminal_(terminal), answerTerminal_(std::move(answerTerminal)) {}
+  ~PrinterWaitWatch() override {
+    if (wake_ >= 0) ::close(wake_);
+  }
+  PrinterWaitWatch(const PrinterWaitWatch&) = delete;
+  PrinterWaitWatch& operator=(const PrinterWaitWatch&) = delete;
+
+  // Once the terminal is open, the waits wake for its keys too: one descriptor for both, an
+  // epoll set of the signal pipe and the terminal. The terminal's entry wakes once and is armed
+  // again after an answer that read the keys out; one that keeps reading (its end of input)
+  // is left to the next wait for a key. Without the set the waits watch the signals alone.
+  void watchKeys(int inFd) {
+    inFd_ = inFd;
+    wake_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event signals{EPOLLIN, {}};
+    epoll_event keys{EPOLLIN | EPOLLONESHOT, {}};
+    if (wake_ >= 0 && (::epoll_ctl(wake_, EPOLL_CTL_ADD, terminal_.wakeFd(), &signals) != 0 ||
+                       ::epoll_ctl(wake_, EPOLL_CTL_ADD, inFd_, &keys) != 0)) {
+      ::close(wake_);
+      wake_ = -1;
+    }
+  }
   void markEnding() { ending_ = 1; }
   // The terminal is handed back: the requests to end are taken here from now on. Without a
   // signal pipe they keep their usual actions, which end the program at once too.
@@ -99,18 +130,31 @@ class PrinterWaitWatch final : public console::WaitWatch {
   // The signal that came during the printers' last work, or 0.
   int signalAtTheEnd() const { return signals_.installed() ? console::SignalWatch::terminateSignal() : 0; }
 
-  int wakeFd() const override { return signals_.installed() ? signals_.wakeFd() : terminal_.wakeFd(); }
+  int wakeFd() const override {
+    if (signals_.installed()) return signals_.wakeFd();
+    return wake_ >= 0 && terminal_.isOpen() ? wake_ : terminal_.wakeFd();
+  }
   void answer() override {
-    if (!signals_.installed()) return terminal_.answer();
-    signals_.drain();
-    if (signalAtTheEnd() != 0) markEnding();
+    if (signals_.installed()) {
+      signals_.drain();
+      if (signalAtTheEnd() != 0) markEnding();
+      return;
+    }
+    if (wake_ < 0 || !terminal_.isOpen()) return terminal_.answer();
+    answerTerminal_();
+    pollfd input{inFd_, POLLIN, 0};
+    epoll_event keys{EPOLLIN | EPOLLONESHOT, {}};
+    if (::poll(&input, 1, 0) == 0) std::ignore = ::epoll_ctl(wake_, EPOLL_CTL_MOD, inFd_, &keys);
   }
   int* endFlag() override { return ending_ != 0 ? &ending_ : terminal_.endFlag(); }
   void cutOnEnd(int socket) override { terminal_.cutOnEnd(socket); }
 
  private:
   console::TerminalBackend& terminal_;
+  std::function<void()> answerTerminal_;
   console::SignalWatch signals_;
+  int wake_ = -1;
+  int inFd_ = -1;
   int ending_ = 0;
 };
 
@@ -147,10 +191,17 @@ int runTagwell() {
   // The character set typed characters arrive in, from the locale the environment names.
   terminalOptions.codeset = host::ctypeCodeset(environment);
   console::TerminalBackend terminal{terminalOptions};
-  PrinterWaitWatch printerWatch{terminal};
   TerminalClock clock{terminal};
   console::Screen screen{clock, terminal};
   console::ErrorTrap trap{screen};
+  // Work that waits long without keys (a huge file read through, a printer that keeps the
+  // program waiting): a request to end or a Break ends the program meanwhile.
+  const auto answerSignalsAndBreak = [&] {
+    terminal.pollSignals();
+    if (terminal.breakTyped()) trap.breakKey();
+    if (trap.takeBreak()) trap.endByBreak();
+  };
+  PrinterWaitWatch printerWatch{terminal, answerSignalsAndBreak};
   // What the components may wait on (keys, a pause, the disk, a printer) shows the screen
   // first; see screen_before_waits.h.
   console::Printer lpt1{console::showingScreen(screen, std::move(ports.ports[0]))};
@@ -175,17 +226,13 @@ int runTagwell() {
     return 1;
   }
   screen.setDisplay(&terminal);
+  printerWatch.watchKeys(terminalOptions.inFd);
   for (console::Printer* printer : printers) {
     printer->setBeforeBlocking([&] { terminal.pollSignals(); });
     // A request to end from outside is answered while the printer keeps the program waiting.
     printer->setWaitWatch(&printerWatch);
   }
-  // A huge file read through: a request to end or a Break ends the program meanwhile.
-  files.setLongReadWatch([&] {
-    terminal.pollSignals();
-    if (terminal.breakTyped()) trap.breakKey();
-    if (trap.takeBreak()) trap.endByBreak();
-  });
+  files.setLongReadWatch(answerSignalsAndBreak);
   trap.connect({
       [&] {
         for (console::Printer* printer : printers) printer->setUp();

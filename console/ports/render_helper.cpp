@@ -114,7 +114,17 @@ RenderHelper::RenderHelper(const std::string& program, const std::vector<std::st
 void RenderHelper::Watch::answer() {
   if (inner == nullptr) return;
   if (*inner->endFlag() != 0) ending = true;
-  inner->answer();
+  // What ends the program from here (a request to end, the Break) may end the jobs of every
+  // printer on its way: this helper, in the middle of a frame, is not spoken to then.
+  answering = true;
+  try {
+    inner->answer();
+  } catch (...) {
+    answering = false;
+    ending = true;
+    throw;
+  }
+  answering = false;
   if (ending) throw GaveUp{};
 }
 
@@ -185,7 +195,7 @@ std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> payload) {
-  if (gone_ || watch_.ending) return printer_status::kIoError;
+  if (gone_ || watch_.ending || watch_.answering) return printer_status::kIoError;
   try {
     const std::string head = protocol::header(kind, static_cast<std::uint32_t>(payload.size()));
     if (const std::uint8_t status = writeOut({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()})) {
@@ -203,7 +213,7 @@ std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> pa
 }
 
 std::uint8_t RenderHelper::readFrame(render_protocol::Frame& frame) {
-  if (gone_ || watch_.ending) return printer_status::kIoError;
+  if (gone_ || watch_.ending || watch_.answering) return printer_status::kIoError;
   try {
     // The time-out bounds each wait for more of the answer, as it does each byte sent.
     for (;;) {
@@ -253,41 +263,54 @@ RenderHelper::Answer RenderHelper::endJob(bool finishing) {
                                                          : "tagwell-render has ended";
     return answer;
   };
+  // An end sent that a request to end left the helper no time, or a moment only, to confirm.
+  const bool earlierEnd = awaiting_;
+  const auto unconfirmed = [&] {
+    answer.status = printer_status::kTimeOut;
+    answer.message = std::string("the program was asked to end before tagwell-render confirmed ") +
+                     (finishing && !earlierEnd ? "the end of its work" : "the print job");
+    return answer;
+  };
   const bool goneBefore = gone_;
   if (const std::uint8_t status = sendFrame(finishing ? protocol::kFinish : protocol::kJobEnd, {})) {
-    answer.cutOff = watch_.ending;
+    if (earlierEnd && ending()) return unconfirmed();
+    // A request to end cut the job's bytes off: what is missing is its doing.
+    answer.cutOff = watch_.ending || watch_.answering;
+    // Or it left a moment only, in which the helper took not even the end.
+    if (!answer.cutOff && !goneBefore && ending()) return unconfirmed();
     return failed(status);
   }
+  awaiting_ = true;
   for (;;) {
     render_protocol::Frame frame;
     if (const std::uint8_t status = readFrame(frame)) {
-      failed(status);
-      // The end was sent, but a request to end left the helper no time, or a moment only,
-      // to confirm it.
-      if (!goneBefore && ending()) {
-        answer.status = printer_status::kTimeOut;
-        answer.message = std::string("the program was asked to end before tagwell-render confirmed ") +
-                         (finishing ? "the end of its work" : "the print job");
-      }
+      if (!goneBefore && ending()) return unconfirmed();
+      // The helper's failure is the answer, told now.
+      awaiting_ = false;
+      return failed(status);
+    }
+    if (protocol::isJobDone(frame)) {
+      awaiting_ = false;
       return answer;
     }
-    if (protocol::isJobDone(frame)) return answer;
     if (frame.kind == protocol::kReport) {
       answer.reports.push_back(protocol::readReport(frame.payload));
       continue;
     }
+    if (frame.kind == protocol::kDocument) {
+      if (std::optional<protocol::Document> document = protocol::readDocument(std::move(frame.payload))) {
+        answer.documents.push_back(std::move(*document));
+        continue;
+      }
+    }
+    // The end is answered, by a failure or by something this program does not know.
+    awaiting_ = false;
     if (frame.kind == protocol::kFailed) {
       if (std::optional<protocol::Failure> failure = protocol::readFailure(frame.payload)) {
         // A failure that names no status is still a failure.
         answer.status = failure->status != 0 ? failure->status : printer_status::kIoError;
         answer.message = std::move(failure->message);
         return answer;
-      }
-    }
-    if (frame.kind == protocol::kDocument) {
-      if (std::optional<protocol::Document> document = protocol::readDocument(std::move(frame.payload))) {
-        answer.documents.push_back(std::move(*document));
-        continue;
       }
     }
     gone_ = true;

@@ -91,6 +91,7 @@ class RenderHelper {
     bool endAsked() const { return inner != nullptr && *inner->endFlag() != 0; }
     WaitWatch* inner = nullptr;
     bool ending = false;
+    bool answering = false;  // the inner watch answers something that came
 
    private:
     int none_ = 0;
@@ -114,7 +115,8 @@ class RenderHelper {
   double pageHeight_ = 0;
   std::chrono::milliseconds timeout_;
   bool gone_ = false;
-  bool hurried_ = false;  // a wait began after a request to end
+  bool hurried_ = false;   // a wait began after a request to end
+  bool awaiting_ = false;  // a job's end was sent and its answer has not come
   Watch watch_;
   render_protocol::FrameReader reader_;
 };

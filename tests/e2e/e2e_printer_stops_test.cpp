@@ -164,10 +164,10 @@ bool untilItWaitsAtTheEnd(pid_t program) {
   return false;
 }
 
-// Whether the process sleeps in poll waiting to write (its first entry asks for POLLOUT):
-// a print that waits on a printer that takes nothing, not the wait for a key, which polls
-// too. The entries are read from the process's memory at the address the call was given.
-bool waitsToWrite(pid_t pid) {
+// Whether the process sleeps in poll on a printer: the first entry it polls is not one of
+// the standard descriptors, which the wait for a key polls (the terminal, 0). The entries are
+// read from the process's memory at the address the call was given.
+bool waitsOnThePrinter(pid_t pid) {
   std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
   std::string entries;
@@ -178,13 +178,13 @@ bool waitsToWrite(pid_t pid) {
   const auto address = static_cast<off_t>(std::stoull(entries, nullptr, 16));
   const bool read = ::pread(memory, &first, sizeof first, address) == static_cast<ssize_t>(sizeof first);
   ::close(memory);
-  return read && (first.events & POLLOUT) != 0;
+  return read && first.fd > STDERR_FILENO;
 }
 
-// Waits until the process waits to write; false after ten seconds.
-bool untilItWaitsToWrite(pid_t pid) {
+// Waits until the process waits on the printer; false after ten seconds.
+bool untilItWaitsOnThePrinter(pid_t pid) {
   for (int tries = 0; tries < 2000; ++tries) {
-    if (waitsToWrite(pid)) return true;
+    if (waitsOnThePrinter(pid)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -418,8 +418,8 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   ASSERT_TRUE(answer(kEditPrompt, "N"));
   ASSERT_TRUE(answer(kPrintPrompt, "Y"));
   ASSERT_TRUE(answer(kCopiesPrompt, "20000"));
-  // Not the wait for the keys, which polls too: the print waits to send more.
-  ASSERT_TRUE(untilItWaitsToWrite(program)) << "the printing never waited on the helper";
+  // Not the wait for the keys, which polls too.
+  ASSERT_TRUE(untilItWaitsOnThePrinter(program)) << "the printing never waited on the helper";
   const Clock::time_point signalled = Clock::now();
   s.signal(SIGTERM);
   // Its end as the system sees it (the session reaps it in slices of its own).
@@ -433,23 +433,25 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   EXPECT_TRUE(processGone(helper)) << "the helper is ended with the program";
 }
 
-enum class When { kAtTheMenu, kAtTheEnd };
+enum class When { kAtTheMenu, kAfterAPrint, kAtTheEnd };
 
 struct RestStop {
   const char* name;
   When when;
   int signal;  // 0: Ctrl-C typed
   const char* end;
+  const char* unconfirmed;  // what the helper did not confirm, as told
 };
 
 void PrintTo(const RestStop& c, std::ostream* out) { *out << c.name; }
 
 class RestStopTest : public PrinterStopsTest, public testing::WithParamInterface<RestStop> {};
 
-// The helper stops after the first print has been confirmed; the program, at its main menu
-// or at its end with the terminal handed back (waiting for the helper's last answer), is
-// asked to end: it ends at once, not after the printer time-out, and says on standard
-// error that the helper did not confirm its last work. The PDF of the first print stays.
+// The helper stops after the first print has been confirmed; the program, at its main menu,
+// waiting for the answer to a second print's job end, or at its end with the terminal handed
+// back (waiting for the helper's last answer), is asked to end: it ends at once, not after
+// the printer time-out, and says on standard error what the helper did not confirm. The PDF
+// of the first print stays.
 TEST_P(RestStopTest, TheProgramEndsAtOnceAndSaysWhatTheHelperDidNotConfirm) {
   const RestStop& c = GetParam();
   seed();
@@ -470,14 +472,20 @@ TEST_P(RestStopTest, TheProgramEndsAtOnceAndSaysWhatTheHelperDidNotConfirm) {
   ASSERT_EQ(::kill(helper, SIGSTOP), 0);
   const pid_t program = parentOf(helper);
   ASSERT_TRUE(answer(kEditPrompt, "N"));
-  ASSERT_TRUE(answer(kPrintPrompt, "N"));
-  ASSERT_TRUE(answer(kSavePrompt, "N"));
-  ASSERT_TRUE(answer(kDeletePrompt, "N"));
-  ASSERT_TRUE(atMainMenu());
+  if (c.when == When::kAfterAPrint) {
+    ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+    ASSERT_TRUE(answer(kCopiesPrompt, "1"));
+    ASSERT_TRUE(untilItWaitsOnThePrinter(program)) << "the job's end never waited for the helper";
+  } else {
+    ASSERT_TRUE(answer(kPrintPrompt, "N"));
+    ASSERT_TRUE(answer(kSavePrompt, "N"));
+    ASSERT_TRUE(answer(kDeletePrompt, "N"));
+    ASSERT_TRUE(atMainMenu());
+  }
   if (c.when == When::kAtTheEnd) {
     s.send("E\r");
     ASSERT_TRUE(untilItWaitsAtTheEnd(program)) << "the program never waited for the helper at its end";
-  } else {
+  } else if (c.when == When::kAtTheMenu) {
     ASSERT_TRUE(untilItWaits(program)) << "the program never waited for a key";
   }
   const Clock::time_point signalled = Clock::now();
@@ -494,8 +502,8 @@ TEST_P(RestStopTest, TheProgramEndsAtOnceAndSaysWhatTheHelperDidNotConfirm) {
   EXPECT_LT(took, 2);
   EXPECT_EQ(end.text(), c.end);
   EXPECT_EQ(dir.read("stderr.txt").value_or(""),
-            "tagwell: LPT1: error 24 Device Timeout: the program was asked to end before tagwell-render confirmed "
-            "the end of its work\n");
+            std::string("tagwell: LPT1: error 24 Device Timeout: the program was asked to end before tagwell-render "
+                        "confirmed ") + c.unconfirmed + "\n");
   EXPECT_EQ(fs::file_size(dir.file("labels.pdf")), printed);
   ::kill(helper, SIGCONT);
   EXPECT_TRUE(processGone(helper)) << "the helper is ended with the program";
@@ -503,14 +511,17 @@ TEST_P(RestStopTest, TheProgramEndsAtOnceAndSaysWhatTheHelperDidNotConfirm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, RestStopTest,
-    testing::Values(RestStop{"TermAtTheMenu", When::kAtTheMenu, SIGTERM, "exit 143"},
-                    RestStop{"HangUpAtTheMenu", When::kAtTheMenu, SIGHUP, "exit 129"},
+    testing::Values(RestStop{"TermAtTheMenu", When::kAtTheMenu, SIGTERM, "exit 143", "the end of its work"},
+                    RestStop{"HangUpAtTheMenu", When::kAtTheMenu, SIGHUP, "exit 129", "the end of its work"},
                     // The Break ends the program with 0; the helper's silence makes it 1.
-                    RestStop{"CtrlCAtTheMenu", When::kAtTheMenu, 0, "exit 1"},
-                    RestStop{"TermAtTheEnd", When::kAtTheEnd, SIGTERM, "exit 143"},
-                    RestStop{"HangUpAtTheEnd", When::kAtTheEnd, SIGHUP, "exit 129"},
+                    RestStop{"CtrlCAtTheMenu", When::kAtTheMenu, 0, "exit 1", "the end of its work"},
+                    RestStop{"TermAfterAPrint", When::kAfterAPrint, SIGTERM, "exit 143", "the print job"},
+                    // The Break is typed while the job's end waits, not at a question.
+                    RestStop{"CtrlCAfterAPrint", When::kAfterAPrint, 0, "exit 1", "the print job"},
+                    RestStop{"TermAtTheEnd", When::kAtTheEnd, SIGTERM, "exit 143", "the end of its work"},
+                    RestStop{"HangUpAtTheEnd", When::kAtTheEnd, SIGHUP, "exit 129", "the end of its work"},
                     // The terminal is handed back: Ctrl-C is the shell's SIGINT.
-                    RestStop{"CtrlCAtTheEnd", When::kAtTheEnd, 0, "exit 130"}),
+                    RestStop{"CtrlCAtTheEnd", When::kAtTheEnd, 0, "exit 130", "the end of its work"}),
     [](const testing::TestParamInfo<RestStop>& info) { return std::string(info.param.name); });
 
 // `tagwell print` takes SIGINT from its start, even when started with it ignored (in the
