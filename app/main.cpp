@@ -89,9 +89,9 @@ class KeysEndingPrintJobs final : public console::KeySource {
 // typed (so that Ctrl-C is the Break there too) while the program has the terminal; once it is
 // handed back, SIGINT (Ctrl-C at the shell's terminal), SIGTERM and SIGHUP of its own, each a
 // request to end. From the stop on a request to end or the Break, and from such a request
-// during the printers' last work, the end flag stays set: every later wait on a printer is
-// cut short (see WaitWatch::endFlag), so that no stop waits on a printer that does not
-// answer, and what the printer did not confirm is told.
+// during the printers' last work, the program is stopping (see WaitWatch::stopping): the
+// drawing helper is given a moment only, so that no stop waits on a helper that does not
+// answer, and what it did not confirm is told.
 class PrinterWaitWatch final : public console::WaitWatch {
  public:
   // `answerTerminal` answers the signals that came and a Break typed meanwhile.
@@ -118,7 +118,7 @@ class PrinterWaitWatch final : public console::WaitWatch {
       wake_ = -1;
     }
   }
-  void markEnding() { ending_ = 1; }
+  void markStopping() { stopping_ = true; }
   // The terminal is handed back: the requests to end are taken here from now on. Without a
   // signal pipe they keep their usual actions, which end the program at once too.
   void takeSignals() {
@@ -137,7 +137,7 @@ class PrinterWaitWatch final : public console::WaitWatch {
   void answer() override {
     if (signals_.installed()) {
       signals_.drain();
-      if (signalAtTheEnd() != 0) markEnding();
+      if (signalAtTheEnd() != 0) markStopping();
       return;
     }
     if (wake_ < 0 || !terminal_.isOpen()) return terminal_.answer();
@@ -146,8 +146,9 @@ class PrinterWaitWatch final : public console::WaitWatch {
     epoll_event keys{EPOLLIN | EPOLLONESHOT, {}};
     if (::poll(&input, 1, 0) == 0) std::ignore = ::epoll_ctl(wake_, EPOLL_CTL_MOD, inFd_, &keys);
   }
-  int* endFlag() override { return ending_ != 0 ? &ending_ : terminal_.endFlag(); }
+  int* endFlag() override { return terminal_.endFlag(); }
   void cutOnEnd(int socket) override { terminal_.cutOnEnd(socket); }
+  bool stopping() const override { return stopping_; }
 
  private:
   console::TerminalBackend& terminal_;
@@ -155,7 +156,7 @@ class PrinterWaitWatch final : public console::WaitWatch {
   console::SignalWatch signals_;
   int wake_ = -1;
   int inFd_ = -1;
-  int ending_ = 0;
+  bool stopping_ = false;
 };
 
 // The printers' last work once the terminal is handed back (a PDF written out whole): a
@@ -238,7 +239,7 @@ int runTagwell() {
         for (console::Printer* printer : printers) printer->setUp();
       },
       [&] {
-        if (trap.stopAsked()) printerWatch.markEnding();
+        if (trap.stopAsked()) printerWatch.markStopping();
         KeysEndingPrintJobs::endPrintJobs(printers);
         files.closeAll();
       },
@@ -260,7 +261,7 @@ int runTagwell() {
     tellFailure(error);
   }
   // A request to end that came while the stop was under way cuts the printers' last work short too.
-  if (trap.stopAsked()) printerWatch.markEnding();
+  if (trap.stopAsked()) printerWatch.markStopping();
   return finishPrinters(printers, printerWatch, status);
 }
 

@@ -44,8 +44,8 @@ class RenderHelper {
 
   // What the waits on the helper watch besides it (see PrinterPort::setWaitWatch). A request
   // to end that comes during a wait ends every later wait on the helper at once; one that has
-  // come already (the watch's end flag is set when a wait starts) leaves the helper a moment
-  // (kAnswerGrace) for each answer instead of the time-out. So the program's end is never
+  // come already (the watch's end flag is set, or the program is stopping, when a wait starts)
+  // leaves the helper a moment (kAnswerGrace) for each answer instead of the time-out. So the program's end is never
   // held up by a helper that has stopped, and a helper that works still confirms its last job.
   void setWaitWatch(WaitWatch* watch) { watch_.inner = watch; }
 
@@ -88,7 +88,7 @@ class RenderHelper {
       if (inner != nullptr) inner->cutOnEnd(socket);
     }
     // Whether a request to end has come already, before the wait starts.
-    bool endAsked() const { return inner != nullptr && *inner->endFlag() != 0; }
+    bool endAsked() const { return inner != nullptr && (*inner->endFlag() != 0 || inner->stopping()); }
     WaitWatch* inner = nullptr;
     bool ending = false;
     bool answering = false;  // the inner watch answers something that came
