@@ -146,6 +146,12 @@ int runExport(int argc, char** argv) {
                             standardStreams().err);
 }
 
+// A signal that stops the print before its first byte: nothing was printed.
+int stoppedBeforePrinting(int signal, const char* during) {
+  std::fprintf(stderr, "tagwell print: stopped by a signal while %s; nothing was printed\n", during);
+  return 128 + signal;
+}
+
 // The labels to print, read whole before anything is printed: every label file here, or those
 // named (with the lists of names read); or the exit status when there are none to print.
 std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintRequest& request, console::Disk& disk) {
@@ -156,6 +162,8 @@ std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintReques
     names = std::move(*found);
   } else {
     names = bulk::namesWithListsRead(request.names, standardStreams().in);
+    // A signal cuts the reading of a list short; what was read is not printed.
+    if (const int signal = commandStop.signal()) return stoppedBeforePrinting(signal, "reading the names");
   }
   if (names.empty()) {
     std::fputs(request.all ? "tagwell print: there is no label file here\n"
@@ -177,7 +185,6 @@ std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintReques
 int printOn(console::PrinterSetup& ports, const std::vector<bulk::PrintLabel>& labels, PrintRequest& request) {
   console::Printer printer{std::move(ports.ports[request.port])};
   printer.setUp();
-  commandStop.take();
   printer.setWaitWatch(&commandStop);
   bulk::ProgressLine progress(standardStreams().err, showsProgress(request.quiet));
   const std::size_t total = labels.size() * request.run.copies;
@@ -195,6 +202,11 @@ int printOn(console::PrinterSetup& ports, const std::vector<bulk::PrintLabel>& l
 }
 
 int runPrint(int argc, char** argv) {
+  // A print may wait long before its first label (a list of names typed at a terminal, a
+  // drawing helper that does not answer): the signals are watched from the start, so that
+  // SIGINT, SIGTERM and SIGHUP end it at once with 128 and their number, even where the
+  // command was started with SIGINT ignored (in the background of a script).
+  commandStop.take();
   std::variant<PrintRequest, int> parsed = printRequest(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   PrintRequest& request = std::get<PrintRequest>(parsed);
@@ -205,7 +217,9 @@ int runPrint(int argc, char** argv) {
 
   console::PrinterSetup ports;
   try {
-    ports = console::openPrinterPorts(host::processEnvironment());
+    ports = console::openPrinterPorts(host::processEnvironment(), console::cupsLibrary, &commandStop);
+  } catch (const bulk::StopRequested& stop) {
+    return stoppedBeforePrinting(stop.signal, "starting the printer");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tagwell print: %s\n", console::escapedControls(error.what()).c_str());
     return 1;

@@ -1,6 +1,8 @@
 #include "bulk/label_print_run.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "bulk/label_names.h"
 #include "console/error_numbers.h"
@@ -31,6 +33,20 @@ console::Text jobTitle(const std::vector<PrintLabel>& labels, std::size_t copies
   console::Text title = std::to_string(labels.size()) + " labels";
   if (copies > 1) title += " (" + copiesText(copies) + " each)";
   return title;
+}
+
+// The labels before copy `copy` of label `label`, as " A.TGW (3 copies), B.TGW (1 copy)".
+std::string labelsSent(const std::vector<PrintLabel>& labels, std::size_t label, std::size_t copy,
+                       std::size_t copies) {
+  std::string text;
+  for (std::size_t i = 0; i < label; ++i) {
+    text += (i ? ", " : " ") + labels[i].shown;
+    if (copies > 1) text += " (" + copiesText(copies) + ")";
+  }
+  if (copy > 0 && label < labels.size()) {
+    text += (label ? ", " : " ") + labels[label].shown + " (" + copiesText(copy) + ")";
+  }
+  return text;
 }
 
 // Ends the job of a run that stops: what went out still makes a job of its own. A signal that
@@ -113,8 +129,11 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     err << "\n";
     return 128 + stop.signal;
   } catch (const console::RunError& error) {
-    // What went out before the failure still makes a job of its own.
+    // What went out before the failure still makes a job of its own. A port that prints only
+    // what its job's end confirms (the drawing helper draws the labels then) fails that end
+    // too when it has gone: the labels it took are then told as taken, not as printed.
     endStoppedJob(printer);
+    const console::JobFailure unconfirmed = printer.takeJobFailure();
     err << kProgram << run.port << ": " << describe(error);
     if (!codesSent) {
       err << " while sending the printer codes";
@@ -126,13 +145,13 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     if (label == 0 && copy == 0) {
       err << "no label was sent in full\n";
     } else {
-      err << "sent in full:";
-      for (std::size_t i = 0; i < label; ++i) {
-        err << (i ? ", " : " ") << labels[i].shown;
-        if (run.copies > 1) err << " (" << copiesText(run.copies) << ")";
+      if (unconfirmed.status == 0) {
+        err << "sent in full:";
+      } else {
+        err << "reached " << run.port << " but not confirmed printed ("
+            << console::escapedControls(unconfirmed.message) << "):";
       }
-      if (copy > 0 && label < labels.size()) err << (label ? ", " : " ") << labels[label].shown << " (" << copiesText(copy) << ")";
-      err << "\n";
+      err << labelsSent(labels, label, copy, run.copies) << "\n";
     }
     return 1;
   }

@@ -49,7 +49,8 @@ struct PrintRun {
 
 // Sends the codes, then each label's copies, then ends the print job and finishes the
 // printer's work. A printer error stops the run: the error and the labels sent in full go to
-// `err`, and the result is 1; so does a failure at the job's end (a PDF that could not be
+// `err` (for a port whose job's end then fails, a helper that has gone, the labels it took,
+// as not confirmed printed), and the result is 1; so does a failure at the job's end (a PDF that could not be
 // written), with what failed. 0 when everything was printed. A signal stops it too, between
 // two labels or in a wait on the printer (StopRequested), with 128 and its number.
 int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, console::Printer& printer,

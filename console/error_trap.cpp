@@ -13,6 +13,7 @@ void ErrorTrap::startLayer() {
   handler_ = nullptr;
   handling_ = false;
   stopping_ = false;
+  stopAsked_ = false;
   lastError_ = 0;
   lastErrorLine_ = 0;
   breakPending_.store(false);
@@ -51,11 +52,13 @@ void ErrorTrap::runOffEnd(std::uint16_t lastLine) {
 }
 
 void ErrorTrap::terminate(int status) {
+  stopAsked_ = true;
   if (stopping_) return;
   stop(status);
 }
 
 void ErrorTrap::endByBreak() {
+  stopAsked_ = true;
   screen_.endLine();
   screen_.printText("*Break*");
   stop(0);

@@ -54,6 +54,9 @@ class ErrorTrap final : public BreakControl {
   // the given exit status. A request that comes while the stop is already under way (while
   // it writes out a file to a printer, say) returns and lets that stop finish.
   void terminate(int status);
+  // Whether the program stops, or has stopped, on a request to end or the Break rather than
+  // at its own end: its last waits on a printer are then cut short.
+  bool stopAsked() const { return stopAsked_; }
 
   // The Break event; only sets the flag and may be called from a signal handler's context.
   void breakKey() { breakPending_.store(true); }
@@ -72,6 +75,7 @@ class ErrorTrap final : public BreakControl {
   Handler handler_;
   bool handling_ = false;
   bool stopping_ = false;
+  bool stopAsked_ = false;
   std::uint16_t lastError_ = 0;
   std::uint16_t lastErrorLine_ = 0;
   std::uint16_t line_ = 0;

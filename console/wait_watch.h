@@ -21,6 +21,10 @@ class WaitWatch {
   // A connection to be shut down the moment a request to end comes (-1: none), for a wait
   // inside a library's call that looks at no flag: the shut-down connection ends that wait.
   virtual void cutOnEnd(int socket) = 0;
+  // Whether the program is stopping on a request to end (or the Break) already answered. A
+  // wait on a process of the program's own that may have stopped (the drawing helper) then
+  // gives it a moment only; the other waits go on, and a further request cuts them short.
+  virtual bool stopping() const { return false; }
 };
 
 }  // namespace console

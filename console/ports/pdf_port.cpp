@@ -76,7 +76,7 @@ void PdfPrinterPort::finishJob(bool finishing) {
   inJob_ = false;
   labelMarked_ = false;
   RenderHelper::Answer answer = helper_->endJob(finishing);
-  if (helper_->ending()) return;
+  if (answer.cutOff) return;
   for (std::string& report : answer.reports) reports_.push_back(std::move(report));
   for (const render_protocol::Document& document : answer.documents) {
     const std::uint8_t status = outlet_ ? outlet_->print(document) : printer_status::kIoError;

@@ -57,9 +57,10 @@ class PdfPrinterPort final : public PrinterPort {
   JobFailure finish() override;
   std::vector<std::string> takeReports() override { return std::exchange(reports_, {}); }
   // The outlet's waits watch it, and so do the waits on the helper: a request to end ends
-  // them (and every later one) at once. Otherwise the helper's answers are waited for, so
-  // that a request to end never costs a written page. The request is answered once the
-  // port's work is done.
+  // them (and every later one) at once, and one that came before a wait leaves the helper a
+  // moment for each answer (see RenderHelper::setWaitWatch). A job's end sent that the helper
+  // did not confirm then is the job's failure, told as any other; a job the request cut off
+  // before its end was sent is not. The request is answered once the port's work is done.
   void setWaitWatch(WaitWatch* watch) override;
 
  private:

@@ -206,7 +206,7 @@ std::vector<std::string> emulatorOptions(const host::Environment& environment) {
 // emulated printer's settings before the program takes the terminal.
 std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
                                           const host::Environment& environment, std::chrono::milliseconds timeout,
-                                          const CupsLoader& loadCups) {
+                                          const CupsLoader& loadCups, WaitWatch* startWatch) {
   const bool toCups = value.starts_with(kCupsPdfPrefix);
   // The mode comes first, so that the helper answers every refusal as a port's helper.
   std::vector<std::string> arguments{toCups ? render_protocol::kServeJobs : render_protocol::kServeFile};
@@ -238,7 +238,7 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
     refuse(variable, std::string("needs tagwell-render beside this program, or ") + kRenderVariable + " naming it");
   }
   try {
-    return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout),
+    return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout, startWatch),
                                             std::move(outlet));
   } catch (const HelperRefusal& refusal) {
     for (const render_protocol::SettingVariable& e : render_protocol::kSettingVariables) {
@@ -251,7 +251,8 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
 }
 
 std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& environment,
-                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups) {
+                                      std::chrono::milliseconds timeout, const CupsLoader& loadCups,
+                                      WaitWatch* startWatch) {
   const std::string variable = "TAGWELL_LPT" + std::to_string(number);
   const std::optional<std::string> value = environment(variable);
   // With no setting the first port prints into a file beside the label files, where a user
@@ -266,7 +267,7 @@ std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& envir
   if (*value == "none") return nullptr;
   if (value->starts_with(kCupsPrefix)) return cupsPort(variable, *value, timeout, loadCups);
   if (value->starts_with(kPdfPrefix) || value->starts_with(kCupsPdfPrefix)) {
-    return renderedPort(variable, *value, environment, timeout, loadCups);
+    return renderedPort(variable, *value, environment, timeout, loadCups, startWatch);
   }
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
@@ -277,10 +278,11 @@ std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& envir
 
 }  // namespace
 
-PrinterSetup openPrinterPorts(const host::Environment& environment, const CupsLoader& loadCups) {
+PrinterSetup openPrinterPorts(const host::Environment& environment, const CupsLoader& loadCups,
+                              WaitWatch* startWatch) {
   const std::chrono::milliseconds timeout = readTimeout(environment);
   PrinterSetup setup;
-  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout, loadCups);
+  for (int i = 0; i < 3; ++i) setup.ports[i] = openPort(i + 1, environment, timeout, loadCups, startWatch);
   if (!environment("TAGWELL_LPT1")) setup.lpt1DefaultFile = kDefaultLpt1File;
   return setup;
 }

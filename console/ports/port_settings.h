@@ -16,6 +16,7 @@
 
 #include "console/ports/cups_library.h"
 #include "console/printer_port.h"
+#include "console/wait_watch.h"
 #include "system/settings.h"
 
 namespace console {
@@ -37,7 +38,9 @@ using CupsLoader = std::function<const CupsLibrary*(std::string& error)>;
 // empty value, a file that cannot be written or made, a malformed queue name, a queue with
 // no libcups to reach it) throws std::runtime_error with a one-line message naming the
 // variable; nothing is connected and no byte is sent. A device that cannot be opened is a
-// port that is not present.
-PrinterSetup openPrinterPorts(const host::Environment& environment, const CupsLoader& loadCups = cupsLibrary);
+// port that is not present. The drawing helper of a pdf: or cups-pdf: port is started here
+// and its word awaited, watching `startWatch` meanwhile (see RenderHelper).
+PrinterSetup openPrinterPorts(const host::Environment& environment, const CupsLoader& loadCups = cupsLibrary,
+                              WaitWatch* startWatch = nullptr);
 
 }  // namespace console

@@ -31,6 +31,10 @@ constexpr std::chrono::milliseconds kReapPause{5};
 // How long the helper is given to end once a request to end the program has come; then it is
 // killed. Well below what a user or a service manager would take for a hang.
 constexpr std::chrono::milliseconds kEndGrace{20};
+// How long the helper is given for each answer once a request to end has come: a helper that
+// works confirms the last job in that time (its pages are drawn as they come, the job's end
+// only puts the file in place); with kEndGrace the program still ends well within 100 ms.
+constexpr std::chrono::milliseconds kAnswerGrace{50};
 
 // MSG_NOSIGNAL: a helper that has gone is an error here, not a SIGPIPE for the program.
 ssize_t sendNoSignal(int fd, const void* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
@@ -55,8 +59,9 @@ std::string findRenderHelper(const std::optional<std::string>& setting) {
 }
 
 RenderHelper::RenderHelper(const std::string& program, const std::vector<std::string>& arguments,
-                           std::chrono::milliseconds timeout)
+                           std::chrono::milliseconds timeout, WaitWatch* watch)
     : timeout_(timeout) {
+  watch_.inner = watch;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     throw std::runtime_error(std::string("cannot make a socket for tagwell-render: ") + std::strerror(errno));
@@ -103,12 +108,23 @@ RenderHelper::RenderHelper(const std::string& program, const std::vector<std::st
     stop();
     throw;
   }
+  watch_.inner = nullptr;
 }
 
 void RenderHelper::Watch::answer() {
   if (inner == nullptr) return;
   if (*inner->endFlag() != 0) ending = true;
-  inner->answer();
+  // What ends the program from here (a request to end, the Break) may end the jobs of every
+  // printer on its way: this helper, in the middle of a frame, is not spoken to then.
+  answering = true;
+  try {
+    inner->answer();
+  } catch (...) {
+    answering = false;
+    ending = true;
+    throw;
+  }
+  answering = false;
   if (ending) throw GaveUp{};
 }
 
@@ -144,7 +160,7 @@ void RenderHelper::stop() {
   socket_ = -1;
   if (pid_ <= 0) return;
   // Without its input the helper ends at once; one that does not (stopped, or hung) is ended.
-  const auto deadline = SteadyClock::now() + (watch_.ending ? std::min(kEndGrace, timeout_) : timeout_);
+  const auto deadline = SteadyClock::now() + (ending() ? std::min(kEndGrace, timeout_) : timeout_);
   int status = 0;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
     if (SteadyClock::now() >= deadline) {
@@ -163,8 +179,13 @@ void RenderHelper::abandon() {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
+std::chrono::milliseconds RenderHelper::waitLimit() {
+  if (watch_.endAsked()) hurried_ = true;
+  return hurried_ ? std::min(kAnswerGrace, timeout_) : timeout_;
+}
+
 std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
-  const TimedWrite written = writeWithin(socket_, bytes, timeout_, sendNoSignal, &watch_);
+  const TimedWrite written = writeWithin(socket_, bytes, waitLimit(), sendNoSignal, &watch_);
   const std::uint8_t status = statusForError(written.error, Channel::kHelper);
   if (status == 0) return 0;
   // A frame cut off in the middle cannot be followed by another.
@@ -174,7 +195,7 @@ std::uint8_t RenderHelper::writeOut(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> payload) {
-  if (gone_ || watch_.ending) return printer_status::kIoError;
+  if (gone_ || watch_.ending || watch_.answering) return printer_status::kIoError;
   try {
     const std::string head = protocol::header(kind, static_cast<std::uint32_t>(payload.size()));
     if (const std::uint8_t status = writeOut({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()})) {
@@ -192,7 +213,7 @@ std::uint8_t RenderHelper::sendFrame(char kind, std::span<const std::uint8_t> pa
 }
 
 std::uint8_t RenderHelper::readFrame(render_protocol::Frame& frame) {
-  if (gone_ || watch_.ending) return printer_status::kIoError;
+  if (gone_ || watch_.ending || watch_.answering) return printer_status::kIoError;
   try {
     // The time-out bounds each wait for more of the answer, as it does each byte sent.
     for (;;) {
@@ -201,7 +222,7 @@ std::uint8_t RenderHelper::readFrame(render_protocol::Frame& frame) {
         return 0;
       }
       if (reader_.broken()) break;
-      if (!waitReady(socket_, POLLIN, SteadyClock::now() + timeout_, &watch_)) {
+      if (!waitReady(socket_, POLLIN, SteadyClock::now() + waitLimit(), &watch_)) {
         // An answer cut off in the middle, or one still to come, cannot be followed any more.
         gone_ = true;
         abandon();
@@ -242,29 +263,54 @@ RenderHelper::Answer RenderHelper::endJob(bool finishing) {
                                                          : "tagwell-render has ended";
     return answer;
   };
+  // An end sent that a request to end left the helper no time, or a moment only, to confirm.
+  const bool earlierEnd = awaiting_;
+  const auto unconfirmed = [&] {
+    answer.status = printer_status::kTimeOut;
+    answer.message = std::string("the program was asked to end before tagwell-render confirmed ") +
+                     (finishing && !earlierEnd ? "the end of its work" : "the print job");
+    return answer;
+  };
+  const bool goneBefore = gone_;
   if (const std::uint8_t status = sendFrame(finishing ? protocol::kFinish : protocol::kJobEnd, {})) {
+    if (earlierEnd && ending()) return unconfirmed();
+    // A request to end cut the job's bytes off: what is missing is its doing.
+    answer.cutOff = watch_.ending || watch_.answering;
+    // Or it left a moment only, in which the helper took not even the end.
+    if (!answer.cutOff && !goneBefore && ending()) return unconfirmed();
     return failed(status);
   }
+  awaiting_ = true;
   for (;;) {
     render_protocol::Frame frame;
-    if (const std::uint8_t status = readFrame(frame)) return failed(status);
-    if (protocol::isJobDone(frame)) return answer;
+    if (const std::uint8_t status = readFrame(frame)) {
+      if (!goneBefore && ending()) return unconfirmed();
+      // The helper's failure is the answer, told now.
+      awaiting_ = false;
+      return failed(status);
+    }
+    if (protocol::isJobDone(frame)) {
+      awaiting_ = false;
+      return answer;
+    }
     if (frame.kind == protocol::kReport) {
       answer.reports.push_back(protocol::readReport(frame.payload));
       continue;
     }
+    if (frame.kind == protocol::kDocument) {
+      if (std::optional<protocol::Document> document = protocol::readDocument(std::move(frame.payload))) {
+        answer.documents.push_back(std::move(*document));
+        continue;
+      }
+    }
+    // The end is answered, by a failure or by something this program does not know.
+    awaiting_ = false;
     if (frame.kind == protocol::kFailed) {
       if (std::optional<protocol::Failure> failure = protocol::readFailure(frame.payload)) {
         // A failure that names no status is still a failure.
         answer.status = failure->status != 0 ? failure->status : printer_status::kIoError;
         answer.message = std::move(failure->message);
         return answer;
-      }
-    }
-    if (frame.kind == protocol::kDocument) {
-      if (std::optional<protocol::Document> document = protocol::readDocument(std::move(frame.payload))) {
-        answer.documents.push_back(std::move(*document));
-        continue;
       }
     }
     gone_ = true;

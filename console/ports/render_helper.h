@@ -29,11 +29,13 @@ class HelperRefusal : public std::runtime_error {
 
 class RenderHelper {
  public:
-  // Starts `program` with the arguments and waits for its word that the settings are good.
-  // Throws HelperRefusal for a refused setting, std::runtime_error when it cannot be started,
-  // does not answer within the time-out or is of another build.
+  // Starts `program` with the arguments and waits for its word that the settings are good,
+  // watching `watch` meanwhile (see setWaitWatch): a request to end gives the start up with
+  // what the watch's answer throws. Throws HelperRefusal for a refused setting,
+  // std::runtime_error when it cannot be started, does not answer within the time-out or is
+  // of another build.
   RenderHelper(const std::string& program, const std::vector<std::string>& arguments,
-               std::chrono::milliseconds timeout);
+               std::chrono::milliseconds timeout, WaitWatch* watch = nullptr);
   // Closes the helper's input, so that it ends, and waits for it: at most the time-out, or a
   // moment once a request to end has come; then it is killed.
   ~RenderHelper();
@@ -41,8 +43,10 @@ class RenderHelper {
   RenderHelper& operator=(const RenderHelper&) = delete;
 
   // What the waits on the helper watch besides it (see PrinterPort::setWaitWatch). A request
-  // to end that comes during a wait ends every later wait on the helper at once, so that the
-  // program's end is never held up by a helper that has stopped.
+  // to end that comes during a wait ends every later wait on the helper at once; one that has
+  // come already (the watch's end flag is set, or the program is stopping, when a wait starts)
+  // leaves the helper a moment (kAnswerGrace) for each answer instead of the time-out. So the program's end is never
+  // held up by a helper that has stopped, and a helper that works still confirms its last job.
   void setWaitWatch(WaitWatch* watch) { watch_.inner = watch; }
 
   // The printer bytes, in order; 0, or the status of the failure: a time-out when the helper
@@ -56,17 +60,20 @@ class RenderHelper {
     std::string message;
     std::vector<render_protocol::Document> documents;  // PDFs drawn for printing
     std::vector<std::string> reports;  // labels whose text was fitted, in words
+    // A request to end cut the job off before its end could be sent: what is missing is the
+    // request's doing, not a failure to tell.
+    bool cutOff = false;
   };
   // Ends the job (or, `finishing`, the whole run) and waits for the helper's answer: that the
   // file is written, or what failed. A helper that does not answer in time is a time-out; one
-  // that has gone or breaks the protocol an I/O error.
+  // that has gone or breaks the protocol an I/O error; one that did not answer before a
+  // request to end gave up the wait (or in the moment it left) a time-out that says so.
   Answer endJob(bool finishing);
   // The stock's page, in points, as the helper gave it at start.
   double pageWidth() const { return pageWidth_; }
   double pageHeight() const { return pageHeight_; }
-  // Whether a request to end came during a wait on the helper: the waits are given up, and
-  // what was not written out is the request's doing, not a failure to tell.
-  bool ending() const { return watch_.ending; }
+  // Whether a request to end cut a wait on the helper short, or left it only a moment.
+  bool ending() const { return watch_.ending || hurried_; }
 
  private:
   // The watch of the waits on the helper: it notes a request to end before handing it on,
@@ -80,8 +87,11 @@ class RenderHelper {
     void cutOnEnd(int socket) override {
       if (inner != nullptr) inner->cutOnEnd(socket);
     }
+    // Whether a request to end has come already, before the wait starts.
+    bool endAsked() const { return inner != nullptr && (*inner->endFlag() != 0 || inner->stopping()); }
     WaitWatch* inner = nullptr;
     bool ending = false;
+    bool answering = false;  // the inner watch answers something that came
 
    private:
     int none_ = 0;
@@ -95,6 +105,9 @@ class RenderHelper {
   // The next frame within the time-out: 0, or the status of the failure (a time-out, or an
   // I/O error for a helper that has gone or a broken frame).
   std::uint8_t readFrame(render_protocol::Frame& frame);
+  // How long a wait on the helper may last: the time-out, or the moment left after a request
+  // to end.
+  std::chrono::milliseconds waitLimit();
 
   int socket_ = -1;
   pid_t pid_ = -1;
@@ -102,6 +115,8 @@ class RenderHelper {
   double pageHeight_ = 0;
   std::chrono::milliseconds timeout_;
   bool gone_ = false;
+  bool hurried_ = false;   // a wait began after a request to end
+  bool awaiting_ = false;  // a job's end was sent and its answer has not come
   Watch watch_;
   render_protocol::FrameReader reader_;
 };

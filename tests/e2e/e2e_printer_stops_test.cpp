@@ -7,7 +7,9 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,17 @@ long long bytesWritten(pid_t pid) {
   return 0;
 }
 
+// What the process has read so far, files and sockets together.
+long long bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
 pid_t parentOf(pid_t pid) {
   for (const ProcessInfo& p : processes()) {
     if (p.pid == pid) return p.parent;
@@ -106,6 +119,72 @@ bool waitsInPoll(pid_t pid) {
 bool untilItWaits(pid_t pid) {
   for (int tries = 0; tries < 2000; ++tries) {
     if (waitsInPoll(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Whether the process sleeps in a read of its standard input: the helper's wait for the next
+// frame, so it has answered everything it was sent.
+bool readsItsInput(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd;
+  return syscall >> number >> fd && number == SYS_read && fd == "0x0";
+}
+
+// Waits until the helper has answered all it was sent; false after ten seconds.
+bool untilItHasAnswered(pid_t helper) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (readsItsInput(helper)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The signals the process catches, from /proc (bit n - 1 for signal n).
+unsigned long long caughtSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+bool catches(pid_t pid, int signo) { return (caughtSignals(pid) >> (signo - 1) & 1) != 0; }
+
+// Waits until the program has handed the terminal back and waits on its printers' last work:
+// it no longer takes a resize, but takes the requests to end, and sleeps in poll. False
+// after ten seconds.
+bool untilItWaitsAtTheEnd(pid_t program) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (!catches(program, SIGWINCH) && catches(program, SIGTERM) && waitsInPoll(program)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Whether the process sleeps in poll on a printer: the first entry it polls is not one of
+// the standard descriptors, which the wait for a key polls (the terminal, 0). The entries are
+// read from the process's memory at the address the call was given.
+bool waitsOnThePrinter(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string entries;
+  if (!(syscall >> number >> entries) || (number != SYS_poll && number != SYS_ppoll)) return false;
+  const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return false;
+  pollfd first{};
+  const auto address = static_cast<off_t>(std::stoull(entries, nullptr, 16));
+  const bool read = ::pread(memory, &first, sizeof first, address) == static_cast<ssize_t>(sizeof first);
+  ::close(memory);
+  return read && first.fd > STDERR_FILENO;
+}
+
+// Waits until the process waits on the printer; false after ten seconds.
+bool untilItWaitsOnThePrinter(pid_t pid) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (waitsOnThePrinter(pid)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -331,15 +410,16 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   ASSERT_TRUE(answer(kCopiesPrompt, "1"));
   // The job's end is answered once the file is there; the answer's frame follows at once.
   ASSERT_TRUE(s.waitFor([&] { return fs::exists(dir.file("labels.pdf")); }, "the PDF of the first print"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const pid_t helper = helperOfOurs();
   ASSERT_GT(helper, 0);
+  ASSERT_TRUE(untilItHasAnswered(helper)) << "the helper never answered the first job's end";
   ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+  const pid_t program = parentOf(helper);
   ASSERT_TRUE(answer(kEditPrompt, "N"));
   ASSERT_TRUE(answer(kPrintPrompt, "Y"));
   ASSERT_TRUE(answer(kCopiesPrompt, "20000"));
-  const pid_t program = parentOf(helper);
-  ASSERT_TRUE(untilItWaits(program)) << "the printing never waited on the helper";
+  // Not the wait for the keys, which polls too.
+  ASSERT_TRUE(untilItWaitsOnThePrinter(program)) << "the printing never waited on the helper";
   const Clock::time_point signalled = Clock::now();
   s.signal(SIGTERM);
   // Its end as the system sees it (the session reaps it in slices of its own).
@@ -351,6 +431,171 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   EXPECT_LT(took, kWellBeforeTheTimeOut);
   ::kill(helper, SIGCONT);
   EXPECT_TRUE(processGone(helper)) << "the helper is ended with the program";
+}
+
+enum class When { kAtTheMenu, kAfterAPrint, kAtTheEnd };
+
+struct RestStop {
+  const char* name;
+  When when;
+  int signal;  // 0: Ctrl-C typed
+  const char* end;
+  const char* unconfirmed;  // what the helper did not confirm, as told
+};
+
+void PrintTo(const RestStop& c, std::ostream* out) { *out << c.name; }
+
+class RestStopTest : public PrinterStopsTest, public testing::WithParamInterface<RestStop> {};
+
+// The helper stops after the first print has been confirmed; the program, at its main menu,
+// waiting for the answer to a second print's job end, or at its end with the terminal handed
+// back (waiting for the helper's last answer), is asked to end: it ends at once, not after
+// the printer time-out, and says on standard error what the helper did not confirm. The PDF
+// of the first print stays.
+TEST_P(RestStopTest, TheProgramEndsAtOnceAndSaysWhatTheHelperDidNotConfirm) {
+  const RestStop& c = GetParam();
+  seed();
+  StartOptions options;
+  options.printer = "pdf:" + dir.file("labels.pdf");
+  options.extraEnvironment = {kLongTimeOut};
+  options.err = Stream::file(dir.file("stderr.txt"));
+  PtySession& s = start(options);
+  ASSERT_TRUE(typeNewLabel(kSampleLabel));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+  ASSERT_TRUE(answer(kCopiesPrompt, "1"));
+  ASSERT_TRUE(s.waitFor([&] { return fs::exists(dir.file("labels.pdf")); }, "the PDF of the first print"));
+  const std::uintmax_t printed = fs::file_size(dir.file("labels.pdf"));
+  const pid_t helper = helperOfOurs();
+  ASSERT_GT(helper, 0);
+  ASSERT_TRUE(untilItHasAnswered(helper)) << "the helper never answered the first job's end";
+  ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+  const pid_t program = parentOf(helper);
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  if (c.when == When::kAfterAPrint) {
+    ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+    ASSERT_TRUE(answer(kCopiesPrompt, "1"));
+    ASSERT_TRUE(untilItWaitsOnThePrinter(program)) << "the job's end never waited for the helper";
+  } else {
+    ASSERT_TRUE(answer(kPrintPrompt, "N"));
+    ASSERT_TRUE(answer(kSavePrompt, "N"));
+    ASSERT_TRUE(answer(kDeletePrompt, "N"));
+    ASSERT_TRUE(atMainMenu());
+  }
+  if (c.when == When::kAtTheEnd) {
+    s.send("E\r");
+    ASSERT_TRUE(untilItWaitsAtTheEnd(program)) << "the program never waited for the helper at its end";
+  } else if (c.when == When::kAtTheMenu) {
+    ASSERT_TRUE(untilItWaits(program)) << "the program never waited for a key";
+  }
+  const Clock::time_point signalled = Clock::now();
+  if (c.signal != 0) {
+    s.signal(c.signal);
+  } else {
+    s.send("\x03");
+  }
+  while (!hasEnded(program) && secondsSince(signalled) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double took = secondsSince(signalled);
+  const ProcessEnd end = s.waitExit(std::chrono::seconds(60));
+  std::printf("ended %.3f s after the request\n", took);
+  // Well under the 30-second time-out it waited before, with room for a loaded machine.
+  EXPECT_LT(took, 2);
+  EXPECT_EQ(end.text(), c.end);
+  EXPECT_EQ(dir.read("stderr.txt").value_or(""),
+            std::string("tagwell: LPT1: error 24 Device Timeout: the program was asked to end before tagwell-render "
+                        "confirmed ") + c.unconfirmed + "\n");
+  EXPECT_EQ(fs::file_size(dir.file("labels.pdf")), printed);
+  ::kill(helper, SIGCONT);
+  EXPECT_TRUE(processGone(helper)) << "the helper is ended with the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RestStopTest,
+    testing::Values(RestStop{"TermAtTheMenu", When::kAtTheMenu, SIGTERM, "exit 143", "the end of its work"},
+                    RestStop{"HangUpAtTheMenu", When::kAtTheMenu, SIGHUP, "exit 129", "the end of its work"},
+                    // The Break ends the program with 0; the helper's silence makes it 1.
+                    RestStop{"CtrlCAtTheMenu", When::kAtTheMenu, 0, "exit 1", "the end of its work"},
+                    RestStop{"TermAfterAPrint", When::kAfterAPrint, SIGTERM, "exit 143", "the print job"},
+                    // The Break is typed while the job's end waits, not at a question.
+                    RestStop{"CtrlCAfterAPrint", When::kAfterAPrint, 0, "exit 1", "the print job"},
+                    RestStop{"TermAtTheEnd", When::kAtTheEnd, SIGTERM, "exit 143", "the end of its work"},
+                    RestStop{"HangUpAtTheEnd", When::kAtTheEnd, SIGHUP, "exit 129", "the end of its work"},
+                    // The terminal is handed back: Ctrl-C is the shell's SIGINT.
+                    RestStop{"CtrlCAtTheEnd", When::kAtTheEnd, 0, "exit 130", "the end of its work"}),
+    [](const testing::TestParamInfo<RestStop>& info) { return std::string(info.param.name); });
+
+// `tagwell print` takes SIGINT from its start, even when started with it ignored (in the
+// background of a script): a helper that stops before it says it is ready does not hold the
+// command up for the time-out, and the command ends with 130.
+TEST_F(PrinterStopsTest, SigintEndsTagwellPrintWhileTheHelperStarts) {
+  writeLabel();
+  const std::string pidFile = dir.file("helper.pid");
+  const std::string script = dir.file("stopped-render");
+  dir.write("stopped-render", "#!/bin/sh\necho $$ > '" + pidFile + "'\nkill -STOP $$\nexec '" +
+                                  TAGWELL_RENDER_BINARY + "' \"$@\"\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
+  StartOptions options;
+  options.printer = "pdf:" + dir.file("labels.pdf");
+  options.extraEnvironment = {kLongTimeOut, "TAGWELL_RENDER=" + script};
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ::sigaction(SIGINT, &ignored, &before);
+  const pid_t child = startPrint({"A.TGW"}, options);
+  ::sigaction(SIGINT, &before, nullptr);
+  pid_t helper = -1;
+  for (int tries = 0; tries < 2000 && helper <= 0; ++tries) {
+    std::ifstream in(pidFile);
+    if (!(in >> helper)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(helper, 0) << "the helper was not started";
+  ASSERT_TRUE(untilItWaits(child)) << "the command never waited for the helper";
+  const Clock::time_point signalled = Clock::now();
+  ASSERT_EQ(::kill(child, SIGINT), 0);
+  const int status = waitEnd(child);
+  const double took = secondsSince(signalled);
+  std::printf("ended %.3f s after the signal\n", took);
+  EXPECT_EQ(status, 130);
+  EXPECT_LT(took, 2);
+  EXPECT_EQ(dir.read("stderr.txt").value_or(""),
+            "tagwell print: stopped by a signal while starting the printer; nothing was printed\n");
+  EXPECT_TRUE(processGone(helper)) << "the helper is ended with the command";
+}
+
+constexpr long long kAMegabyte = 1 << 20;
+
+// The helper is killed while `tagwell print` sends a large run: the labels it took were never
+// drawn, so they are told as reached but not printed, never as sent in full.
+TEST_F(PrinterStopsTest, TagwellPrintTellsLabelsTheHelperNeverConfirmedAsNotPrinted) {
+  writeLabel();
+  StartOptions options;
+  options.printer = "pdf:" + dir.file("labels.pdf");
+  options.extraEnvironment = {kLongTimeOut, std::string("TAGWELL_RENDER=") + TAGWELL_RENDER_BINARY};
+  const pid_t child = startPrint({"--copies", "16000000", "A.TGW"}, options);
+  pid_t helper = -1;
+  for (int tries = 0; tries < 2000 && helper < 0; ++tries) {
+    helper = helperOfOurs();
+    if (helper < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(helper, 0) << "no helper was started";
+  // Killed once labels have gone to it: it has read a megabyte since its greeting (its
+  // first write; what it read before that was its fonts and settings).
+  for (int tries = 0; tries < 2000 && bytesWritten(helper) == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const long long atStart = bytesRead(helper);
+  for (int tries = 0; tries < 2000 && bytesRead(helper) - atStart < kAMegabyte; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(bytesRead(helper) - atStart, kAMegabyte) << "no labels went to the helper";
+  ASSERT_EQ(::kill(helper, SIGKILL), 0);
+  EXPECT_EQ(waitEnd(child), 1);
+  EXPECT_THAT(dir.read("stderr.txt").value_or(""),
+              testing::MatchesRegex("tagwell print: LPT1: error 25 Device Fault while printing A\\.TGW "
+                                    "\\(copy [0-9]+ of 16000000\\)\n"
+                                    "tagwell print: reached LPT1 but not confirmed printed \\(tagwell-render has "
+                                    "ended\\): A\\.TGW \\([0-9]+ copies\\)\n"));
+  EXPECT_FALSE(fs::exists(dir.file("labels.pdf")));
 }
 
 enum class Spoilt { kFolderGone, kReadOnly, kFull };

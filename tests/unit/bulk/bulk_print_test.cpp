@@ -81,6 +81,9 @@ TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
     std::size_t failAt;
     std::uint8_t status;
     std::string err;
+    // What the stopped job's end fails with: a port that prints only what its job's end
+    // confirms (a drawing helper that has gone) took the labels but printed none.
+    console::JobFailure jobFailure = {};
   };
   const Case cases[] = {
       {"in the codes", 1, true, 1, kTimeOut,
@@ -95,13 +98,23 @@ TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
       {"in a later copy", 3, false, 3 * oneWide + 20, kIoError,
        "tagwell print: LPT1: error 25 Device Fault while printing B.TGW (copy 2 of 3)\n"
        "tagwell print: sent in full: WIDE.TGW (3 copies), B.TGW (1 copy)\n"},
+      {"in a later copy, the job's end unconfirmed", 3, false, 3 * oneWide + 20, kIoError,
+       "tagwell print: LPT1: error 25 Device Fault while printing B.TGW (copy 2 of 3)\n"
+       "tagwell print: reached LPT1 but not confirmed printed (tagwell-render has ended): WIDE.TGW (3 copies), "
+       "B.TGW (1 copy)\n",
+       {kIoError, "tagwell-render has ended"}},
+      {"in the first label, the job's end unconfirmed", 1, false, 5, kIoError,
+       "tagwell print: LPT1: error 25 Device Fault while printing WIDE.TGW\n"
+       "tagwell print: no label was sent in full\n",
+       {kIoError, "tagwell-render has ended"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bulk::PrintRun run;
     run.copies = c.copies;
     if (c.codes) run.codes = {4};
-    const Printed printed = print(kTwoLabels, run, c.failAt, c.status);
+    const Printed printed = print(kTwoLabels, run, c.failAt, c.status,
+                                  [&](testing_support::RecordingPort& port) { port.jobFailure = c.jobFailure; });
     EXPECT_EQ(printed.status, 1);
     EXPECT_EQ(printed.err, c.err);
     EXPECT_EQ(printed.bytes.size(), c.failAt);
