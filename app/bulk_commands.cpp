@@ -10,8 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <new>
 #include <string>
@@ -23,6 +21,7 @@
 #include "bulk/label_print_run.h"
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
+#include "bulk/text/input_file.h"
 #include "bulk/vcard_import.h"
 #include "bulk/vcard/vcard_reader.h"
 #include "console/ports/port_settings.h"
@@ -58,29 +57,23 @@ bool showsProgress(bool quiet) { return !quiet && ::isatty(STDERR_FILENO) == 1; 
 
 // The file an import reads, or standard input.
 struct ImportInput {
-  std::string source;
-  std::ifstream file;
-  std::istream* in = &standardStreams().in;
-  bool regular = false;         // a regular file, whose reading never waits
-  std::optional<double> size;   // of a file, for the progress line
+  explicit ImportInput(const std::string& name)
+      : source(name), file(name == "-" ? std::string("standard input") : console::quoted(name)), in(&file) {}
 
-  // False when the file cannot be read.
-  bool open() {
-    if (source == "-") return true;
-    file.open(source, std::ios::binary);
-    if (!file) return false;
-    in = &file;
-    struct stat st {};
-    regular = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::error_code failed;
-    if (std::filesystem::is_regular_file(source, failed)) {
-      size = static_cast<double>(std::filesystem::file_size(source, failed));
-      if (failed || *size <= 0) size.reset();
+  std::string source;
+  bulk::InputFile file;
+  std::istream in;
+
+  // 0, or the errno of the failure to open the file.
+  int open() {
+    if (source == "-") {
+      file.useStandardInput();
+      return 0;
     }
-    return true;
+    return file.open(source);
   }
   // As messages name it.
-  std::string shown() const { return source == "-" ? std::string("standard input") : console::quoted(source); }
+  const std::string& shown() const { return file.shown(); }
 };
 
 // Runs the import of the contacts `input` holds, with the progress line on a terminal: the
@@ -90,17 +83,15 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bool vcards, bul
   bulk::ProgressLine progress(standardStreams().err, progressShown);
   // The rows of a regular file are read ahead of the writing on a thread of their own, unless
   // the progress line asks where in the file the reading is.
-  import.readAhead = input.regular && !progressShown;
+  import.readAhead = input.file.regular() && !progressShown;
   bulk::ProgressLine::Output out(progress, standardStreams().out);
   import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
     const std::size_t done = started++;
     progress.update([&] {
       std::string text = "tagwell import: " + std::to_string(done) + (vcards ? " cards" : " rows") + " read";
-      if (input.size) {
-        const auto at = input.file.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-        if (at >= 0) {
-          text += " (" + std::to_string(static_cast<int>(100.0 * static_cast<double>(at) / *input.size)) + "%)";
-        }
+      if (input.file.size() > 0) {
+        const double at = static_cast<double>(input.file.position());
+        text += " (" + std::to_string(static_cast<int>(100.0 * at / input.file.size())) + "%)";
       }
       return text;
     });
@@ -119,21 +110,26 @@ int runImport(int argc, char** argv) {
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   ImportRequest& request = std::get<ImportRequest>(parsed);
 
-  ImportInput input;
-  input.source = request.source;
-  if (!input.open()) {
-    std::fprintf(stderr, "tagwell import: %s cannot be read\n", console::quoted(input.source).c_str());
+  ImportInput input(request.source);
+  if (const int err = input.open()) {
+    std::fprintf(stderr, "tagwell import: %s\n", bulk::ReadError(input.shown(), err).what());
     return bulk::kNothingDone;
   }
   // A vCard file by its name, or by its first bytes whatever its name (a phone's export
   // piped in, a file saved without its extension).
-  bulk::LookedAhead contacts(*input.in);
-  const bool vcards = bulk::namesVCardFile(input.source) || bulk::startsWithVCard(contacts.start());
+  std::optional<bulk::LookedAhead> contacts;
+  try {
+    contacts.emplace(input.in);
+  } catch (const bulk::ReadError& error) {
+    std::fprintf(stderr, "tagwell import: %s; nothing was imported\n", error.what());
+    return bulk::kNothingDone;
+  }
+  const bool vcards = bulk::namesVCardFile(input.source) || bulk::startsWithVCard(contacts->start());
   if (vcards && (request.options.columns || request.options.delimiter)) {
     return host::refuse("tagwell import",
                         "--columns, --header and --delimiter are for CSV files; " + input.shown() + " holds vCards");
   }
-  return importFrom(input, contacts, vcards, request.options);
+  return importFrom(input, *contacts, vcards, request.options);
 }
 
 int runExport(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include "bulk/label_text.h"
 #include "bulk/line_templates.h"
 #include "bulk/read_ahead.h"
+#include "bulk/text/input_file.h"
 #include "bulk/text/text_decoding.h"
 #include "bulk/vcard/vcard_reader.h"
 #include "console/code_page.h"
@@ -366,6 +367,9 @@ class ImportRun {
     } catch (const VCardError& error) {
       err_ << kProgram << error.what() << "; the import stops here\n";
       summary_.stoppedAt = error.card > 0 ? error.card : number_ + 1;
+    } catch (const ReadError& error) {
+      err_ << kProgram << "after row " << number_ << ": " << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = number_ + 1;
     }
     ahead.reset();  // the reading stopped before its state is asked for
     return finish();
@@ -541,6 +545,8 @@ int importCsv(std::istream& in, const std::string& source, const ImportOptions& 
     err << ": " << error.what() << "; nothing was imported\n";
   } catch (const DecodingError& error) {
     err << kProgram << source << ": " << error.what() << "; nothing was imported\n";
+  } catch (const ReadError& error) {
+    err << kProgram << error.what() << "; nothing was imported\n";
   }
   return kNothingDone;
 }
