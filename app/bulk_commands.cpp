@@ -151,7 +151,14 @@ std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintReques
     if (!found) return 1;
     names = std::move(*found);
   } else {
-    names = bulk::namesWithListsRead(request.names, standardStreams().in);
+    bulk::InputFile in("standard input");
+    in.useStandardInput();
+    std::optional<std::vector<std::string>> read = bulk::namesWithListsRead(request.names, in, standardStreams().err);
+    if (!read) {
+      std::fputs("tagwell print: nothing was printed\n", stderr);
+      return kBadUsage;
+    }
+    names = std::move(*read);
   }
   if (names.empty()) {
     std::fputs(request.all ? "tagwell print: there is no label file here\n"

@@ -91,7 +91,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     try {
       label = label::loadLabel(disk, name.disk);
     } catch (const console::RunError& error) {
-      err << kProgram << name.host << ": " << console::errorMessage(error.number) << "; left out\n";
+      err << kProgram << name.host << ": " << labelReadFailure(disk, name, error) << "; left out\n";
       status = 1;
       continue;
     }
