@@ -41,7 +41,6 @@ NamedArgument labelNamedByArgument(std::string_view argument) {
 
 std::string labelReadFailure(console::Disk& disk, const LabelName& name, const console::RunError& error) {
   std::string text = console::errorMessage(error.number);
-  if (error.number != console::errors::kFileNotFound) return text;
   const console::DiskResult<console::FileKind> kind = disk.inspect(console::kCurrentDrive, name.host);
   if (kind.ok() && kind.value == console::FileKind::Other) text += " (it is not a regular file)";
   return text;
