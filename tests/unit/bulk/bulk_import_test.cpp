@@ -3,6 +3,11 @@
 
 #include "tests/unit/bulk/bulk_fixture.h"
 
+#include <cerrno>
+#include <streambuf>
+
+#include "bulk/text/input_file.h"
+
 namespace bulk_testing {
 namespace {
 
@@ -270,6 +275,52 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
   }
+}
+
+// An input that fails while it is read (a file gone from under an NFS mount, a disk that
+// fails): what it gave so far is the bytes of `csv`, then every read fails.
+class FailingInput final : public std::streambuf {
+ public:
+  explicit FailingInput(std::string csv) : csv_(std::move(csv)) { setg(csv_.data(), csv_.data(), csv_.data() + csv_.size()); }
+
+ private:
+  int underflow() override { throw bulk::ReadError("\"labels.csv\"", ESTALE); }
+  std::string csv_;
+};
+
+// A read error stops the import where it came: the labels before it are written whole and the
+// summary says where it stopped; one before the first row imports nothing.
+TEST_F(BulkTest, ReadErrorStopsTheImport) {
+  // Rows enough to be read in several pieces before the error comes.
+  std::string csv = kHeader;
+  for (int i = 0; i < 20000; ++i) csv += "N" + std::to_string(i) + ",line " + std::to_string(i) + "\n";
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read in step");
+    clearDirectory();
+    renew();
+    ImportOptions options;
+    options.readAhead = ahead;
+    FailingInput input(csv);
+    std::istream in(&input);
+    std::ostringstream out, err;
+    EXPECT_EQ(bulk::importCsv(in, "\"labels.csv\"", options, *disk_, out, err), 1);
+    const std::size_t written = files().size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 20000u);
+    EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(written + 1) +
+                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
+    EXPECT_EQ(out.str(), std::to_string(written) + " labels written, 0 rows refused; stopped at row " +
+                             std::to_string(written + 2) + "\n");
+  }
+  clearDirectory();
+  renew();
+  FailingInput header("name,li");
+  std::istream in(&header);
+  std::ostringstream out, err;
+  EXPECT_EQ(bulk::importCsv(in, "\"labels.csv\"", {}, *disk_, out, err), 2);
+  EXPECT_EQ(err.str(), "tagwell import: \"labels.csv\" cannot be read: Stale file handle; nothing was imported\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(files(), Files{});
 }
 
 // A signal stops the import between two rows: the labels before it are written whole. The
