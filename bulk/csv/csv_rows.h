@@ -73,6 +73,8 @@ void appendCsvField(std::string& out, std::string_view field);
 // already starting with quotes before such a character, so that reading takes exactly one
 // quote away and gives back the field as it was.
 bool guardedAsFormula(std::string_view field);
+// The field with its guard where it takes one.
+std::string guardedField(std::string_view field);
 void appendGuardedField(std::string& out, std::string_view field);
 // The field as it was before the guard: one quote fewer where the guard put one.
 std::string_view unguardedField(std::string_view field);
