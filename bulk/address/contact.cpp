@@ -18,6 +18,9 @@ void clearContact(Contact& contact) {
   contact.lines = {};
   contact.phone.reset();
   contact.named.clear();
+  contact.cut = false;
+  contact.fieldsGiven = 0;
+  contact.fieldsNamed = 0;
 }
 
 }  // namespace bulk

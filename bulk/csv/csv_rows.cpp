@@ -91,7 +91,7 @@ class CsvParser {
     }
     if (tooLarge_) return;
     widest_ = std::max(widest_, current_.size());
-    rows.push_back(CsvRow{++count_, std::move(current_)});
+    rows.push_back(CsvRow{++count_, std::move(current_), terminator >= 0});
     current_.clear();
     // The rows of a file have about as many fields as each other.
     current_.reserve(widest_);

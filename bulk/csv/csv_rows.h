@@ -24,6 +24,7 @@ class CsvParser;
 struct CsvRow {
   std::size_t number = 0;
   std::vector<std::string> fields;  // none for a blank line
+  bool lineEnded = true;            // false for a last row the input ends in, without its line end
 };
 
 // The input cannot be read as CSV: a quote out of place, a quoted field never closed, a row
