@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "bulk/text/input_file.h"
+#include "bulk/vcard_import.h"
 
 namespace bulk_testing {
 namespace {
@@ -347,6 +348,22 @@ TEST_F(BulkTest, ReadErrorStopsTheImport) {
                              ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
     EXPECT_EQ(out.str(), std::to_string(written) + " labels written, 0 rows refused; stopped at row " +
                              std::to_string(written + 2) + "\n");
+  }
+  // vCards the same, card by card.
+  std::string cards;
+  for (int i = 0; i < 20000; ++i) cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+  {
+    clearDirectory();
+    renew();
+    FailingInput input(cards);
+    std::istream in(&input);
+    std::ostringstream out, err;
+    EXPECT_EQ(bulk::importVCards(in, "\"labels.csv\"", {}, *disk_, out, err), 1);
+    const std::size_t written = files().size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 20000u);
+    EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(written) +
+                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
   }
   clearDirectory();
   renew();
