@@ -4,10 +4,12 @@
 #include "app/standard_streams.h"
 
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <istream>
@@ -52,6 +54,29 @@ std::function<int()> stopOnSignals() {
   };
 }
 
+// A standard input that was closed when the command started: it is read as the failure it is,
+// not as whichever file the command opened first (which would take its number).
+bool standardInputClosed = false;
+
+// Keeps descriptor 0 taken, by the empty end of a pipe, where standard input was closed.
+void holdClosedStandardInput() {
+  standardInputClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
+  if (!standardInputClosed) return;
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  ::close(ends[1]);
+  if (ends[0] != STDIN_FILENO) ::close(ends[0]);
+}
+
+// Standard input for a command's reading.
+void readStandardInput(bulk::InputFile& input) {
+  if (standardInputClosed) {
+    input.failWith(EBADF);
+  } else {
+    input.useStandardInput();
+  }
+}
+
 // Progress goes to standard error only when a person sees it there.
 bool showsProgress(bool quiet) { return !quiet && ::isatty(STDERR_FILENO) == 1; }
 
@@ -67,7 +92,7 @@ struct ImportInput {
   // 0, or the errno of the failure to open the file.
   int open() {
     if (source == "-") {
-      file.useStandardInput();
+      readStandardInput(file);
       return 0;
     }
     return file.open(source);
@@ -152,7 +177,7 @@ std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintReques
     names = std::move(*found);
   } else {
     bulk::InputFile in("standard input");
-    in.useStandardInput();
+    readStandardInput(in);
     std::optional<std::vector<std::string>> read = bulk::namesWithListsRead(request.names, in, standardStreams().err);
     if (!read) {
       std::fputs("tagwell print: nothing was printed\n", stderr);
@@ -230,6 +255,7 @@ int runBulkCommand(BulkCommand command, int argc, char** argv) {
   // then the files it had open are given up as after any failure: what was written stays,
   // a label half written does not appear.
   const char* name = "import";
+  holdClosedStandardInput();
   try {
     switch (command) {
       case BulkCommand::Import:

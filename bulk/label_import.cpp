@@ -302,7 +302,9 @@ struct Summary {
       text += ", " + plural(shortRows, "short row taken with its missing fields empty",
                             "short rows taken with their missing fields empty");
       notes = shortNamed;
-      if (shortRows > shortNamed.size()) notes.push_back("and " + std::to_string(shortRows - shortNamed.size()) + " more");
+      if (shortRows > shortNamed.size()) {
+        notes.push_back("and " + std::to_string(shortRows - shortNamed.size()) + " more");
+      }
       appendNotes();
     }
     if (stoppedAt > 0) text += "; stopped at row " + std::to_string(stoppedAt);

@@ -48,6 +48,7 @@ void InputFile::inspect() {
 
 int InputFile::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (failure_ != 0) throw ReadError(shown_, failure_);
   buffer_.resize(kPiece);
   ssize_t n = 0;
   do {

@@ -31,6 +31,8 @@ class InputFile final : public std::streambuf {
   int open(const std::string& path);
   // Reads standard input, which stays open.
   void useStandardInput();
+  // Reads nothing: every read fails with `err` (a standard input that was closed).
+  void failWith(int err) { failure_ = err; }
 
   // A regular file, whose reading never waits; its size then.
   bool regular() const { return regular_; }
@@ -48,6 +50,7 @@ class InputFile final : public std::streambuf {
   bool owned_ = false;
   bool regular_ = false;
   double size_ = 0;
+  int failure_ = 0;
   std::size_t position_ = 0;  // bytes given out, up to the end of the buffer
   std::string buffer_;
 };

@@ -40,7 +40,8 @@ struct Outcome {
 class BulkCommandsTest : public TagwellTest {
  protected:
   // Where set, the program run instead of tagwell, and the descriptor it gets as its standard
-  // input instead of the pipe that carries `input`.
+  // input instead of the pipe that carries `input` (kClosed: none, standard input closed).
+  static constexpr int kClosed = -2;
   const char* binary = TAGWELL_BINARY;
   int standardInput = -1;
 
@@ -56,6 +57,7 @@ class BulkCommandsTest : public TagwellTest {
     const pid_t child = ::fork();
     if (child == 0) {
       ::dup2(standardInput >= 0 ? standardInput : in[0], 0);
+      if (standardInput == kClosed) ::close(0);
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
@@ -565,6 +567,13 @@ TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
     ::close(standardInput);
     standardInput = -1;
   }
+  // A closed standard input is said as such, not read as the first file the command opens.
+  standardInput = kClosed;
+  EXPECT_EQ(run({"import", "-"}).err,
+            "tagwell import: standard input cannot be read: Bad file descriptor; nothing was imported\n");
+  EXPECT_EQ(run({"print", "-"}).err, "tagwell print: standard input cannot be read: Bad file descriptor\n"
+                                     "tagwell print: nothing was printed\n");
+  standardInput = -1;
   // The drawing helper's command names its input and the reason too.
   binary = TAGWELL_RENDER_BINARY;
   for (const char* path : {"NODE.TGW", "/proc/self/mem"}) {

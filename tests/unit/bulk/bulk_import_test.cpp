@@ -161,7 +161,8 @@ const ImportCase kImportCases[] = {
          "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks; --transliterate "
          "writes its closest form\n"},
     {"NamesOutsideTheDirectoryOrNotLabelFiles",
-     kNameHeader + "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\n\" lead\",9\n\"trail \",10\n\"a,b\",11\nok,8\n",
+     kNameHeader +
+         "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\n\" lead\",9\n\"trail \",10\n\"a,b\",11\nok,8\n",
      {},
      {},
      {{"ok.TGW", labelFile({"8", "", "", "", ""})}},
@@ -318,7 +319,9 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
 // fails): what it gave so far is the bytes of `csv`, then every read fails.
 class FailingInput final : public std::streambuf {
  public:
-  explicit FailingInput(std::string csv) : csv_(std::move(csv)) { setg(csv_.data(), csv_.data(), csv_.data() + csv_.size()); }
+  explicit FailingInput(std::string csv) : csv_(std::move(csv)) {
+    setg(csv_.data(), csv_.data(), csv_.data() + csv_.size());
+  }
 
  private:
   int underflow() override { throw bulk::ReadError("\"labels.csv\"", ESTALE); }
@@ -351,7 +354,9 @@ TEST_F(BulkTest, ReadErrorStopsTheImport) {
   }
   // vCards the same, card by card.
   std::string cards;
-  for (int i = 0; i < 20000; ++i) cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+  }
   {
     clearDirectory();
     renew();
