@@ -3,7 +3,6 @@
 #include "app/command_stop.h"
 #include "app/standard_streams.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
