@@ -39,11 +39,14 @@ constexpr const char* kImportAbout =
     "most); a name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
     "A row is refused, and why is said, when a field holds a character the PC\n"
     "character set lacks or a control character, or a line is over %zu bytes.\n"
+    "A row with fewer fields than the header is taken with the missing ones empty\n"
+    "and named in the summary; a short last row without its line end is refused,\n"
+    "as what is left of a file cut short.\n"
     "\n";
 constexpr const char* kImportStatus =
     "\n"
-    "Exit status: 0 every row imported, 1 some rows refused, 2 a bad option or an\n"
-    "unreadable file.\n";
+    "Exit status: 0 every row imported, 1 some rows refused or the reading failed\n"
+    "after some rows, 2 a bad option or an unreadable file.\n";
 
 constexpr const char* kExportAbout =
     "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
@@ -72,8 +75,8 @@ constexpr const char* kPrintAbout =
 constexpr const char* kPrintStatus =
     "\n"
     "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
-    "named), 2 a bad option or a label file that cannot be read (nothing is\n"
-    "printed).\n";
+    "named), 2 a bad option, or a label file or the list of names that cannot be\n"
+    "read (nothing is printed).\n";
 
 // The label's columns for the help texts, from the one table of its fields.
 std::string labelColumnList(const char* separator) {

@@ -3,15 +3,14 @@
 #include "app/command_stop.h"
 #include "app/standard_streams.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <new>
 #include <string>
@@ -23,6 +22,7 @@
 #include "bulk/label_print_run.h"
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
+#include "bulk/text/input_file.h"
 #include "bulk/vcard_import.h"
 #include "bulk/vcard/vcard_reader.h"
 #include "console/ports/port_settings.h"
@@ -53,34 +53,51 @@ std::function<int()> stopOnSignals() {
   };
 }
 
+// A standard input that was closed when the command started: it is read as the failure it is,
+// not as whichever file the command opened first (which would take its number).
+bool standardInputClosed = false;
+
+// Keeps descriptor 0 taken, by the empty end of a pipe, where standard input was closed.
+void holdClosedStandardInput() {
+  standardInputClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
+  if (!standardInputClosed) return;
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  ::close(ends[1]);
+  if (ends[0] != STDIN_FILENO) ::close(ends[0]);
+}
+
+// Standard input for a command's reading.
+void readStandardInput(bulk::InputFile& input) {
+  if (standardInputClosed) {
+    input.failWith(EBADF);
+  } else {
+    input.useStandardInput();
+  }
+}
+
 // Progress goes to standard error only when a person sees it there.
 bool showsProgress(bool quiet) { return !quiet && ::isatty(STDERR_FILENO) == 1; }
 
 // The file an import reads, or standard input.
 struct ImportInput {
-  std::string source;
-  std::ifstream file;
-  std::istream* in = &standardStreams().in;
-  bool regular = false;         // a regular file, whose reading never waits
-  std::optional<double> size;   // of a file, for the progress line
+  explicit ImportInput(const std::string& name)
+      : source(name), file(name == "-" ? std::string("standard input") : console::quoted(name)), in(&file) {}
 
-  // False when the file cannot be read.
-  bool open() {
-    if (source == "-") return true;
-    file.open(source, std::ios::binary);
-    if (!file) return false;
-    in = &file;
-    struct stat st {};
-    regular = ::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::error_code failed;
-    if (std::filesystem::is_regular_file(source, failed)) {
-      size = static_cast<double>(std::filesystem::file_size(source, failed));
-      if (failed || *size <= 0) size.reset();
+  std::string source;
+  bulk::InputFile file;
+  std::istream in;
+
+  // 0, or the errno of the failure to open the file.
+  int open() {
+    if (source == "-") {
+      readStandardInput(file);
+      return 0;
     }
-    return true;
+    return file.open(source);
   }
   // As messages name it.
-  std::string shown() const { return source == "-" ? std::string("standard input") : console::quoted(source); }
+  const std::string& shown() const { return file.shown(); }
 };
 
 // Runs the import of the contacts `input` holds, with the progress line on a terminal: the
@@ -90,17 +107,15 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bool vcards, bul
   bulk::ProgressLine progress(standardStreams().err, progressShown);
   // The rows of a regular file are read ahead of the writing on a thread of their own, unless
   // the progress line asks where in the file the reading is.
-  import.readAhead = input.regular && !progressShown;
+  import.readAhead = input.file.regular() && !progressShown;
   bulk::ProgressLine::Output out(progress, standardStreams().out);
   import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
     const std::size_t done = started++;
     progress.update([&] {
       std::string text = "tagwell import: " + std::to_string(done) + (vcards ? " cards" : " rows") + " read";
-      if (input.size) {
-        const auto at = input.file.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-        if (at >= 0) {
-          text += " (" + std::to_string(static_cast<int>(100.0 * static_cast<double>(at) / *input.size)) + "%)";
-        }
+      if (input.file.size() > 0) {
+        const double at = static_cast<double>(input.file.position());
+        text += " (" + std::to_string(static_cast<int>(100.0 * at / input.file.size())) + "%)";
       }
       return text;
     });
@@ -119,21 +134,26 @@ int runImport(int argc, char** argv) {
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   ImportRequest& request = std::get<ImportRequest>(parsed);
 
-  ImportInput input;
-  input.source = request.source;
-  if (!input.open()) {
-    std::fprintf(stderr, "tagwell import: %s cannot be read\n", console::quoted(input.source).c_str());
+  ImportInput input(request.source);
+  if (const int err = input.open()) {
+    std::fprintf(stderr, "tagwell import: %s\n", bulk::ReadError(input.shown(), err).what());
     return bulk::kNothingDone;
   }
   // A vCard file by its name, or by its first bytes whatever its name (a phone's export
   // piped in, a file saved without its extension).
-  bulk::LookedAhead contacts(*input.in);
-  const bool vcards = bulk::namesVCardFile(input.source) || bulk::startsWithVCard(contacts.start());
+  std::optional<bulk::LookedAhead> contacts;
+  try {
+    contacts.emplace(input.in);
+  } catch (const bulk::ReadError& error) {
+    std::fprintf(stderr, "tagwell import: %s; nothing was imported\n", error.what());
+    return bulk::kNothingDone;
+  }
+  const bool vcards = bulk::namesVCardFile(input.source) || bulk::startsWithVCard(contacts->start());
   if (vcards && (request.options.columns || request.options.delimiter)) {
     return host::refuse("tagwell import",
                         "--columns, --header and --delimiter are for CSV files; " + input.shown() + " holds vCards");
   }
-  return importFrom(input, contacts, vcards, request.options);
+  return importFrom(input, *contacts, vcards, request.options);
 }
 
 int runExport(int argc, char** argv) {
@@ -161,9 +181,17 @@ std::variant<std::vector<bulk::PrintLabel>, int> labelsToPrint(const PrintReques
     if (!found) return 1;
     names = std::move(*found);
   } else {
-    names = bulk::namesWithListsRead(request.names, standardStreams().in);
+    bulk::InputFile in("standard input");
+    readStandardInput(in);
+    in.stopWhen([] { return commandStop.signal() != 0; });
+    std::optional<std::vector<std::string>> read = bulk::namesWithListsRead(request.names, in, standardStreams().err);
     // A signal cuts the reading of a list short; what was read is not printed.
     if (const int signal = commandStop.signal()) return stoppedBeforePrinting(signal, "reading the names");
+    if (!read) {
+      std::fputs("tagwell print: nothing was printed\n", stderr);
+      return kBadUsage;
+    }
+    names = std::move(*read);
   }
   if (names.empty()) {
     std::fputs(request.all ? "tagwell print: there is no label file here\n"
@@ -241,6 +269,7 @@ int runBulkCommand(BulkCommand command, int argc, char** argv) {
   // then the files it had open are given up as after any failure: what was written stays,
   // a label half written does not appear.
   const char* name = "import";
+  holdClosedStandardInput();
   try {
     switch (command) {
       case BulkCommand::Import:

@@ -37,13 +37,10 @@ std::string escapedControlBytes(const std::string& text) {
 }
 
 void appendField(std::string& out, const console::Text& field, const ExportOptions& options) {
-  std::string text = console::toUtf8(field);
+  // The guard is chosen by the field's own first bytes, before a terminal's escapes hide them.
+  std::string text = options.raw ? console::toUtf8(field) : guardedField(console::toUtf8(field));
   if (options.escapeControls) text = escapedControlBytes(text);
-  if (options.raw) {
-    appendCsvField(out, text);
-  } else {
-    appendGuardedField(out, text);
-  }
+  appendCsvField(out, text);
 }
 
 void appendRow(std::string& out, const LabelName& name, const label::LabelRecord& label, const ExportOptions& options) {
@@ -91,7 +88,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     try {
       label = label::loadLabel(disk, name.disk);
     } catch (const console::RunError& error) {
-      err << kProgram << name.host << ": " << console::errorMessage(error.number) << "; left out\n";
+      err << kProgram << name.host << ": " << labelReadFailure(disk, name, error) << "; left out\n";
       status = 1;
       continue;
     }

@@ -6,6 +6,9 @@
 #include <istream>
 #include <ostream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bulk/csv/csv_contact_source.h"
 #include "bulk/csv/csv_rows.h"
@@ -13,6 +16,7 @@
 #include "bulk/label_text.h"
 #include "bulk/line_templates.h"
 #include "bulk/read_ahead.h"
+#include "bulk/text/input_file.h"
 #include "bulk/text/text_decoding.h"
 #include "bulk/vcard/vcard_reader.h"
 #include "console/code_page.h"
@@ -46,10 +50,11 @@ enum class Refusal : std::uint8_t {
   EndOfData,
   TooLong,
   ExtraFields,
+  CutShort,
   BadName,
   NoFreeName,
 };
-constexpr std::size_t kRefusalKinds = 9;
+constexpr std::size_t kRefusalKinds = 10;
 
 std::string summaryText(Refusal refusal) {
   switch (refusal) {
@@ -67,6 +72,8 @@ std::string summaryText(Refusal refusal) {
       return "with a field over " + std::to_string(label::kLongestField) + " bytes";
     case Refusal::ExtraFields:
       return "with more fields than columns";
+    case Refusal::CutShort:
+      return "cut short at the end of the file";
     case Refusal::BadName:
       return "with a name that is no label file name";
     case Refusal::NoFreeName:
@@ -128,6 +135,8 @@ struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
   std::optional<Refused> refused;
   std::optional<LabelName> wanted;  // the row's label file name, before a variant is chosen
+  // A short row: the fields it has, of how many.
+  std::optional<std::pair<std::size_t, std::size_t>> shortOf;
 };
 
 // A row as read and converted, ready for its label to be written.
@@ -145,9 +154,10 @@ constexpr std::size_t kRowsAhead = 256;
 RowResult labelOf(const Contact& contact, const ImportOptions& options, const Templates& templates) {
   RowResult result;
   if (!contact.problem.empty()) {
-    result.refused = Refused{Refusal::ExtraFields, contact.problem};
+    result.refused = Refused{contact.cut ? Refusal::CutShort : Refusal::ExtraFields, contact.problem};
     return result;
   }
+  if (contact.fieldsNamed > 0) result.shortOf = std::pair{contact.fieldsGiven, contact.fieldsNamed};
   // The lines in UTF-8: built from the address, then the lines the file gives ready made,
   // then the templates, each standing instead of the one before at its own place.
   std::array<std::string, kFields> fields;
@@ -251,6 +261,16 @@ struct Summary {
   std::size_t stoppedAt = 0;
   std::optional<std::size_t> stoppedAfter;  // by a signal, after this row
   std::string note;
+  // The short rows taken: how many, and the first few of them, each as "row 12 has 4 of 8 fields".
+  std::size_t shortRows = 0;
+  std::vector<std::string> shortNamed;
+  static constexpr std::size_t kShortRowsNamed = 3;
+
+  void countShort(std::size_t row, std::pair<std::size_t, std::size_t> fields) {
+    if (++shortRows > kShortRowsNamed) return;
+    shortNamed.push_back("row " + std::to_string(row) + " has " + std::to_string(fields.first) + " of " +
+                         std::to_string(fields.second) + " fields");
+  }
 
   std::size_t refusedRows() const {
     std::size_t total = 0;
@@ -279,6 +299,15 @@ struct Summary {
     }
     appendNotes();
     if (empty > 0) text += ", " + plural(empty, "empty row passed over", "empty rows passed over");
+    if (shortRows > 0) {
+      text += ", " + plural(shortRows, "short row taken with its missing fields empty",
+                            "short rows taken with their missing fields empty");
+      notes = shortNamed;
+      if (shortRows > shortNamed.size()) {
+        notes.push_back("and " + std::to_string(shortRows - shortNamed.size()) + " more");
+      }
+      appendNotes();
+    }
     if (stoppedAt > 0) text += "; stopped at row " + std::to_string(stoppedAt);
     if (stoppedAfter) text += "; stopped after row " + std::to_string(*stoppedAfter);
     if (!note.empty()) text += "; " + note;
@@ -367,6 +396,9 @@ class ImportRun {
     } catch (const VCardError& error) {
       err_ << kProgram << error.what() << "; the import stops here\n";
       summary_.stoppedAt = error.card > 0 ? error.card : number_ + 1;
+    } catch (const ReadError& error) {
+      err_ << kProgram << "after row " << number_ << ": " << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = number_ + 1;
     }
     ahead.reset();  // the reading stopped before its state is asked for
     return finish();
@@ -434,7 +466,7 @@ class ImportRun {
       summary_.stoppedAt = number_;
       return false;
     }
-    countWritten(*choice, *wanted, row);
+    countWritten(*choice, *wanted, row, converted.shortOf);
     return true;
   }
 
@@ -462,9 +494,11 @@ class ImportRun {
     return choice;
   }
 
-  void countWritten(const NameChooser::Choice& choice, const LabelName& wanted, const Row& row) {
+  void countWritten(const NameChooser::Choice& choice, const LabelName& wanted, const Row& row,
+                    const std::optional<std::pair<std::size_t, std::size_t>>& shortOf) {
     if (options_.dryRun) showRow(number_, choice, wanted, row.label, out_);
     ++summary_.written;
+    if (shortOf) summary_.countShort(number_, *shortOf);
     summary_.variants += choice.variant ? 1 : 0;
     summary_.replaced += choice.replaces ? 1 : 0;
     summary_.transliterated += row.transliterated ? 1 : 0;
@@ -542,6 +576,8 @@ int importCsv(std::istream& in, const std::string& source, const ImportOptions& 
     err << ": " << error.what() << "; nothing was imported\n";
   } catch (const DecodingError& error) {
     err << kProgram << source << ": " << error.what() << "; nothing was imported\n";
+  } catch (const ReadError& error) {
+    err << kProgram << error.what() << "; nothing was imported\n";
   }
   return kNothingDone;
 }

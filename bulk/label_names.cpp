@@ -5,8 +5,10 @@
 #include "bulk/label_text.h"
 #include "bulk/address/text_folding.h"
 #include "console/code_page.h"
+#include "console/disk.h"
 #include "console/disk_name.h"
 #include "console/quoted.h"
+#include "console/run_error.h"
 
 namespace bulk {
 
@@ -35,6 +37,13 @@ NamedArgument labelNamedByArgument(std::string_view argument) {
                               "dot, in the current directory)"};
   }
   return {std::move(name), {}};
+}
+
+std::string labelReadFailure(console::Disk& disk, const LabelName& name, const console::RunError& error) {
+  std::string text = console::errorMessage(error.number);
+  const console::DiskResult<console::FileKind> kind = disk.inspect(console::kCurrentDrive, name.host);
+  if (kind.ok() && kind.value == console::FileKind::Other) text += " (it is not a regular file)";
+  return text;
 }
 
 Text nameFromAddressee(std::string_view addressee) {

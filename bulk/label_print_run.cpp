@@ -83,7 +83,7 @@ std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::
     try {
       label.label = label::loadLabel(disk, named.name->disk);
     } catch (const console::RunError& error) {
-      err << kProgram << named.name->host << ": " << describe(error) << "\n";
+      err << kProgram << named.name->host << ": " << labelReadFailure(disk, *named.name, error) << "\n";
       allRead = false;
       continue;
     }

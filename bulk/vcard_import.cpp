@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "bulk/address/address_builder.h"
+#include "bulk/text/input_file.h"
 #include "bulk/text/text_decoding.h"
 #include "bulk/vcard/vcard_reader.h"
 
@@ -127,7 +128,10 @@ int LookedAhead::Buffer::underflow() {
   return traits_type::to_int_type(piece_.front());
 }
 
-LookedAhead::LookedAhead(std::istream& in) : buffer_(in), stream_(&buffer_) {}
+LookedAhead::LookedAhead(std::istream& in) : buffer_(in), stream_(&buffer_) {
+  // A read error of the input goes on to the reader's caller as the input raised it.
+  stream_.exceptions(std::ios::badbit);
+}
 
 int importVCards(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
                  std::ostream& out, std::ostream& err) {
@@ -147,6 +151,8 @@ int importVCards(std::istream& in, const std::string& source, const ImportOption
     return importContacts(contacts, options, disk, out, err);
   } catch (const DecodingError& error) {
     err << kProgram << source << ": " << error.what() << "; nothing was imported\n";
+  } catch (const ReadError& error) {
+    err << kProgram << error.what() << "; nothing was imported\n";
   }
   return kNothingDone;
 }

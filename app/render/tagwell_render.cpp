@@ -225,19 +225,25 @@ class Input {
     if (copy_ != nullptr) std::fclose(copy_);
   }
   // Reads the whole stream once, giving each piece to `take`; then it can be read again.
-  // False, with errno, when it cannot be read or kept.
+  // False, with errno, when it cannot be read or kept (`copyFailed` tells the second).
   template <typename Take>
   bool firstPass(Take take) {
     struct stat info {};
     const bool again = file_ != stdin && ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
-    if (!again && (copy_ = std::tmpfile()) == nullptr) return false;
+    if (!again && (copy_ = std::tmpfile()) == nullptr) {
+      copyFailed_ = true;
+      return false;
+    }
     if (!pass(file_, [&](std::span<const std::uint8_t> piece) {
           take(piece);
-          return copy_ == nullptr || std::fwrite(piece.data(), 1, piece.size(), copy_) == piece.size();
+          copyFailed_ = copy_ != nullptr && std::fwrite(piece.data(), 1, piece.size(), copy_) != piece.size();
+          return !copyFailed_;
         })) {
       return false;
     }
     std::FILE* source = copy_ != nullptr ? copy_ : file_;
+    // From here on the stream is read from the copy, where there is one.
+    copyFailed_ = copy_ != nullptr;
     return std::fflush(source) == 0 && std::fseek(source, 0, SEEK_SET) == 0;
   }
   template <typename Take>
@@ -256,6 +262,12 @@ class Input {
     });
   }
   std::string name() const { return path_ == "-" ? "standard input" : path_; }
+  // The failure of a pass, with errno as it left it.
+  std::string failure() const {
+    const std::string reason = std::strerror(errno);
+    if (copyFailed_) return "cannot keep " + name() + " in a temporary file to read it twice: " + reason;
+    return "cannot read " + name() + ": " + reason;
+  }
 
  private:
   Input(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
@@ -271,6 +283,7 @@ class Input {
   static constexpr std::size_t kPiece = 1 << 16;
   std::FILE* file_;
   std::FILE* copy_ = nullptr;
+  bool copyFailed_ = false;  // the last failure was the copy's
   std::string path_;
 };
 
@@ -347,7 +360,7 @@ int render(const Options& o, const Stock& stock) {
   const bool tell = o.labelStarts && !stock.feedsContinuously;
   LabelStartFinder finder;
   const bool read = tell ? input->firstPass([&](std::span<const std::uint8_t> piece) { finder.feed(piece); }) : true;
-  if (!read) return fail("cannot read " + input->name() + ": " + std::strerror(errno), kExitFailure);
+  if (!read) return fail(input->failure(), kExitFailure);
   const bool marked = tell && finder.finish();
 
   const Renderer renderer;
@@ -406,9 +419,7 @@ int render(const Options& o, const Stock& stock) {
     printer.feed(piece);
     at += piece.size();
   };
-  if (!(tell ? input->secondPass(feed) : input->onePass(feed))) {
-    return fail("cannot read " + input->name() + ": " + std::strerror(errno), kExitFailure);
-  }
+  if (!(tell ? input->secondPass(feed) : input->onePass(feed))) return fail(input->failure(), kExitFailure);
   printer.finish();
   if (!failed.empty()) return fail(failed, kExitFailure);
   if (pdf) {

@@ -17,6 +17,9 @@ void clearContact(Contact& contact) {
   contact.fileName.reset();
   contact.labelFields = {};
   contact.named.clear();
+  contact.cut = false;
+  contact.fieldsGiven = 0;
+  contact.fieldsNamed = 0;
 }
 
 }  // namespace bulk

@@ -66,8 +66,14 @@ struct Contact {
   std::vector<std::pair<std::string, std::string>> named;
 
   // Why the reader could make no label of this record (a row with more fields than the header
-  // names); empty when it could.
+  // names, or one cut short by the end of the file); empty when it could. `cut` tells the second.
   std::string problem;
+  bool cut = false;
+
+  // A row with fewer fields than the header names, taken with the missing fields empty: how
+  // many it has, and how many the header names; 0 and 0 for a whole row.
+  std::size_t fieldsGiven = 0;
+  std::size_t fieldsNamed = 0;
 };
 
 // Empties a contact for the next record, keeping the room its texts took, so that a reader

@@ -91,7 +91,7 @@ class CsvParser {
     }
     if (tooLarge_) return;
     widest_ = std::max(widest_, current_.size());
-    rows.push_back(CsvRow{++count_, std::move(current_)});
+    rows.push_back(CsvRow{++count_, std::move(current_), terminator >= 0});
     current_.clear();
     // The rows of a file have about as many fields as each other.
     current_.reserve(widest_);
@@ -189,15 +189,14 @@ bool guardedAsFormula(std::string_view field) {
   return first != std::string_view::npos && kFormulaStarts.find(field[first]) != std::string_view::npos;
 }
 
-void appendGuardedField(std::string& out, std::string_view field) {
-  if (!guardedAsFormula(field)) {
-    appendCsvField(out, field);
-    return;
-  }
+std::string guardedField(std::string_view field) {
+  if (!guardedAsFormula(field)) return std::string(field);
   std::string guarded(1, kGuard);
   guarded += field;
-  appendCsvField(out, guarded);
+  return guarded;
 }
+
+void appendGuardedField(std::string& out, std::string_view field) { appendCsvField(out, guardedField(field)); }
 
 std::string_view unguardedField(std::string_view field) {
   if (field.size() >= 2 && field[0] == kGuard && guardedAsFormula(field)) field.remove_prefix(1);

@@ -24,6 +24,7 @@ class CsvParser;
 struct CsvRow {
   std::size_t number = 0;
   std::vector<std::string> fields;  // none for a blank line
+  bool lineEnded = true;            // false for a last row the input ends in, without its line end
 };
 
 // The input cannot be read as CSV: a quote out of place, a quoted field never closed, a row
@@ -73,6 +74,8 @@ void appendCsvField(std::string& out, std::string_view field);
 // already starting with quotes before such a character, so that reading takes exactly one
 // quote away and gives back the field as it was.
 bool guardedAsFormula(std::string_view field);
+// The field with its guard where it takes one.
+std::string guardedField(std::string_view field);
 void appendGuardedField(std::string& out, std::string_view field);
 // The field as it was before the guard: one quote fewer where the guard put one.
 std::string_view unguardedField(std::string_view field);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -182,6 +183,18 @@ void contactOfRow(const ColumnMapping& mapping, const CsvRow& row, bool keepName
   clearContact(contact);
   contact.problem = extraFieldsProblem(mapping, row);
   if (!contact.problem.empty()) return;
+  // A blank line has no fields, and is no short row.
+  if (!row.fields.empty() && row.fields.size() < mapping.roles.size()) {
+    // Short and without its line end, the last row is what is left of a file cut short.
+    if (!row.lineEnded) {
+      contact.problem = "it is cut short: the file ends in it, without a line end, after " +
+                        std::to_string(row.fields.size()) + " of " + std::to_string(mapping.roles.size()) + " fields";
+      contact.cut = true;
+      return;
+    }
+    contact.fieldsGiven = row.fields.size();
+    contact.fieldsNamed = mapping.roles.size();
+  }
   NumberedParts numbered;
   for (std::size_t i = 0; i < mapping.roles.size() && i < row.fields.size(); ++i) {
     const std::string& value = row.fields[i];

@@ -185,11 +185,11 @@ bool TextDecoder::fill() {
   rawAt_ = 0;
   const std::size_t had = raw_.size();
   raw_.resize(had + kPiece);
-  in_.read(raw_.data() + had, static_cast<std::streamsize>(kPiece));
-  const auto got = static_cast<std::size_t>(in_.gcount());
+  // From the stream's buffer, so that a read error the input raises goes on as it is.
+  const std::streamsize n = in_.rdbuf()->sgetn(raw_.data() + had, static_cast<std::streamsize>(kPiece));
+  const auto got = static_cast<std::size_t>(n > 0 ? n : 0);
   raw_.resize(had + got);
-  if (in_.bad()) throw DecodingError("it cannot be read");
-  if (!in_) ended_ = true;
+  if (got < kPiece) ended_ = true;
   return got > 0;
 }
 

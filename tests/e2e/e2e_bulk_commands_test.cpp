@@ -6,19 +6,27 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/e2e/tagwell_session.h"
+#include "tests/support/needs.h"
 
 namespace e2e {
 namespace {
@@ -31,6 +39,12 @@ struct Outcome {
 
 class BulkCommandsTest : public TagwellTest {
  protected:
+  // Where set, the program run instead of tagwell, and the descriptor it gets as its standard
+  // input instead of the pipe that carries `input` (kClosed: none, standard input closed).
+  static constexpr int kClosed = -2;
+  const char* binary = TAGWELL_BINARY;
+  int standardInput = -1;
+
   // Runs `tagwell ARGUMENTS` in the test's directory, `input` on its standard input, with the
   // environment the interactive sessions get (the printer is `printer`, or LPT1.PRN there).
   Outcome run(const std::vector<std::string>& arguments, const std::string& input = "",
@@ -42,18 +56,19 @@ class BulkCommandsTest : public TagwellTest {
     const std::vector<std::string> env = environment(options);
     const pid_t child = ::fork();
     if (child == 0) {
-      ::dup2(in[0], 0);
+      ::dup2(standardInput >= 0 ? standardInput : in[0], 0);
+      if (standardInput == kClosed) ::close(0);
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
       if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-      std::vector<char*> argv{const_cast<char*>(TAGWELL_BINARY)};
+      std::vector<char*> argv{const_cast<char*>(binary)};
       for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       std::vector<char*> envp;
       for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
       envp.push_back(nullptr);
-      ::execve(TAGWELL_BINARY, argv.data(), envp.data());
+      ::execve(binary, argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);
@@ -147,7 +162,7 @@ TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) 
 
   const Outcome unreadable = run({"import", "missing.csv"});
   EXPECT_EQ(unreadable.status, 2);
-  EXPECT_EQ(unreadable.err, "tagwell import: \"missing.csv\" cannot be read\n");
+  EXPECT_EQ(unreadable.err, "tagwell import: \"missing.csv\" cannot be read: No such file or directory\n");
 }
 
 // Standard input is a pipe, read once: its encoding is found from its first piece, and the
@@ -467,6 +482,130 @@ TEST_F(BulkCommandsTest, AVCardIsToldByItsNameOrItsFirstBytes) {
   EXPECT_EQ(csvOption.status, 2);
   EXPECT_EQ(csvOption.err.substr(0, csvOption.err.find('\n')),
             "tagwell import: --columns, --header and --delimiter are for CSV files; standard input holds vCards");
+}
+
+// Every kind of input that is not a regular file, named and on standard input: a read error
+// ends the command with the input's name and the system's reason, never an abort or an input
+// taken for empty; a device that reads as empty is read so; a label file's name taken by one
+// is said.
+TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
+  const std::string node = dir.file("NODE.TGW");
+  struct Kind {
+    const char* kind;
+    std::function<bool(const std::string&)> make;  // false: it cannot be made here
+    std::string importSays;  // after the input's name
+    int importStatus;
+    const char* labelError;  // as the interactive program numbers it
+  };
+  const std::string noHeader =
+      ": there is no header row; name the columns in it, or give them with --columns; nothing was imported\n";
+  const Kind kinds[] = {
+      {"folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; },
+       " cannot be read: Is a directory; nothing was imported\n", 2, "error 53 File not found"},
+      {"null device", [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       noHeader, 2, "error 53 File not found"},
+      {"socket",
+       [](const std::string& path) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (path.size() >= sizeof address.sun_path) return false;
+         path.copy(address.sun_path, path.size());
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(s);
+         return bound;
+       },
+       " cannot be read: No such device or address\n", 2, "error 71 Disk not Ready"},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    std::filesystem::remove_all(node);
+    if (!kind.make(node)) {
+      TAGWELL_NEEDS("cannot make a " << kind.kind << " in a temporary folder");
+    }
+    const Outcome named = run({"import", "NODE.TGW"});
+    EXPECT_EQ(named.status, kind.importStatus);
+    EXPECT_EQ(named.err, "tagwell import: \"NODE.TGW\"" + kind.importSays);
+    // A label file's name taken by it: neither read nor waited on.
+    const Outcome exported = run({"export", "NODE"});
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.err,
+              std::string("tagwell export: NODE.TGW: ") + kind.labelError + " (it is not a regular file); left out\n");
+    const Outcome printed = run({"print", "NODE"});
+    EXPECT_EQ(printed.status, 2);
+    EXPECT_EQ(printed.err, std::string("tagwell print: NODE.TGW: ") + kind.labelError +
+                               " (it is not a regular file)\ntagwell print: nothing was printed\n");
+  }
+
+  // On standard input: a folder, a /proc file that cannot be read, and a null device.
+  std::filesystem::remove_all(node);
+  ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+  struct Input {
+    const char* path;
+    std::string importSays;  // after "standard input"
+    std::string printSays;   // after "tagwell print: "
+  };
+  const Input inputs[] = {
+      {"NODE.TGW", " cannot be read: Is a directory; nothing was imported\n",
+       "standard input cannot be read: Is a directory\n"},
+      {"/proc/self/mem", " cannot be read: Input/output error; nothing was imported\n",
+       "standard input cannot be read: Input/output error\n"},
+      {"/dev/null", noHeader, "no label file was named\n"},
+  };
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.path);
+    // Opened here, so that /proc/self is this test, whose memory at 0 cannot be read.
+    const std::string path = input.path[0] == '/' ? input.path : node;
+    standardInput = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(standardInput, 0);
+    const Outcome imported = run({"import", "-"});
+    EXPECT_EQ(imported.status, 2);
+    EXPECT_EQ(imported.err, "tagwell import: standard input" + input.importSays);
+    const Outcome printed = run({"print", "-"});
+    EXPECT_EQ(printed.status, 2);
+    EXPECT_EQ(printed.err.substr(0, printed.err.find('\n') + 1), "tagwell print: " + input.printSays);
+    ::close(standardInput);
+    standardInput = -1;
+  }
+  // A closed standard input is said as such, not read as the first file the command opens.
+  standardInput = kClosed;
+  EXPECT_EQ(run({"import", "-"}).err,
+            "tagwell import: standard input cannot be read: Bad file descriptor; nothing was imported\n");
+  EXPECT_EQ(run({"print", "-"}).err, "tagwell print: standard input cannot be read: Bad file descriptor\n"
+                                     "tagwell print: nothing was printed\n");
+  standardInput = -1;
+  // The drawing helper's command names its input and the reason too.
+  binary = TAGWELL_RENDER_BINARY;
+  for (const char* path : {"NODE.TGW", "/proc/self/mem"}) {
+    SCOPED_TRACE(path);
+    const Outcome drawn = run({"-o", dir.file("out.pdf"), path});
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_EQ(drawn.err.rfind(std::string("tagwell-render: cannot read ") + path + ": ", 0), 0u) << drawn.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+}
+
+// A named FIFO is read as the stream it is, the import waiting for its writer.
+TEST_F(BulkCommandsTest, ImportReadsANamedPipe) {
+  const std::string fifo = dir.file("list.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Opened once the import has opened it for reading; a test that went wrong does not wait.
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+      fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(fd, 0);
+    const std::string rows = "line1,phone\r\nAnn,555\r\n";
+    EXPECT_EQ(::write(fd, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    ::close(fd);
+  });
+  const Outcome imported = run({"import", "list.csv"});
+  writer.join();
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "1 label written, 0 rows refused\n");
+  EXPECT_EQ(dir.read("ANN.TGW"), labelFileBytes({"Ann", "", "", "", "555"}));
 }
 
 }  // namespace

@@ -273,14 +273,15 @@ class SmallDisk {
 class PrinterStopsTest : public TagwellTest {
  protected:
   // `tagwell print ARGUMENTS` started in the test's directory, its standard error to a file.
-  pid_t startPrint(const std::vector<std::string>& arguments, const StartOptions& options) {
+  // Standard input is `in` where given, else /dev/null.
+  pid_t startPrint(const std::vector<std::string>& arguments, const StartOptions& options, int in = -1) {
     const std::vector<std::string> env = environment(options);
     const std::string err = dir.file("stderr.txt");
     const pid_t child = ::fork();
     if (child == 0) {
       const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int nullFd = ::open("/dev/null", O_RDWR);
-      ::dup2(nullFd, 0);
+      ::dup2(in >= 0 ? in : nullFd, 0);
       ::dup2(nullFd, 1);
       ::dup2(errFd, 2);
       if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
@@ -560,6 +561,33 @@ TEST_F(PrinterStopsTest, SigintEndsTagwellPrintWhileTheHelperStarts) {
   EXPECT_EQ(dir.read("stderr.txt").value_or(""),
             "tagwell print: stopped by a signal while starting the printer; nothing was printed\n");
   EXPECT_TRUE(processGone(helper)) << "the helper is ended with the command";
+}
+
+// A list of names that never comes (a pipe whose writer waits) does not hold `tagwell print` up
+// either: SIGINT ends the reading at once, with 130 and nothing printed.
+TEST_F(PrinterStopsTest, SigintEndsTagwellPrintWhileItReadsTheNames) {
+  writeLabel();
+  int names[2];
+  ASSERT_EQ(::pipe(names), 0);
+  StartOptions options;
+  options.extraEnvironment = {kLongTimeOut};
+  const pid_t child = startPrint({"-"}, options, names[0]);
+  ::close(names[0]);
+  bool reading = false;
+  for (int tries = 0; tries < 2000 && !(reading = readsItsInput(child)); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(reading) << "the command never waited for the names";
+  const Clock::time_point signalled = Clock::now();
+  ASSERT_EQ(::kill(child, SIGINT), 0);
+  const int status = waitEnd(child);
+  const double took = secondsSince(signalled);
+  ::close(names[1]);
+  EXPECT_EQ(status, 130);
+  EXPECT_LT(took, 2);
+  EXPECT_EQ(dir.read("stderr.txt").value_or(""),
+            "tagwell print: stopped by a signal while reading the names; nothing was printed\n");
+  EXPECT_FALSE(dir.read("LPT1.PRN").has_value()) << "nothing is printed";
 }
 
 constexpr long long kAMegabyte = 1 << 20;

@@ -176,6 +176,17 @@ TEST_F(RenderCommand, AnOutputThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// Standard input, read twice on sheets, is kept in a temporary file: one that cannot be
+// written (here over the limit of a file's size) is said as such, not as a failure to read.
+TEST_F(RenderCommand, AStandardInputThatCannotBeKeptIsSaidSo) {
+  std::string labels;
+  while (labels.size() < 200'000) labels += kLabel;
+  const Outcome kept = run({"--stock=avery-5160", "-o", "out.pdf", "-"}, labels, "trap '' XFSZ; ulimit -f 64;");
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "tagwell-render: cannot keep standard input in a temporary file to read it twice: File too large\n");
+  EXPECT_FALSE(fs::exists(file("out.pdf")));
+}
+
 // A print run as the program sends it: the first label's line of 80 characters takes two
 // printer lines.
 std::string runWithALongLine() {

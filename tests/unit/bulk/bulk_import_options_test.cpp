@@ -215,6 +215,14 @@ TEST_F(BulkTest, ExportToATerminalShowsControlBytesEscaped) {
   terminal.escapeControls = true;
   EXPECT_EQ(exportFiles({}, terminal).out, "file,line1,line2,line3,line4,phone\r\nESC,a\\x1b]0;x\\x07,\\x7f,,,\r\n");
   EXPECT_EQ(exportFiles().out, "file,line1,line2,line3,line4,phone\r\nESC,a\x1b]0;x\x07,\x7f,,,\r\n");
+
+  // The guard is the field's, kept on a terminal: a field starting with TAB shows the quote
+  // and then the escaped byte; --raw shows neither.
+  clearDirectory();
+  writeFile("TAB.TGW", labelFile({"\tTAB", "=x", "a\tb", "", ""}));
+  EXPECT_EQ(exportFiles({}, terminal).out, "file,line1,line2,line3,line4,phone\r\nTAB,'\\x09TAB,'=x,a\\x09b,,\r\n");
+  terminal.raw = true;
+  EXPECT_EQ(exportFiles({}, terminal).out, "file,line1,line2,line3,line4,phone\r\nTAB,\\x09TAB,=x,a\\x09b,,\r\n");
 }
 
 // An input that never ends: one field, or one row of fields, growing for ever.

@@ -3,6 +3,12 @@
 
 #include "tests/unit/bulk/bulk_fixture.h"
 
+#include <cerrno>
+#include <streambuf>
+
+#include "bulk/text/input_file.h"
+#include "bulk/vcard_import.h"
+
 namespace bulk_testing {
 namespace {
 
@@ -28,6 +34,8 @@ ImportOptions speaking(Verbosity verbosity) {
 }
 
 const std::string kHeader = "name,line1,line2,line3,line4,phone\n";
+// For rows that give a name and the first line only.
+const std::string kNameHeader = "name,line1\n";
 const std::string kRefused = "tagwell import: row ";
 
 std::string repeated(const std::string& text, int times) {
@@ -75,8 +83,42 @@ const ImportCase kImportCases[] = {
      {},
      {{"A.TGW", labelFile({"a", "", "", "", ""})}, {"B.TGW", labelFile({"b", "c", "d", "", ""})}},
      1,
-     "2 labels written, 1 row refused (1 with more fields than columns)\n",
+     "2 labels written, 1 row refused (1 with more fields than columns), 1 short row taken with its missing fields "
+     "empty (row 2 has 2 of 4 fields)\n",
      kRefused + "4 refused: it has 5 fields, the columns are 4\n"},
+    // Short rows are taken, and named in the summary: the first three, then how many more.
+    {"ShortRowsNamedInTheSummary",
+     "name,line1,line2,line3\nA,a\nB,b,c\nC,c,d,e\nD,d\nE,e\nF,f,g\n",
+     {},
+     {},
+     {{"A.TGW", labelFile({"a", "", "", "", ""})},
+      {"B.TGW", labelFile({"b", "c", "", "", ""})},
+      {"C.TGW", labelFile({"c", "d", "e", "", ""})},
+      {"D.TGW", labelFile({"d", "", "", "", ""})},
+      {"E.TGW", labelFile({"e", "", "", "", ""})},
+      {"F.TGW", labelFile({"f", "g", "", "", ""})}},
+     0,
+     "6 labels written, 0 rows refused, 5 short rows taken with their missing fields empty (row 2 has 2 of 4 fields, "
+     "row 3 has 3 of 4 fields, row 5 has 2 of 4 fields, and 2 more)\n",
+     ""},
+    // A short last row without its line end is what is left of a file cut short: refused. A
+    // whole last row without one, and a short one with one, are taken.
+    {"ShortLastRowWithoutItsLineEndIsCut",
+     "name,line1,line2\nA,a,b\nB,b",
+     {},
+     {},
+     {{"A.TGW", labelFile({"a", "b", "", "", ""})}},
+     1,
+     "1 label written, 1 row refused (1 cut short at the end of the file)\n",
+     kRefused + "3 refused: it is cut short: the file ends in it, without a line end, after 2 of 3 fields\n"},
+    {"ShortLastRowWithItsLineEndIsTaken",
+     "name,line1,line2\nA,a,b\nB,b\r\n",
+     {},
+     {},
+     {{"A.TGW", labelFile({"a", "b", "", "", ""})}, {"B.TGW", labelFile({"b", "", "", "", ""})}},
+     0,
+     "2 labels written, 0 rows refused, 1 short row taken with its missing fields empty (row 3 has 2 of 3 fields)\n",
+     ""},
     {"EmptyRowsCountInTheRowNumbers",
      "name,line1\n\nA,a\n,\r\n\"\",\"\"\nN,only a name\nE,\nB,\xE2\x82\xAC\n",
      {},
@@ -106,7 +148,7 @@ const ImportCase kImportCases[] = {
      "1 label written, 1 row refused (1 with a field over 255 bytes)\n",
      kRefused + "3 refused: line2 is 256 bytes long; 255 is the most\n"},
     {"BytesALabelFileCannotHold",
-     kHeader + "a,x\x1ay\nb,\"x\ny\"\nc,\"x\r\"\n" + std::string("d,x\0y\n", 6) + "e,,,,,\xE2\x98\x83\nf,ok\n",
+     kHeader + "a,x\x1ay\nb,\"x\ny\"\nc,\"x\r\"\n" + std::string("d,x\0y\n", 6) + "e,,,,,\xE2\x98\x83\nf,ok,,,,\n",
      {},
      {},
      {{"f.TGW", labelFile({"ok", "", "", "", ""})}},
@@ -119,7 +161,8 @@ const ImportCase kImportCases[] = {
          "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks; --transliterate "
          "writes its closest form\n"},
     {"NamesOutsideTheDirectoryOrNotLabelFiles",
-     kHeader + "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\n\" lead\",9\n\"trail \",10\n\"a,b\",11\nok,8\n",
+     kNameHeader +
+         "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\n\" lead\",9\n\"trail \",10\n\"a,b\",11\nok,8\n",
      {},
      {},
      {{"ok.TGW", labelFile({"8", "", "", "", ""})}},
@@ -136,7 +179,7 @@ const ImportCase kImportCases[] = {
        return err;
      }()},
     {"TakenNamesGetNumberedVariants",
-     kHeader + "SMITH,a\nSMITH,b\n,Smith\n,Johnathan Smith\n,Johnathan Smith\nSMITH.TGW,c\n",
+     kNameHeader + "SMITH,a\nSMITH,b\n,Smith\n,Johnathan Smith\n,Johnathan Smith\nSMITH.TGW,c\n",
      {},
      {{"SMITH.TGW", "old"}},
      {{"SMITH.TGW", "old"},
@@ -150,7 +193,7 @@ const ImportCase kImportCases[] = {
      "6 labels written (5 under a numbered name), 0 rows refused\n",
      ""},
     {"ReplaceTakesOnlyFilesThatWereThere",
-     kHeader + "SMITH,a\nSMITH,b\n",
+     kNameHeader + "SMITH,a\nSMITH,b\n",
      replacing(),
      {{"SMITH.TGW", "old"}, {"SMITH2.TGW", "other"}},
      {{"SMITH.TGW", labelFile({"a", "", "", "", ""})},
@@ -176,7 +219,7 @@ const ImportCase kImportCases[] = {
      "1 label written, 0 rows refused\n",
      ""},
     {"VerboseNamesEveryFile",
-     kHeader + "A,a\nA,b\nB,\xE2\x82\xAC\n",
+     kNameHeader + "A,a\nA,b\nB,\xE2\x82\xAC\n",
      speaking(Verbosity::Verbose),
      {},
      {{"A.TGW", labelFile({"a", "", "", "", ""})}, {"A2.TGW", labelFile({"b", "", "", "", ""})}},
@@ -261,7 +304,7 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
     ImportOptions options = replacing();
     options.readAhead = ahead;
     newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
-    const Outcome run = import(kHeader + "A,a\nB,b\nC,c\n", options);
+    const Outcome run = import(kNameHeader + "A,a\nB,b\nC,c\n", options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files; the import stops here\n");
     EXPECT_EQ(run.out, "1 label written, 0 rows refused; stopped at row 3\n");
@@ -270,6 +313,72 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
   }
+}
+
+// An input that fails while it is read (a file gone from under an NFS mount, a disk that
+// fails): what it gave so far is the bytes of `csv`, then every read fails.
+class FailingInput final : public std::streambuf {
+ public:
+  explicit FailingInput(std::string csv) : csv_(std::move(csv)) {
+    setg(csv_.data(), csv_.data(), csv_.data() + csv_.size());
+  }
+
+ private:
+  int underflow() override { throw bulk::ReadError("\"labels.csv\"", ESTALE); }
+  std::string csv_;
+};
+
+// A read error stops the import where it came: the labels before it are written whole and the
+// summary says where it stopped; one before the first row imports nothing.
+TEST_F(BulkTest, ReadErrorStopsTheImport) {
+  // Rows enough to be read in several pieces before the error comes.
+  std::string csv = kNameHeader;
+  for (int i = 0; i < 20000; ++i) csv += "N" + std::to_string(i) + ",line " + std::to_string(i) + "\n";
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read in step");
+    clearDirectory();
+    renew();
+    ImportOptions options;
+    options.readAhead = ahead;
+    FailingInput input(csv);
+    std::istream in(&input);
+    std::ostringstream out, err;
+    EXPECT_EQ(bulk::importCsv(in, "\"labels.csv\"", options, *disk_, out, err), 1);
+    const std::size_t written = files().size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 20000u);
+    EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(written + 1) +
+                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
+    EXPECT_EQ(out.str(), std::to_string(written) + " labels written, 0 rows refused; stopped at row " +
+                             std::to_string(written + 2) + "\n");
+  }
+  // vCards the same, card by card.
+  std::string cards;
+  for (int i = 0; i < 20000; ++i) {
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+  }
+  {
+    clearDirectory();
+    renew();
+    FailingInput input(cards);
+    std::istream in(&input);
+    std::ostringstream out, err;
+    EXPECT_EQ(bulk::importVCards(in, "\"labels.csv\"", {}, *disk_, out, err), 1);
+    const std::size_t written = files().size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 20000u);
+    EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(written) +
+                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
+  }
+  clearDirectory();
+  renew();
+  FailingInput header("name,li");
+  std::istream in(&header);
+  std::ostringstream out, err;
+  EXPECT_EQ(bulk::importCsv(in, "\"labels.csv\"", {}, *disk_, out, err), 2);
+  EXPECT_EQ(err.str(), "tagwell import: \"labels.csv\" cannot be read: Stale file handle; nothing was imported\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(files(), Files{});
 }
 
 // A signal stops the import between two rows: the labels before it are written whole. The
@@ -285,7 +394,7 @@ TEST_F(BulkTest, SignalStopsTheImportBetweenTwoRows) {
     options.readAhead = ahead;
     newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
     options.stopRequested = [&] { return ++asked == 3 ? 2 : 0; };
-    const Outcome run = import(kHeader + "A,a\nB,b\nC,c\nD,d\n" + rest, options);
+    const Outcome run = import(kNameHeader + "A,a\nB,b\nC,c\nD,d\n" + rest, options);
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(run.err, "tagwell import: stopped by a signal after row 3; the rows from there on are not imported\n");
     EXPECT_EQ(run.out, "2 labels written, 0 rows refused; stopped after row 3\n");
@@ -296,7 +405,7 @@ TEST_F(BulkTest, SignalStopsTheImportBetweenTwoRows) {
 // Many more rows than are read ahead at a time: each one written once, under its own name,
 // with its own lines, and the refusals said in the order of the rows.
 TEST_F(BulkTest, ReadAheadKeepsEveryRowInItsOrder) {
-  std::string csv = kHeader;
+  std::string csv = kNameHeader;
   std::string refusals;
   Files expected;
   for (int i = 1; i <= 1500; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bulk/label_print_run.h"
+#include "bulk/print_list.h"
 #include "console/printer.h"
 #include "console/printer_port.h"
 #include "tests/support/recording_port.h"
@@ -192,6 +193,34 @@ TEST(PrintRun, TheLabelsThePortFittedAreToldAndTheRunSucceeds) {
   EXPECT_EQ(printed.err,
             "tagwell print: LPT1: label 1 (\"WWW\xe2\x82\xac\"): narrowed to 13.4 characters an inch\n"
             "tagwell print: LPT1: label 2 (\"\\x1b[2J\"): cut\n");
+}
+
+// The list of names on standard input: one a line, CR LF or LF, blank lines passed over, read
+// once however many "-" there are; a line longer than any name is refused as it comes.
+TEST(PrintList, NamesReadOneALineAndALineTooLongRefused) {
+  const std::string longest(bulk::kLongestListLine, 'A');
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::optional<std::vector<std::string>> names;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"lines", {"X", "-", "Y", "-"}, "A\r\n\n  \t\nB", std::vector<std::string>{"X", "A", "B", "Y"}, ""},
+      {"the longest line", {"-"}, longest + "\n", std::vector<std::string>{longest}, ""},
+      {"one byte more", {"-"}, "A\n" + longest + "B\nC\n", std::nullopt,
+       "tagwell print: standard input, line 2: longer than any label file name (over 1024 bytes)\n"},
+      {"one byte more, no line end", {"-"}, longest + "B", std::nullopt,
+       "tagwell print: standard input, line 1: longer than any label file name (over 1024 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::stringbuf in(c.input);
+    std::ostringstream err;
+    EXPECT_EQ(bulk::namesWithListsRead(c.arguments, in, err), c.names);
+    EXPECT_EQ(err.str(), c.err);
+  }
 }
 
 TEST(PrintRun, CodesByNumberOrWord) {
