@@ -7,6 +7,7 @@
 #include "bulk/label_names.h"
 #include "console/code_page.h"
 #include "console/error_numbers.h"
+#include "console/host_errors.h"
 #include "console/run_error.h"
 #include "label/label_fields.h"
 #include "label/label_file.h"
@@ -71,7 +72,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     try {
       labels = label::labelFilesIn(disk);
     } catch (const console::RunError& error) {
-      err << kProgram << "the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
+      err << kProgram << "the current directory cannot be read: " << console::errorWithCause(error) << "\n";
       return 1;
     }
   }
@@ -91,7 +92,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     try {
       label = label::loadLabel(disk, name.disk);
     } catch (const console::RunError& error) {
-      err << kProgram << name.host << ": " << console::errorMessage(error.number) << "; left out\n";
+      err << kProgram << name.host << ": " << console::errorWithCause(error) << "; left out\n";
       status = 1;
       continue;
     }

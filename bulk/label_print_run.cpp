@@ -4,6 +4,7 @@
 
 #include "bulk/label_names.h"
 #include "console/error_numbers.h"
+#include "console/host_errors.h"
 #include "console/printer.h"
 #include "console/quoted.h"
 #include "console/run_error.h"
@@ -18,9 +19,7 @@ namespace {
 constexpr const char* kProgram = "tagwell print: ";
 constexpr const char* kCodeWords[] = {"enhanced", "alternate", "elite", "condensed", "reset"};
 
-std::string describe(const console::RunError& error) {
-  return console::errorMessage(error.number);
-}
+std::string describe(const console::RunError& error) { return console::errorWithCause(error); }
 
 std::string copiesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " copy" : " copies"); }
 
@@ -121,6 +120,10 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     } else {
       err << " while printing " << labels[label].shown;
       if (run.copies > 1) err << " (copy " << copy + 1 << " of " << run.copies << ")";
+    }
+    // The port's own words for what went wrong, which the error's number cannot tell.
+    if (const std::string cause = printer.takeFailureCause(); !cause.empty()) {
+      err << ": " << console::escapedControls(cause);
     }
     err << "\n" << kProgram;
     if (label == 0 && copy == 0) {

@@ -123,7 +123,7 @@ CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::ch
 std::uint8_t CupsPdfOutlet::takesJobs(double width, double height) {
   const SigpipeHeld held;
   const Connection c(cups_, queue_, timeout_, watch_);
-  if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
+  if (!c.ready() || !whyQueueDoesNotPrint(c.cups, c.http(), c.queue()).empty()) return printer_status::kTimeOut;
   return queueTakesSize(c, width, height) ? 0 : printer_status::kIoError;
 }
 
@@ -131,7 +131,7 @@ std::uint8_t CupsPdfOutlet::print(const render_protocol::Document& document) {
   const SigpipeHeld held;
   const CupsLibrary& cups = cups_;
   const Connection c(cups, queue_, timeout_, watch_);
-  if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
+  if (!c.ready() || !whyQueueDoesNotPrint(c.cups, c.http(), c.queue()).empty()) return printer_status::kTimeOut;
   const std::string media = mediaFor(cups, document.width, document.height);
   cups_option_t* options = nullptr;
   int count = media.empty() ? 0 : cups.cupsAddOption("media", media.c_str(), 0, &options);
