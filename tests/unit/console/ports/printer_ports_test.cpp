@@ -332,9 +332,12 @@ TEST(FilePrinterPort, AFileThatCannotBeMadeAtPrintingIsADeviceFault) {
   EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 25);
   EXPECT_EQ(printer.takeFailureCause(), "LPT1.PRN: Is a directory");
   EXPECT_EQ(printer.takeFailureCause(), "") << "told once";
-  // A named file in a folder that is not there: the path as it was set, and the host's reason.
+  // A named file whose folder went after the start: the path as it was set, and the host's
+  // reason.
+  fs::create_directory(dir / "gone");
   const std::string missing = (dir / "gone" / "out.prn").string();
   Printer named = lpt1Printer({{"TAGWELL_LPT1", missing}});
+  fs::remove_all(dir / "gone");
   EXPECT_EQ(errorOf([&] { named.printText("A"); }), 25);
   EXPECT_EQ(named.takeFailureCause(), missing + ": No such file or directory");
 }
