@@ -99,8 +99,10 @@ TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
       {{"print", "-a", "A.TGW"}, "--all prints every label file: name none beside it"},
       {{"print", "--copies", "16777217", "A.TGW"},
        "--copies takes a whole number from 1 to 16777216, not \"16777217\""},
-      {{"print", "-n", "0", "A.TGW"}, "--copies takes a whole number from 1 to 16777216, not \"0\""},
-      {{"print", "-c9", "A.TGW"}, "--code takes 1 to 5 or the word of a code, not \"9\""},
+      // A value refused names its option as it was typed.
+      {{"print", "-n", "0", "A.TGW"}, "-n takes a whole number from 1 to 16777216, not \"0\""},
+      {{"print", "-c9", "A.TGW"}, "-c takes 1 to 5 or the word of a code, not \"9\""},
+      {{"import", "--addr", "office", "a.csv"}, "--addr takes home or work, not \"office\""},
       {{"print", "--port=lpt1", "A.TGW"}, "--port takes LPT1, LPT2 or LPT3, not \"lpt1\""},
       {{"export", "--raw=yes"}, "option \"--raw\" takes no argument"},
   };
