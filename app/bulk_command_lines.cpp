@@ -103,7 +103,9 @@ host::Option helpOption(const char* about, const char* status, const char* separ
 // The --version of a command: the program's.
 host::Option versionOption() {
   return {"version", 0, OptionKind::Answer, "", "show the version and licence and exit",
-          host::Answer{[](const host::OptionTable& table) { return host::writeAnswer(table.command(), versionText()); }}};
+          host::Answer{[](const host::OptionTable& table) {
+            return host::writeAnswer(table.command(), versionText());
+          }}};
 }
 
 // A refused line as the commands tell it: a check's words after the option as it was typed.

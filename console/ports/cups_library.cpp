@@ -23,6 +23,11 @@ const CupsLibrary* cupsLibrary(std::string& error) {
   return host::loadedOnce(&loadCupsLibrary, kCupsLibraryName, error);
 }
 
+std::string lastCupsError(const CupsLibrary& cups) {
+  const char* text = cups.cupsLastErrorString();
+  return text != nullptr && *text != '\0' ? text : "no reason given";
+}
+
 // Whether the queue is there and prints now. A stopped queue would take the job and hold it
 // without a word, which at a printer is a printer that does not answer; one that does not
 // accept jobs would refuse it. The printer attributes are asked for on the job's own
@@ -40,11 +45,11 @@ std::string whyQueueDoesNotPrint(const CupsLibrary& cups, http_t* http, const st
   const std::string named = "the CUPS queue " + queue;
   std::string why;
   if (response == nullptr) {
-    why = "the CUPS server did not answer for " + queue + ": " + cups.cupsLastErrorString();
+    why = "the CUPS server did not answer for " + queue + ": " + lastCupsError(cups);
   } else if (cups.ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
     why = named + " does not exist";
   } else if (cups.ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-    why = "the CUPS server refused to tell of " + queue + ": " + cups.cupsLastErrorString();
+    why = "the CUPS server refused to tell of " + queue + ": " + lastCupsError(cups);
   } else {
     ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);

@@ -69,6 +69,9 @@ const CupsLibrary* cupsLibrary(std::string& error);
 // it cannot. (cupsLibrary does this once for libcups; tests name a missing library.)
 std::unique_ptr<const CupsLibrary> loadCupsLibrary(const char* name, std::string& error);
 
+// libcups's words for its last failure (it may have none).
+std::string lastCupsError(const CupsLibrary& cups);
+
 // Why the queue does not print now, in words ("the CUPS queue labels refuses jobs"): it is not
 // there, it is stopped, it refuses jobs, or the server did not answer; empty when it prints.
 // Asked on the connection given, so that its time-out bounds the wait. Both CUPS ports ask it

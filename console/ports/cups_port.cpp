@@ -112,7 +112,9 @@ std::string CupsPrinterPort::openJob() {
   int* const cancel = watch_ != nullptr ? watch_->endFlag() : nullptr;
   http_t* http =
       cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, cancel);
-  if (http == nullptr) return "the CUPS server " + std::string(cups.cupsServer()) + " cannot be reached: " + cups.cupsLastErrorString();
+  if (http == nullptr) {
+    return "the CUPS server " + std::string(cups.cupsServer()) + " cannot be reached: " + lastCupsError(cups);
+  }
   auto job = std::make_unique<Job>(cups, http);
   startWaiting();
   cups.httpSetTimeout(http, kWaitSliceSeconds, goOnWaiting, this);
@@ -129,11 +131,12 @@ std::string CupsPrinterPort::openJob() {
   if (std::string why = whyQueueDoesNotPrint(cups, http, job->queue); !why.empty()) return why;
 
   job->id = cups.cupsCreateJob(http, job->queue.c_str(), title_.c_str(), 0, nullptr);
-  if (job->id == 0) return "the CUPS queue " + job->queue + " did not take the job: " + cups.cupsLastErrorString();
+  if (job->id == 0) return "the CUPS queue " + job->queue + " did not take the job: " + lastCupsError(cups);
   if (cups.cupsStartDocument(http, job->queue.c_str(), job->id, title_.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
     // A job with no document would wait on the server for ever.
-    const std::string why = "the CUPS queue " + job->queue + " did not take the job's bytes: " + cups.cupsLastErrorString();
+    const std::string why =
+        "the CUPS queue " + job->queue + " did not take the job's bytes: " + lastCupsError(cups);
     cups.cupsCancelJob2(http, job->queue.c_str(), job->id, 0);
     return why;
   }
@@ -171,7 +174,7 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (status != HTTP_STATUS_CONTINUE || cups.httpFlushWrite(job_->http) < 0) {
     // The server has broken the job off: what it had of it is not printed, so no byte of
     // this send counts as taken.
-    std::string why = "the CUPS server broke the job off: " + std::string(cups.cupsLastErrorString());
+    std::string why = "the CUPS server broke the job off: " + lastCupsError(cups);
     dropJob();
     answerAnEnd();
     cause_ = std::move(why);

@@ -712,6 +712,7 @@ TEST_F(CupsPdfPrinting, AJobNamesItsPageByItsPwgNameOnAQueueThatTakesIt) {
 TEST_F(CupsPdfPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
   Printer printer = pdfPrinterFor("cups-pdf:no-such-queue");
   EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(printer.takeFailureCause(), "the CUPS queue no-such-queue does not exist");
   EXPECT_EQ(printer.printerColumn(), 0);
   printer.endJob();
 }
