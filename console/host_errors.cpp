@@ -54,7 +54,11 @@ void raiseDiskError(int err, DiskOp op) { throw RunError{static_cast<std::uint16
 
 std::string errorWithCause(const RunError& error) {
   std::string text = errorMessage(error.number);
-  if (error.cause != 0) text += std::string(": ") + std::strerror(error.cause);
+  if (error.cause == kNotRegularFile) {
+    text += ": not a regular file";
+  } else if (error.cause != 0) {
+    text += std::string(": ") + std::strerror(error.cause);
+  }
   return text;
 }
 

@@ -21,6 +21,10 @@ enum class DiskOp : std::uint8_t {
   List,
 };
 
+// The host error a disk gives for a name that is there but is no regular file (a pipe, a
+// device, a socket), which no errno says; a folder is EISDIR.
+inline constexpr int kNotRegularFile = -1;
+
 // The program's error number for a host error code, or 0 for a failure that needs no report
 // (a file to be deleted that is already gone).
 int toErrorNumber(int err, DiskOp op);
