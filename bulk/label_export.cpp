@@ -1,5 +1,7 @@
 #include "bulk/label_export.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -98,10 +100,14 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     }
     appendRow(csv, name, label, options);
   }
+  // The host's reason is kept where the stream writes to a descriptor (standard output).
+  errno = 0;
   out << csv;
   out.flush();
   if (!out) {
-    err << kProgram << "the output cannot be written\n";
+    const int error = errno;
+    err << kProgram << "the output cannot be written" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+        << "\n";
     return 1;
   }
   return status;

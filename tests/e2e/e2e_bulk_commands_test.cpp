@@ -131,6 +131,11 @@ TEST_F(BulkCommandsTest, EachCommandAnswersHelpAndVersionAndSaysWhenTheyCannotBe
   const Outcome gone = run({"-h"}, "", {}, true);
   EXPECT_EQ(gone.status, 1);
   EXPECT_EQ(gone.err, "tagwell: write error: Broken pipe\n");
+  // The labels themselves, as export writes them, say why too.
+  dir.write("A.TGW", labelFileBytes({"a", "b", "c", "d", "e"}));
+  const Outcome exported = run({"export"}, "", {}, true);
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "tagwell export: the output cannot be written: Broken pipe\n");
 }
 
 // Each exit status the manual lists for a command, once.
