@@ -41,8 +41,9 @@ constexpr const char* kHelpSettings =
     "ESCDELAY                 milliseconds an Escape waits for the rest of a key\n"
     "                         (100 by default)\n"
     "\n"
-    "Exit status: 0 when ended from its menus, 1 when it cannot start, 2 for a bad\n"
-    "option.\n"
+    "Exit status: 0 when ended from its menus; 1 when it cannot start, when a PDF\n"
+    "of a pdf: port could not be written, or when this help cannot be written; 2\n"
+    "for a bad option; 129 or 143 when a hang-up or a termination ended it.\n"
     "The screens, the label files and every error number are described in\n"
     "tagwell(1): run 'man tagwell'.\n";
 // The emulated printer's settings the help lists are those the ports pass to the helper.
