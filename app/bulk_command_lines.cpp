@@ -218,7 +218,7 @@ std::variant<ImportRequest, int> importRequest(int argc, char** argv) {
   if (line.answered) return *line.answered;
   if (line.refused) return refused(table, *line.refused);
   if (line.operands.size() != 1) return table.refuse("name one CSV or vCard file, or - for standard input");
-  if (import.header && !import.columns) return table.refuse("--header goes with --columns");
+  if (import.header && !import.columns) return table.refuse(line.typedAs("--header") + " goes with --columns");
   import.address.homeCountry = homeCountry ? *homeCountry : host::addressCountry(host::processEnvironment());
   request.source = line.operands.front();
   return request;
@@ -294,7 +294,9 @@ std::variant<PrintRequest, int> printRequest(int argc, char** argv) {
   host::ParsedLine line = table.parse(argc, argv);
   if (line.answered) return *line.answered;
   if (line.refused) return refused(table, *line.refused);
-  if (request.all && !line.operands.empty()) return table.refuse("--all prints every label file: name none beside it");
+  if (request.all && !line.operands.empty()) {
+    return table.refuse(line.typedAs("--all") + " prints every label file: name none beside it");
+  }
   if (!request.all && line.operands.empty()) {
     return table.refuse("name at least one label file, - to read names, or --all");
   }

@@ -148,9 +148,19 @@ std::optional<Refusal> OptionTable::take(const Option& option, std::string_view 
       return std::nullopt;
     }
   };
+  const std::string name = "--" + std::string(option.name);
+  std::erase_if(line.typed, [&name](const auto& taken) { return taken.first == name; });
+  line.typed.emplace_back(name, typed);
   std::optional<std::string> problem = std::visit(Visit{value, *this, line}, option.target);
   if (!problem) return std::nullopt;
-  return Refusal{"--" + std::string(option.name), std::string(typed), std::move(*problem)};
+  return Refusal{name, std::string(typed), std::move(*problem)};
+}
+
+std::string ParsedLine::typedAs(std::string_view longName) const {
+  for (const auto& [name, as] : typed) {
+    if (name == longName) return as;
+  }
+  return std::string(longName);
 }
 
 std::string OptionTable::helpLines() const {

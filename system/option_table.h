@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -87,8 +88,13 @@ struct ParsedLine {
   std::vector<std::string> operands;
   std::optional<int> answered;
   std::optional<Refusal> refused;
+  // Each option taken, by its long name ("--stock"), as the user last typed it ("-s"), for a
+  // command that refuses its value after the parse.
+  std::vector<std::pair<std::string, std::string>> typed;
 
   bool runs() const { return !answered && !refused; }
+  // The option as the user typed it, or its long name when it was not given.
+  std::string typedAs(std::string_view longName) const;
 };
 
 // The refusal of a command line of `command` ("tagwell import"): the problem, then where to

@@ -456,7 +456,8 @@ int run(int argc, char** argv) {
   if (o.listStock) return listStock(folder);
   if (o.serve == ServeMode::kFile && o.output.empty()) return refuse(o, {"--output", "--serve=file needs -o PATH"});
   if (o.png && !o.serve && (o.output.empty() || o.output == "-")) {
-    return refuse(o, {"--output", "PNG pictures need -o OUTPUT, the start of their file names"});
+    return refuse(o, {"--output", "PNG pictures need -o OUTPUT, the start of their file names"},
+                  line.typedAs("--output"));
   }
   if (!o.png && !o.serve && (o.output.empty() || o.output == "-") && ::isatty(STDOUT_FILENO) == 1) {
     return refuse(o, {"", "standard output is a terminal; use -o FILE or redirect"});
@@ -467,11 +468,11 @@ int run(int argc, char** argv) {
     stock = lookUpStock(o.stock, folder);
     checkPlacement(*stock, o.placement);
   } catch (const PlacementError& error) {
-    return refuse(o, {"--start", error.what()});
+    return refuse(o, {"--start", error.what()}, line.typedAs("--start"));
   } catch (const StockError& error) {
-    return refuse(o, {"--stock", error.what()});
+    return refuse(o, {"--stock", error.what()}, line.typedAs("--stock"));
   } catch (const TemplateError& error) {
-    return refuse(o, {"--stock", error.what(), kExitFailure});
+    return refuse(o, {"--stock", error.what(), kExitFailure}, line.typedAs("--stock"));
   }
 
   try {

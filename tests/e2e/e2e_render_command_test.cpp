@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, RenderRefusalTest,
     testing::Values(RenderRefusal{"UnknownStock", {"--stock=avery-0000"}, 2,
                                   "unknown stock \"avery-0000\"; tagwell-render --list-stock lists the stock known"},
+                    RenderRefusal{"UnknownStockByItsLetter", {"-s", "avery-0000"}, 2, "-s: unknown stock"},
                     RenderRefusal{"UnknownFit", {"--fit=squeeze"}, 2, "--fit: \"squeeze\" is not narrow, cut or none"},
                     RenderRefusal{"UnknownLabelStarts", {"--label-starts=some"}, 2, "--label-starts: \"some\""},
                     RenderRefusal{"OffsetWithoutUnits", {"--offset", "1,2"}, 2, "--offset: \"1,2\""},

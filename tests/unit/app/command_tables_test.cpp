@@ -96,7 +96,8 @@ TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
        "--home-country takes a country's ISO code (US, DE ...) or none, not \"Narnia\""},
       {{"import", "--line", "x", "a.csv"}, "option \"--line\" is ambiguous: --line1, --line2, --line3, --line4"},
       {{"print"}, "name at least one label file, - to read names, or --all"},
-      {{"print", "-a", "A.TGW"}, "--all prints every label file: name none beside it"},
+      {{"print", "-a", "A.TGW"}, "-a prints every label file: name none beside it"},
+      {{"print", "--all", "A.TGW"}, "--all prints every label file: name none beside it"},
       {{"print", "--copies", "16777217", "A.TGW"},
        "--copies takes a whole number from 1 to 16777216, not \"16777217\""},
       // A value refused names its option as it was typed.

@@ -167,6 +167,18 @@ TEST_F(OptionTableTest, RefusesWhatItCannotTakeInOneLine) {
   }
 }
 
+// A value refused after the parse (a stock that is not there) names its option as the user
+// last typed it.
+TEST_F(OptionTableTest, KeepsEachOptionAsItWasTyped) {
+  const Argv line({"-n3", "--col=a", "--copies", "4", "-q", "file"});
+  const host::ParsedLine parsed = table().parse(line.argc(), line.argv());
+  ASSERT_TRUE(parsed.runs());
+  EXPECT_EQ(parsed.typedAs("--copies"), "--copies") << "the last of -n and --copies";
+  EXPECT_EQ(parsed.typedAs("--columns"), "--col");
+  EXPECT_EQ(parsed.typedAs("--quiet"), "-q");
+  EXPECT_EQ(parsed.typedAs("--all"), "--all") << "not given: its long name";
+}
+
 // The first option that answers ends the line: what stands after it is not looked at, what
 // stands before it is.
 TEST_F(OptionTableTest, AnAnswerEndsTheLine) {
