@@ -45,11 +45,11 @@ std::string whyQueueDoesNotPrint(const CupsLibrary& cups, http_t* http, const st
   const std::string named = "the CUPS queue " + queue;
   std::string why;
   if (response == nullptr) {
-    why = "the CUPS server did not answer for " + queue + ": " + lastCupsError(cups);
+    why = "the CUPS server did not say how " + named + " is: " + lastCupsError(cups);
   } else if (cups.ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
     why = named + " does not exist";
   } else if (cups.ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-    why = "the CUPS server refused to tell of " + queue + ": " + lastCupsError(cups);
+    why = "the CUPS server would not say how " + named + " is: " + lastCupsError(cups);
   } else {
     ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
