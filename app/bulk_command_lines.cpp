@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/command_line.h"
 #include "bulk/address/countries.h"
 #include "console/quoted.h"
 #include "label/label_fields.h"
@@ -45,8 +46,11 @@ constexpr const char* kImportAbout =
     "\n";
 constexpr const char* kImportStatus =
     "\n"
-    "Exit status: 0 every row imported, 1 some rows refused or the reading failed\n"
-    "after some rows, 2 a bad option or an unreadable file.\n";
+    "Exit status: 0 every row imported; 1 some rows refused, the reading failed\n"
+    "after some rows, a label could not be saved (the import stops there), or this\n"
+    "help could not be written; 2 a bad option, or a file that cannot be read or has\n"
+    "nothing to import; 128 and the signal's number when a signal stopped it\n"
+    "between two rows.\n";
 
 constexpr const char* kExportAbout =
     "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
@@ -61,8 +65,8 @@ constexpr const char* kExportAbout =
     "\n";
 constexpr const char* kExportStatus =
     "\n"
-    "Exit status: 0 every file exported, 1 a file could not be read (it is left\n"
-    "out), 2 a bad option.\n";
+    "Exit status: 0 every file exported; 1 a file could not be read (it is left\n"
+    "out), or the output or this help could not be written; 2 a bad option.\n";
 
 constexpr const char* kPrintAbout =
     "Usage: tagwell print [OPTION]... FILE.TGW...   (FILE - reads the names from\n"
@@ -74,9 +78,13 @@ constexpr const char* kPrintAbout =
     "\n";
 constexpr const char* kPrintStatus =
     "\n"
-    "Exit status: 0 everything printed, 1 a printer error (the labels sent are\n"
-    "named), 2 a bad option, or a label file or the list of names that cannot be\n"
-    "read (nothing is printed).\n";
+    "-c stays --code, as in every TAGWELL so far; copies are -n, as with lp(1).\n"
+    "\n"
+    "Exit status: 0 everything printed; 1 a printer error (the labels sent are\n"
+    "named), a printer setting that cannot be used, or this help could not be\n"
+    "written; 2 a bad option, or a label file or the list of names that cannot be\n"
+    "read, or none to print (nothing is printed); 128 and the signal's number when a\n"
+    "signal stopped it.\n";
 
 // The label's columns for the help texts, from the one table of its fields.
 std::string labelColumnList(const char* separator) {
@@ -90,12 +98,23 @@ std::string labelColumnList(const char* separator) {
 host::Option helpOption(const char* about, const char* status, const char* separator = ", ") {
   return {"help", 'h', OptionKind::Answer, "", "show this help and exit",
           host::Answer{[=](const host::OptionTable& table) {
-            std::printf(about, labelColumnList(separator).c_str(), label::kLongestField);
-            std::fputs(table.helpLines().c_str(), stdout);
-            std::fputs(status, stdout);
-            return 0;
+            const std::string columns = labelColumnList(separator);
+            std::string text(std::snprintf(nullptr, 0, about, columns.c_str(), label::kLongestField), '\0');
+            std::snprintf(text.data(), text.size() + 1, about, columns.c_str(), label::kLongestField);
+            return host::writeAnswer(table.command(), text + table.helpLines() + status);
           }}};
 }
+
+// The --version of a command: the program's.
+host::Option versionOption() {
+  return {"version", 0, OptionKind::Answer, "", "show the version and licence and exit",
+          host::Answer{[](const host::OptionTable& table) {
+            return host::writeAnswer(table.command(), versionText());
+          }}};
+}
+
+// A refused line as the commands tell it: a check's words after the option as it was typed.
+int refused(const host::OptionTable& table, const host::Refusal& refusal) { return table.refuse(refusal.told()); }
 
 // A command's table, its help laid out as the commands' helps are, its refusals showing what
 // was typed quoted and safe for the terminal.
@@ -141,7 +160,7 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
           {"address", 0, OptionKind::Value, "WHICH", "home (the default) or work, where a contact has both",
            host::Take{[&import](std::string_view which) -> std::optional<std::string> {
              if (which != "home" && which != "work") {
-               return "--address takes home or work, not " + console::quoted(which);
+               return "takes home or work, not " + console::quoted(which);
              }
              import.address.choice = which == "home" ? bulk::AddressChoice::Home : bulk::AddressChoice::Work;
              return std::nullopt;
@@ -152,7 +171,7 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            host::Take{[&homeCountry](std::string_view country) -> std::optional<std::string> {
              const std::optional<std::string> code = country == "none" ? std::string() : bulk::countryCode(country);
              if (!code) {
-               return "--home-country takes a country's ISO code (US, DE ...) or none, not " + console::quoted(country);
+               return "takes a country's ISO code (US, DE ...) or none, not " + console::quoted(country);
              }
              homeCountry = *code;
              return std::nullopt;
@@ -177,7 +196,7 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            "the field separator: , or ; or tab (by default found\nfrom the header row)",
            host::Take{[&import](std::string_view text) -> std::optional<std::string> {
              import.delimiter = delimiterNamed(text);
-             if (!import.delimiter) return "--delimiter takes , or ; or tab, not " + console::quoted(text);
+             if (!import.delimiter) return "takes , or ; or tab, not " + console::quoted(text);
              return std::nullopt;
            }}},
           {"columns", 0, OptionKind::Value, "LIST",
@@ -190,6 +209,7 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
           {"verbose", 'v', OptionKind::Flag, "", "also name each label file written",
            verbosity(bulk::Verbosity::Verbose)},
           helpOption(kImportAbout, kImportStatus),
+          versionOption(),
       },
       25);
 }
@@ -201,9 +221,9 @@ std::variant<ImportRequest, int> importRequest(int argc, char** argv) {
   const host::OptionTable table = importOptions(import, homeCountry);
   const host::ParsedLine line = table.parse(argc, argv);
   if (line.answered) return *line.answered;
-  if (line.refused) return table.refuse(line.refused->problem);
+  if (line.refused) return refused(table, *line.refused);
   if (line.operands.size() != 1) return table.refuse("name one CSV or vCard file, or - for standard input");
-  if (import.header && !import.columns) return table.refuse("--header goes with --columns");
+  if (import.header && !import.columns) return table.refuse(line.typedAs("--header") + " goes with --columns");
   import.address.homeCountry = homeCountry ? *homeCountry : host::addressCountry(host::processEnvironment());
   request.source = line.operands.front();
   return request;
@@ -215,6 +235,7 @@ host::OptionTable exportOptions(bulk::ExportOptions& exporting) {
       {
           {"raw", 0, OptionKind::Flag, "", "write the fields as they are, without the '", &exporting.raw},
           helpOption(kExportAbout, kExportStatus, ","),
+          versionOption(),
       },
       14);
 }
@@ -224,7 +245,7 @@ std::variant<ExportRequest, int> exportRequest(int argc, char** argv) {
   const host::OptionTable table = exportOptions(request.options);
   host::ParsedLine line = table.parse(argc, argv);
   if (line.answered) return *line.answered;
-  if (line.refused) return table.refuse(line.refused->problem);
+  if (line.refused) return refused(table, *line.refused);
   request.names = std::move(line.operands);
   return request;
 }
@@ -239,7 +260,7 @@ host::OptionTable printOptions(PrintRequest& request) {
            host::Take{[&request](std::string_view text) -> std::optional<std::string> {
              const std::optional<std::size_t> copies = wholeNumber(text);
              if (!copies || *copies < 1 || *copies > kMostCopies) {
-               return "--copies takes a whole number from 1 to 16777216, not " + console::quoted(text);
+               return "takes a whole number from 1 to 16777216, not " + console::quoted(text);
              }
              request.run.copies = *copies;
              return std::nullopt;
@@ -249,14 +270,14 @@ host::OptionTable printOptions(PrintRequest& request) {
            "given more\nthan once are sent in their order",
            host::Take{[&request](std::string_view text) -> std::optional<std::string> {
              const std::optional<std::size_t> code = bulk::printerCodeNamed(text);
-             if (!code) return "--code takes 1 to 5 or the word of a code, not " + console::quoted(text);
+             if (!code) return "takes 1 to 5 or the word of a code, not " + console::quoted(text);
              request.run.codes.push_back(*code);
              return std::nullopt;
            }}},
           {"port", 'p', OptionKind::Value, "P", "LPT1 (the default), LPT2 or LPT3",
            host::Take{[&request](std::string_view name) -> std::optional<std::string> {
              if (name != "LPT1" && name != "LPT2" && name != "LPT3") {
-               return "--port takes LPT1, LPT2 or LPT3, not " + console::quoted(name);
+               return "takes LPT1, LPT2 or LPT3, not " + console::quoted(name);
              }
              request.port = static_cast<std::size_t>(name[3] - '1');
              request.run.port = name;
@@ -267,6 +288,7 @@ host::OptionTable printOptions(PrintRequest& request) {
            "to LPT1.PRN)",
            &request.quiet},
           helpOption(kPrintAbout, kPrintStatus),
+          versionOption(),
       },
       18);
 }
@@ -276,8 +298,10 @@ std::variant<PrintRequest, int> printRequest(int argc, char** argv) {
   const host::OptionTable table = printOptions(request);
   host::ParsedLine line = table.parse(argc, argv);
   if (line.answered) return *line.answered;
-  if (line.refused) return table.refuse(line.refused->problem);
-  if (request.all && !line.operands.empty()) return table.refuse("--all prints every label file: name none beside it");
+  if (line.refused) return refused(table, *line.refused);
+  if (request.all && !line.operands.empty()) {
+    return table.refuse(line.typedAs("--all") + " prints every label file: name none beside it");
+  }
   if (!request.all && line.operands.empty()) {
     return table.refuse("name at least one label file, - to read names, or --all");
   }

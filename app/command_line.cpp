@@ -1,9 +1,7 @@
 #include "app/command_line.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/quoted.h"
 #include "protocol/helper_options.h"
@@ -43,8 +41,9 @@ constexpr const char* kHelpSettings =
     "ESCDELAY                 milliseconds an Escape waits for the rest of a key\n"
     "                         (100 by default)\n"
     "\n"
-    "Exit status: 0 when ended from its menus, 1 when it cannot start, 2 for a bad\n"
-    "option.\n"
+    "Exit status: 0 when ended from its menus; 1 when it cannot start, when a PDF\n"
+    "of a pdf: port could not be written, or when this help cannot be written; 2\n"
+    "for a bad option; 129 or 143 when a hang-up or a termination ended it.\n"
     "The screens, the label files and every error number are described in\n"
     "tagwell(1): run 'man tagwell'.\n";
 // The emulated printer's settings the help lists are those the ports pass to the helper.
@@ -57,17 +56,9 @@ constexpr const char* kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// Writes `text` on standard output; a write that fails (a full disk, a closed pipe) is an
-// error the caller must hear of, not a silent success.
-int answer(const std::string& text) {
-  errno = 0;
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%s: write error: %s\n", kProgram, std::strerror(error));
-  return 1;
-}
-
 }  // namespace
+
+std::string_view versionText() { return kVersion; }
 
 host::OptionTable commandLineOptions() {
   // The first option that answers ends the line; the program takes no operand, and an option
@@ -75,12 +66,12 @@ host::OptionTable commandLineOptions() {
   return host::OptionTable(
       kProgram,
       {
-          {"help", 0, host::OptionKind::Answer, "", "show this help and exit",
+          {"help", 'h', host::OptionKind::Answer, "", "show this help and exit",
            host::Answer{[](const host::OptionTable& table) {
-             return answer(kHelpAbout + table.helpLines() + kHelpSettings);
+             return host::writeAnswer(table.command(), kHelpAbout + table.helpLines() + kHelpSettings);
            }}},
           {"version", 0, host::OptionKind::Answer, "", "show the version and licence and exit",
-           host::Answer{[](const host::OptionTable&) { return answer(kVersion); }}},
+           host::Answer{[](const host::OptionTable& table) { return host::writeAnswer(table.command(), kVersion); }}},
       },
       {.column = 17, .valueJoin = ' '}, {console::quoted, console::escapedControls},
       host::OptionPlaces::BeforeOperands);

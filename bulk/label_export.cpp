@@ -1,5 +1,7 @@
 #include "bulk/label_export.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -7,6 +9,7 @@
 #include "bulk/label_names.h"
 #include "console/code_page.h"
 #include "console/error_numbers.h"
+#include "console/host_errors.h"
 #include "console/run_error.h"
 #include "label/label_fields.h"
 #include "label/label_file.h"
@@ -68,7 +71,7 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     try {
       labels = label::labelFilesIn(disk);
     } catch (const console::RunError& error) {
-      err << kProgram << "the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
+      err << kProgram << "the current directory cannot be read: " << console::errorWithCause(error) << "\n";
       return 1;
     }
   }
@@ -88,16 +91,20 @@ int exportLabels(const std::vector<std::string>& names, const ExportOptions& opt
     try {
       label = label::loadLabel(disk, name.disk);
     } catch (const console::RunError& error) {
-      err << kProgram << name.host << ": " << labelReadFailure(disk, name, error) << "; left out\n";
+      err << kProgram << name.host << ": " << console::errorWithCause(error) << "; left out\n";
       status = 1;
       continue;
     }
     appendRow(csv, name, label, options);
   }
+  // The host's reason is kept where the stream writes to a descriptor (standard output).
+  errno = 0;
   out << csv;
   out.flush();
   if (!out) {
-    err << kProgram << "the output cannot be written\n";
+    const int error = errno;
+    err << kProgram << "the output cannot be written" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+        << "\n";
     return 1;
   }
   return status;

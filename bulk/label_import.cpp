@@ -22,6 +22,7 @@
 #include "console/code_page.h"
 #include "console/disk.h"
 #include "console/error_numbers.h"
+#include "console/host_errors.h"
 #include "console/quoted.h"
 #include "console/run_error.h"
 #include "label/label_fields.h"
@@ -242,9 +243,7 @@ std::set<std::string> namesInDirectory(console::Disk& disk) {
   return names;
 }
 
-std::string errorDescription(const console::RunError& error) {
-  return console::errorMessage(error.number);
-}
+std::string errorDescription(const console::RunError& error) { return console::errorWithCause(error); }
 
 std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -464,6 +463,7 @@ class ImportRun {
       err_ << kProgram << "row " << number_ << ": " << choice->name.host << " not written: " << errorDescription(*failed)
            << "; the import stops here\n";
       summary_.stoppedAt = number_;
+      saveFailed_ = true;
       return false;
     }
     countWritten(*choice, *wanted, row, converted.shortOf);
@@ -515,6 +515,9 @@ class ImportRun {
     summary_.note = source_.summaryNote();
     if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
     if (signal_ != 0) return 128 + signal_;
+    // A label that could not be saved is a failure of the import, even the first: the input
+    // was read.
+    if (saveFailed_) return kSomeRefused;
     if (summary_.stoppedAt > 0 && summary_.written == 0 && summary_.refusedRows() == 0) return kNothingDone;
     return summary_.refusedRows() == 0 && summary_.stoppedAt == 0 ? kAllImported : kSomeRefused;
   }
@@ -531,6 +534,7 @@ class ImportRun {
   std::size_t read_ = 0;   // the reading's: the last row read
   std::size_t number_ = 0; // the writing's: the row being written
   int signal_ = 0;
+  bool saveFailed_ = false;  // a label could not be saved, and the import stopped there
 };
 
 // Before the rows: what feeds the label's lines, shown for a dry run; the columns not used

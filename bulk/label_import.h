@@ -47,7 +47,8 @@ struct ImportOptions {
   bool readAhead = false;
 };
 
-// The exit statuses: every row imported, some refused, nothing done.
+// The exit statuses: every row imported; some refused, or a label could not be saved; nothing
+// done (the input could not be read, or its templates or header could not be used).
 inline constexpr int kAllImported = 0;
 inline constexpr int kSomeRefused = 1;
 inline constexpr int kNothingDone = 2;

@@ -39,13 +39,6 @@ NamedArgument labelNamedByArgument(std::string_view argument) {
   return {std::move(name), {}};
 }
 
-std::string labelReadFailure(console::Disk& disk, const LabelName& name, const console::RunError& error) {
-  std::string text = console::errorMessage(error.number);
-  const console::DiskResult<console::FileKind> kind = disk.inspect(console::kCurrentDrive, name.host);
-  if (kind.ok() && kind.value == console::FileKind::Other) text += " (it is not a regular file)";
-  return text;
-}
-
 Text nameFromAddressee(std::string_view addressee) {
   // The letters folded (ü to u, ß to ss); a letter with no decomposition (ł) by its closest
   // form.

@@ -31,11 +31,6 @@ struct NamedArgument {
 };
 NamedArgument labelNamedByArgument(std::string_view argument);
 
-// Why the label file `name` could not be read: the error's number and meaning, and where the
-// name is taken by something other than a file (a folder, a device, a pipe, a socket), that
-// too, since the disk reads no label file there.
-std::string labelReadFailure(console::Disk& disk, const LabelName& name, const console::RunError& error);
-
 // A name made from the addressee (UTF-8): its letters and digits without their accents, in
 // capitals as the main screen asks names to be typed, at most eight; "LABEL" when it has none.
 console::Text nameFromAddressee(std::string_view addressee);

@@ -6,6 +6,7 @@
 
 #include "bulk/label_names.h"
 #include "console/error_numbers.h"
+#include "console/host_errors.h"
 #include "console/printer.h"
 #include "console/quoted.h"
 #include "console/run_error.h"
@@ -20,9 +21,7 @@ namespace {
 constexpr const char* kProgram = "tagwell print: ";
 constexpr const char* kCodeWords[] = {"enhanced", "alternate", "elite", "condensed", "reset"};
 
-std::string describe(const console::RunError& error) {
-  return console::errorMessage(error.number);
-}
+std::string describe(const console::RunError& error) { return console::errorWithCause(error); }
 
 std::string copiesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " copy" : " copies"); }
 
@@ -83,7 +82,7 @@ std::optional<std::vector<PrintLabel>> readLabelsToPrint(const std::vector<std::
     try {
       label.label = label::loadLabel(disk, named.name->disk);
     } catch (const console::RunError& error) {
-      err << kProgram << named.name->host << ": " << labelReadFailure(disk, *named.name, error) << "\n";
+      err << kProgram << named.name->host << ": " << describe(error) << "\n";
       allRead = false;
       continue;
     }
@@ -140,6 +139,10 @@ int printLabels(const std::vector<PrintLabel>& labels, const PrintRun& run, cons
     } else {
       err << " while printing " << labels[label].shown;
       if (run.copies > 1) err << " (copy " << copy + 1 << " of " << run.copies << ")";
+    }
+    // The port's own words for what went wrong, which the error's number cannot tell.
+    if (const std::string cause = printer.takeFailureCause(); !cause.empty()) {
+      err << ": " << console::escapedControls(cause);
     }
     err << "\n" << kProgram;
     if (label == 0 && copy == 0) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "bulk/text/input_file.h"
+#include "console/host_errors.h"
 #include "console/error_numbers.h"
 #include "console/run_error.h"
 #include "label/label_names.h"
@@ -15,7 +16,7 @@ std::optional<std::vector<std::string>> allLabelNames(console::Disk& disk, std::
   try {
     for (label::LabelName& name : label::labelFilesIn(disk)) names.push_back(std::move(name.host));
   } catch (const console::RunError& error) {
-    err << "tagwell print: the current directory cannot be read: " << console::errorMessage(error.number) << "\n";
+    err << "tagwell print: the current directory cannot be read: " << console::errorWithCause(error) << "\n";
     return std::nullopt;
   }
   return names;

@@ -1,6 +1,7 @@
 #include "console/host_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "console/printer_port.h"
 #include "console/run_error.h"
@@ -49,7 +50,17 @@ int toErrorNumber(int err, DiskOp op) {
   return kMediaError;
 }
 
-void raiseDiskError(int err, DiskOp op) { raiseError(static_cast<std::uint16_t>(toErrorNumber(err, op))); }
+void raiseDiskError(int err, DiskOp op) { throw RunError{static_cast<std::uint16_t>(toErrorNumber(err, op)), 0, err}; }
+
+std::string errorWithCause(const RunError& error) {
+  std::string text = errorMessage(error.number);
+  if (error.cause == kNotRegularFile) {
+    text += ": not a regular file";
+  } else if (error.cause != 0) {
+    text += std::string(": ") + std::strerror(error.cause);
+  }
+  return text;
+}
 
 namespace {
 

@@ -3,6 +3,9 @@
 // a disk operation, and as the printer status of bytes that did not go out.
 
 #include <cstdint>
+#include <string>
+
+#include "console/run_error.h"
 
 namespace console {
 
@@ -18,12 +21,21 @@ enum class DiskOp : std::uint8_t {
   List,
 };
 
+// The host error a disk gives for a name that is there but is no regular file (a pipe, a
+// device, a socket), which no errno says; a folder is EISDIR.
+inline constexpr int kNotRegularFile = -1;
+
 // The program's error number for a host error code, or 0 for a failure that needs no report
 // (a file to be deleted that is already gone).
 int toErrorNumber(int err, DiskOp op);
 
-// Raises the error number of a host error that is to be reported.
+// Raises the error number of a host error that is to be reported, the host error kept as its
+// cause.
 [[noreturn]] void raiseDiskError(int err, DiskOp op);
+
+// An error as the commands tell it: its number and text, then the host's reason when one is
+// known ("error 70 Disk Write Protect: Permission denied").
+std::string errorWithCause(const RunError& error);
 
 // What printer bytes went to when the host reported a failure.
 enum class Channel {

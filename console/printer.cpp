@@ -90,7 +90,10 @@ void Printer::send(const Operation& op) {
   const PortResult result = port_->send(op.bytes);
   const std::size_t accepted = result.accepted < op.bytes.size() ? result.accepted : op.bytes.size();
   if (accepted > 0) column_ = op.columnsAfter[accepted - 1];
-  if (accepted < op.bytes.size()) raiseError(errorForStatus(result.status));
+  if (accepted < op.bytes.size()) {
+    failureCause_ = port_->takeFailureCause();
+    raiseError(errorForStatus(result.status));
+  }
 }
 
 }  // namespace console

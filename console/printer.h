@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/printer_port.h"
@@ -48,6 +50,9 @@ class Printer {
   void startLabel() {
     if (port_) port_->startLabel();
   }
+  // What the port said of the failure behind the last error an output raised (see
+  // PrinterPort::takeFailureCause), once; empty when it said nothing.
+  std::string takeFailureCause() { return std::exchange(failureCause_, std::string()); }
   // The error number a failing status raises, in the order the printer's errors are told apart.
   static std::uint16_t errorForStatus(std::uint8_t status);
   // Names the print jobs that follow (see PrinterPort::nameJobs); never raises an error.
@@ -78,6 +83,7 @@ class Printer {
   std::unique_ptr<PrinterPort> port_;
   std::uint8_t column_ = 0;
   std::function<void()> beforeBlocking_;
+  std::string failureCause_;
 };
 
 }  // namespace console

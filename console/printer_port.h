@@ -41,6 +41,10 @@ class PrinterPort {
   // Whether a send may wait on the printer (a device or a network), so the screen must be
   // brought up to date before it.
   virtual bool mayBlock() const { return false; }
+  // What the failure of the last send that did not take every byte was, in words, for the
+  // commands that tell it (the file and the host's reason, a queue that refuses jobs), once;
+  // empty when the port cannot say. The program's screens show only the status's number.
+  virtual std::string takeFailureCause() { return {}; }
   // The end of a print job: called before the program waits for a key and when it ends, so
   // that what was sent since the last end becomes one job for a port that prints in jobs.
   // Nothing for a port that takes bytes as a stream.

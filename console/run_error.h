@@ -10,9 +10,15 @@ namespace console {
 
 // A failure of a screen, printer, file or directory operation. Components only know the
 // number; the error trap stamps the line of the label program's step that was running.
+// A failure the host reported keeps the host's reason (its errno) beside the number, for the
+// commands, which tell it in words; the program's screens show the number alone.
 struct RunError {
+  RunError() = default;
+  RunError(std::uint16_t number_, std::uint16_t line_, int cause_ = 0) : number(number_), line(line_), cause(cause_) {}
+
   std::uint16_t number = 0;
   std::uint16_t line = 0;
+  int cause = 0;  // the host's error code, or 0 when none is known
 };
 
 [[noreturn]] inline void raiseError(std::uint16_t number) { throw RunError{number, 0}; }

@@ -133,7 +133,7 @@ SequentialWriter::~SequentialWriter() {
 void SequentialWriter::fail(int err) {
   lost_ = toErrorNumber(err, DiskOp::WriteBlock);
   disk_.removeTemporary(handle_);
-  raiseError(static_cast<std::uint16_t>(lost_));
+  throw RunError{static_cast<std::uint16_t>(lost_), 0, err};
 }
 
 void SequentialWriter::writeBuffer() {

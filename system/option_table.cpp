@@ -1,7 +1,9 @@
 #include "system/option_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace host {
@@ -88,11 +90,11 @@ std::optional<Refusal> OptionTable::longOption(std::string_view word, int& at, i
   const Option& option = *matches.front();
   if (option.kind != OptionKind::Value) {
     if (equals != std::string_view::npos) return refusal("option " + shown_.quoted(typed) + " takes no argument");
-    return take(option, {}, line);
+    return take(option, typed, {}, line);
   }
-  if (equals != std::string_view::npos) return take(option, word.substr(equals + 1), line);
+  if (equals != std::string_view::npos) return take(option, typed, word.substr(equals + 1), line);
   if (at + 1 >= argc) return refusal("option " + shown_.quoted(typed) + " needs an argument");
-  return take(option, argv[++at], line);
+  return take(option, typed, argv[++at], line);
 }
 
 // One or more letters after one "-": flags bundled, the last of them perhaps taking a value,
@@ -112,17 +114,18 @@ std::optional<Refusal> OptionTable::letters(std::string_view word, int& at, int 
                      shown_.escaped(word) + " for a file of that name)");
     }
     if (found->kind == OptionKind::Value) {
-      if (i + 1 < word.size()) return take(*found, word.substr(i + 1), line);
+      if (i + 1 < word.size()) return take(*found, letter, word.substr(i + 1), line);
       if (at + 1 >= argc) return refusal("option " + shown_.quoted(letter) + " needs an argument");
-      return take(*found, argv[++at], line);
+      return take(*found, letter, argv[++at], line);
     }
-    if (std::optional<Refusal> refused = take(*found, {}, line)) return refused;
+    if (std::optional<Refusal> refused = take(*found, letter, {}, line)) return refused;
     if (!line.runs()) return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::optional<Refusal> OptionTable::take(const Option& option, std::string_view value, ParsedLine& line) const {
+std::optional<Refusal> OptionTable::take(const Option& option, std::string_view typed, std::string_view value,
+                                        ParsedLine& line) const {
   struct Visit {
     std::string_view value;
     const OptionTable& table;
@@ -145,9 +148,19 @@ std::optional<Refusal> OptionTable::take(const Option& option, std::string_view 
       return std::nullopt;
     }
   };
+  const std::string name = "--" + std::string(option.name);
+  std::erase_if(line.typed, [&name](const auto& taken) { return taken.first == name; });
+  line.typed.emplace_back(name, typed);
   std::optional<std::string> problem = std::visit(Visit{value, *this, line}, option.target);
   if (!problem) return std::nullopt;
-  return Refusal{"--" + std::string(option.name), std::move(*problem)};
+  return Refusal{name, std::string(typed), std::move(*problem)};
+}
+
+std::string ParsedLine::typedAs(std::string_view longName) const {
+  for (const auto& [name, as] : typed) {
+    if (name == longName) return as;
+  }
+  return std::string(longName);
 }
 
 std::string OptionTable::helpLines() const {
@@ -177,6 +190,14 @@ std::string refusalText(std::string_view command, std::string_view problem) {
 int refuse(std::string_view command, std::string_view problem) {
   std::fputs(refusalText(command, problem).c_str(), stderr);
   return kRefusedStatus;
+}
+
+int writeAnswer(std::string_view command, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%s: write error: %s\n", std::string(command).c_str(), std::strerror(error));
+  return kAnswerNotWrittenStatus;
 }
 
 }  // namespace host

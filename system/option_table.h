@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,8 +29,9 @@ enum class OptionKind { Flag, Value, Answer };
 
 class OptionTable;
 
-// Checks a value and keeps it; a problem (one line, naming the option as the command wants it
-// named) refuses the command line. A flag's check is given an empty value.
+// Checks a value and keeps it; a problem refuses the command line. The problem is one line
+// that follows the option's name as the user typed it ("takes 1 to 9, not \"0\"" after "-n"),
+// which the command puts before it (see Refusal). A flag's check is given an empty value.
 struct Take {
   std::function<std::optional<std::string>(std::string_view value)> take;
 };
@@ -73,7 +75,11 @@ struct ShownText {
 // A command line the table did not take.
 struct Refusal {
   std::string option;   // the long option ("--fit") whose value a check refused; empty otherwise
-  std::string problem;  // what is wrong, in one line
+  std::string typed;    // that option as the user typed it ("-f", "--fi", "--fit"); empty otherwise
+  std::string problem;  // what is wrong, in one line: a check's own words, or the table's whole line
+
+  // The problem in one line naming the option as typed: "-n takes 1 to 9, not \"0\"".
+  std::string told() const { return typed.empty() ? problem : typed + " " + problem; }
 };
 
 // What the table made of a command line: the operands in their order when the command is to
@@ -82,8 +88,13 @@ struct ParsedLine {
   std::vector<std::string> operands;
   std::optional<int> answered;
   std::optional<Refusal> refused;
+  // Each option taken, by its long name ("--stock"), as the user last typed it ("-s"), for a
+  // command that refuses its value after the parse.
+  std::vector<std::pair<std::string, std::string>> typed;
 
   bool runs() const { return !answered && !refused; }
+  // The option as the user typed it, or its long name when it was not given.
+  std::string typedAs(std::string_view longName) const;
 };
 
 // The refusal of a command line of `command` ("tagwell import"): the problem, then where to
@@ -92,6 +103,13 @@ struct ParsedLine {
 std::string refusalText(std::string_view command, std::string_view problem);
 // Writes refusalText on standard error; returns kRefusedStatus.
 int refuse(std::string_view command, std::string_view problem);
+
+// The exit status of an answer (--help, --version) that could not be written.
+constexpr int kAnswerNotWrittenStatus = 1;
+// Writes an answer on standard output, all of it flushed: 0, or when it could not be written
+// (a full disk, a pipe whose reader has gone) "COMMAND: write error: REASON" on standard error
+// and kAnswerNotWrittenStatus.
+int writeAnswer(std::string_view command, std::string_view text);
 
 class OptionTable {
  public:
@@ -114,12 +132,13 @@ class OptionTable {
   const std::vector<Option>& options() const { return options_; }
 
  private:
-  std::optional<Refusal> take(const Option& option, std::string_view value, ParsedLine& line) const;
+  std::optional<Refusal> take(const Option& option, std::string_view typed, std::string_view value,
+                              ParsedLine& line) const;
   std::optional<Refusal> longOption(std::string_view word, int& at, int argc, const char* const* argv,
                                     ParsedLine& line) const;
   std::optional<Refusal> letters(std::string_view word, int& at, int argc, const char* const* argv,
                                  ParsedLine& line) const;
-  Refusal refusal(std::string problem) const { return Refusal{std::string(), std::move(problem)}; }
+  Refusal refusal(std::string problem) const { return Refusal{std::string(), std::string(), std::move(problem)}; }
 
   std::string command_;
   std::vector<Option> options_;

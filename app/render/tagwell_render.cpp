@@ -40,17 +40,19 @@ constexpr double kDefaultDpi = 300;
 constexpr const char* kTemplatesVariable = "TAGWELL_TEMPLATES";
 
 // The help, before and after the option lines the table writes.
+// At most 79 columns a line, as the other commands' helps.
 constexpr const char* kUsageAbout =
     "Usage: tagwell-render [OPTION]... [FILE]\n"
-    "Draws the labels that a printer byte stream (FILE, or standard input) prints, as an\n"
-    "Epson-compatible dot-matrix printer would print them on label stock.\n"
+    "Draws the labels that a printer byte stream (FILE, or standard input) prints,\n"
+    "as an Epson-compatible dot-matrix printer would print them on label stock.\n"
     "\n";
 constexpr const char* kUsageEnd =
     "\n"
     "TAGWELL_TEMPLATES names the folder of gLabels templates\n"
     "(/usr/share/libglabels-3.0/templates by default).\n"
-    "Exit status: 0 when done, 1 when a file cannot be read or written, 2 for a bad option\n"
-    "or an unknown stock.\n";
+    "Exit status: 0 when done; 1 when a file cannot be read or written (the input,\n"
+    "the output, standard output, the templates); 2 for a bad option, an unknown\n"
+    "stock, or a terminal as the output of a PDF.\n";
 
 struct Options {
   std::string stock = kDefaultStock;
@@ -78,7 +80,7 @@ int fail(const std::string& message, int status) {
   return status;
 }
 
-// What --help, --version and --list-stock wrote must have reached standard output.
+// What --list-stock wrote must have reached standard output.
 int flushedOutput() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   return fail(std::string("cannot write to standard output: ") + std::strerror(errno), kExitFailure);
@@ -88,10 +90,10 @@ int flushedOutput() {
 std::string shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // An option that writes an answer on standard output: done when it got there.
-host::Option answer(const char* name, const char* help, std::function<void(const host::OptionTable&)> write) {
-  return {name, 0, host::OptionKind::Answer, "", help, host::Answer{[write](const host::OptionTable& table) {
-            write(table);
-            return flushedOutput();
+host::Option answer(const char* name, char letter, const char* help,
+                    std::function<std::string(const host::OptionTable&)> text) {
+  return {name, letter, host::OptionKind::Answer, "", help, host::Answer{[text](const host::OptionTable& table) {
+            return host::writeAnswer(table.command(), text(table));
           }}};
 }
 
@@ -102,10 +104,10 @@ host::OptionTable optionTable(Options& o) {
   return host::OptionTable(
       "tagwell-render",
       {
-          {"stock", 's', OptionKind::Value, "NAME", "the label stock (continuous by default); see --list-stock",
+          {"stock", 's', OptionKind::Value, "NAME", "the label stock (continuous by default); see\n--list-stock",
            &o.stock},
           {"offset", 0, OptionKind::Value, "X,Y",
-           "move the printed text by X across and Y down, each with its\nunit: in, mm, cm, pt or pc (for example "
+           "move the printed text by X across and Y down, each\nwith its unit: in, mm, cm, pt or pc (for example\n"
            "1.5mm,-0.02in)",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto offset = parseOffset(text);
@@ -131,7 +133,7 @@ host::OptionTable optionTable(Options& o) {
              return std::nullopt;
            }}},
           {"format", 'f', OptionKind::Value, "FORMAT",
-           "pdf (the default: every page in one file) or png (a file a page)",
+           "pdf (the default: every page in one file) or png\n(a file a page)",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "pdf" && text != "png") return shown(text) + " is not pdf or png";
              o.png = text == "png";
@@ -149,12 +151,12 @@ host::OptionTable optionTable(Options& o) {
              return std::nullopt;
            }}},
           {"output", 'o', OptionKind::Value, "OUTPUT",
-           "the PDF file (standard output when - or left out), or the start\nof the PNG files' names: OUTPUT-1.png, "
+           "the PDF file (standard output when - or left out),\nor the start of the PNG files' names: OUTPUT-1.png,\n"
            "OUTPUT-2.png, ...",
            &o.output},
           {"fit", 0, OptionKind::Value, "FIT",
-           "a line too wide for its label: narrow (the default: narrower\ncharacters, down to condensed elite, then "
-           "cut at the edge),\ncut (the pitch printed at, cut at the edge) or none (drawn\npast the edge); each label "
+           "a line too wide for its label: narrow (the default:\nnarrower characters, down to condensed elite, then\n"
+           "cut at the edge), cut (the pitch printed at, cut at\nthe edge) or none (drawn past the edge); each label\n"
            "fitted is reported on standard error",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto fit = parseFit(text);
@@ -163,25 +165,21 @@ host::OptionTable optionTable(Options& o) {
              return std::nullopt;
            }}},
           {"label-starts", 0, OptionKind::Value, "HOW",
-           "auto (the default): a stream TAGWELL printed puts each of its\nlabels on a sheet label of its own; none: "
-           "the lines run on as\non the printer's paper, whatever printed them",
+           "auto (the default): a stream TAGWELL printed puts\neach of its labels on a sheet label of its own;\n"
+           "none: the lines run on as on the printer's paper,\nwhatever printed them",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "auto" && text != "none") return shown(text) + " is not auto or none";
              o.labelStarts = text == "auto";
              return std::nullopt;
            }}},
           {"outline", 0, OptionKind::Flag, "",
-           "draw the labels' edges and a red corner on each label fitted\n(for a preview; not for printing on stock)",
+           "draw the labels' edges and a red corner on each label\nfitted (for a preview; not for printing on stock)",
            &o.render.outlines},
           {"list-stock", 0, OptionKind::Flag, "", "list the stock known, one name a line with its size", &o.listStock},
-          answer("help", "show this help and exit",
-                 [](const host::OptionTable& table) {
-                   std::fputs(kUsageAbout, stdout);
-                   std::fputs(table.helpLines().c_str(), stdout);
-                   std::fputs(kUsageEnd, stdout);
-                 }),
-          answer("version", "show the version and exit",
-                 [](const host::OptionTable&) { std::printf("tagwell-render %s\n", TAGWELL_VERSION); }),
+          answer("help", 'h', "show this help and exit",
+                 [](const host::OptionTable& table) { return kUsageAbout + table.helpLines() + kUsageEnd; }),
+          answer("version", 0, "show the version and exit",
+                 [](const host::OptionTable&) { return std::string("tagwell-render " TAGWELL_VERSION "\n"); }),
           {"serve", 0, OptionKind::Value, "MODE", "",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "file" && text != "jobs") return shown(text) + " is not file or jobs";
@@ -435,9 +433,13 @@ int render(const Options& o, const Stock& stock) {
 }
 
 // As the helper of a port, refusals go back to the port as a frame, for it to name its own
-// setting; the rest as for the command.
-int refuse(const Options& o, const Refusal& refusal) {
-  if (!o.serve) return fail((refusal.option.empty() ? "" : refusal.option + ": ") + refusal.message, refusal.status);
+// setting; the rest as for the command, which names the option as it was typed when that is
+// known.
+int refuse(const Options& o, const Refusal& refusal, const std::string& typed = {}) {
+  if (!o.serve) {
+    const std::string& named = typed.empty() ? refusal.option : typed;
+    return fail((named.empty() ? "" : named + ": ") + refusal.message, refusal.status);
+  }
   const std::string frame = render_protocol::refusalFrame({refusal.option, refusal.message});
   // The port reads a missing answer as a refusal.
   std::ignore = host::writeAll(STDOUT_FILENO, frame.data(), frame.size());
@@ -452,7 +454,9 @@ int run(int argc, char** argv) {
   if (line.refused) {
     // A value refused names its option; a line the table could not read is refused as every
     // command refuses one, unless a port asked.
-    if (!line.refused->option.empty() || o.serve) return refuse(o, {line.refused->option, line.refused->problem});
+    if (!line.refused->option.empty() || o.serve) {
+      return refuse(o, {line.refused->option, line.refused->problem}, line.refused->typed);
+    }
     return host::refuse(table.command(), line.refused->problem);
   }
   if (line.operands.size() > 1) return refuse(o, Refusal{"", "more than one FILE given; see --help"});
@@ -463,7 +467,8 @@ int run(int argc, char** argv) {
   if (o.listStock) return listStock(folder);
   if (o.serve == ServeMode::kFile && o.output.empty()) return refuse(o, {"--output", "--serve=file needs -o PATH"});
   if (o.png && !o.serve && (o.output.empty() || o.output == "-")) {
-    return refuse(o, {"--output", "PNG pictures need -o OUTPUT, the start of their file names"});
+    return refuse(o, {"--output", "PNG pictures need -o OUTPUT, the start of their file names"},
+                  line.typedAs("--output"));
   }
   if (!o.png && !o.serve && (o.output.empty() || o.output == "-") && ::isatty(STDOUT_FILENO) == 1) {
     return refuse(o, {"", "standard output is a terminal; use -o FILE or redirect"});
@@ -474,11 +479,11 @@ int run(int argc, char** argv) {
     stock = lookUpStock(o.stock, folder);
     checkPlacement(*stock, o.placement);
   } catch (const PlacementError& error) {
-    return refuse(o, {"--start", error.what()});
+    return refuse(o, {"--start", error.what()}, line.typedAs("--start"));
   } catch (const StockError& error) {
-    return refuse(o, {"--stock", error.what()});
+    return refuse(o, {"--stock", error.what()}, line.typedAs("--stock"));
   } catch (const TemplateError& error) {
-    return refuse(o, {"--stock", error.what(), kExitFailure});
+    return refuse(o, {"--stock", error.what(), kExitFailure}, line.typedAs("--stock"));
   }
 
   try {

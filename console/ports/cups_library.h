@@ -48,7 +48,8 @@ namespace console {
   X(cupsFreeDestInfo)             \
   X(cupsFreeDests)                \
   X(cupsAddOption)                \
-  X(cupsFreeOptions)
+  X(cupsFreeOptions)               \
+  X(cupsLastErrorString)
 
 struct CupsLibrary {
 #define TAGWELL_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -68,9 +69,13 @@ const CupsLibrary* cupsLibrary(std::string& error);
 // it cannot. (cupsLibrary does this once for libcups; tests name a missing library.)
 std::unique_ptr<const CupsLibrary> loadCupsLibrary(const char* name, std::string& error);
 
-// Whether the queue is there and prints now (neither stopped nor refusing jobs), asked on the
-// connection given, so that its time-out bounds the wait. Both CUPS ports ask it at a job's
-// first byte.
-bool queuePrintsNow(const CupsLibrary& cups, http_t* http, const std::string& queue);
+// libcups's words for its last failure (it may have none).
+std::string lastCupsError(const CupsLibrary& cups);
+
+// Why the queue does not print now, in words ("the CUPS queue labels refuses jobs"): it is not
+// there, it is stopped, it refuses jobs, or the server did not answer; empty when it prints.
+// Asked on the connection given, so that its time-out bounds the wait. Both CUPS ports ask it
+// at a job's first byte.
+std::string whyQueueDoesNotPrint(const CupsLibrary& cups, http_t* http, const std::string& queue);
 
 }  // namespace console

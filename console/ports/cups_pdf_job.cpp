@@ -115,6 +115,16 @@ bool queueTakesSize(const Connection& c, double width, double height) {
   return takes;
 }
 
+// Why a job cannot go to the queue now, in words; empty when it can.
+std::string whyNotReady(const Connection& c) {
+  if (c.http() == nullptr) {
+    return "the CUPS server " + std::string(c.cups.cupsServer()) + " cannot be reached: " +
+           lastCupsError(c.cups);
+  }
+  if (!c.ready()) return c.queue().empty() ? "there is no default CUPS destination" : "stopped";
+  return whyQueueDoesNotPrint(c.cups, c.http(), c.queue());
+}
+
 }  // namespace
 
 CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::chrono::milliseconds timeout)
@@ -123,27 +133,34 @@ CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::ch
 std::uint8_t CupsPdfOutlet::takesJobs(double width, double height) {
   const SigpipeHeld held;
   const Connection c(cups_, queue_, timeout_, watch_);
-  if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
-  return queueTakesSize(c, width, height) ? 0 : printer_status::kIoError;
+  if (cause_ = whyNotReady(c); !cause_.empty()) return printer_status::kTimeOut;
+  if (queueTakesSize(c, width, height)) return 0;
+  cause_ = "the printer of the CUPS queue " + c.queue() + " does not take the stock's page size";
+  return printer_status::kIoError;
 }
 
 std::uint8_t CupsPdfOutlet::print(const render_protocol::Document& document) {
   const SigpipeHeld held;
   const CupsLibrary& cups = cups_;
   const Connection c(cups, queue_, timeout_, watch_);
-  if (!c.ready() || !queuePrintsNow(c.cups, c.http(), c.queue())) return printer_status::kTimeOut;
+  if (cause_ = whyNotReady(c); !cause_.empty()) return printer_status::kTimeOut;
   const std::string media = mediaFor(cups, document.width, document.height);
   cups_option_t* options = nullptr;
   int count = media.empty() ? 0 : cups.cupsAddOption("media", media.c_str(), 0, &options);
   const int job = cups.cupsCreateJob(c.http(), c.queue().c_str(), kJobTitle, count, options);
   cups.cupsFreeOptions(count, options);
-  if (job == 0) return printer_status::kTimeOut;
+  if (job == 0) {
+    cause_ = "the CUPS queue " + c.queue() + " did not take the job: " + lastCupsError(cups);
+    return printer_status::kTimeOut;
+  }
   if (cups.cupsStartDocument(c.http(), c.queue().c_str(), job, kJobTitle, CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
     // A job with no document would wait on the server for ever.
+    cause_ = "the CUPS queue " + c.queue() + " did not take the job's document: " + lastCupsError(cups);
     cups.cupsCancelJob2(c.http(), c.queue().c_str(), job, 0);
     return printer_status::kIoError;
   }
   if (cups.cupsWriteRequestData(c.http(), document.pdf.data(), document.pdf.size()) != HTTP_STATUS_CONTINUE) {
+    cause_ = "the CUPS server broke the job off: " + lastCupsError(cups);
     return printer_status::kIoError;
   }
   // What cupsFinishDocument does, with the answer looked at: it reports success when the
@@ -151,6 +168,7 @@ std::uint8_t CupsPdfOutlet::print(const render_protocol::Document& document) {
   const std::string resource = "/printers/" + c.queue();
   ipp_t* response = cups.cupsGetResponse(c.http(), resource.c_str());
   const bool done = response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  if (!done) cause_ = "CUPS reported the job as failed: " + lastCupsError(cups);
   cups.ippDelete(response);
   return done ? 0 : printer_status::kIoError;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "console/ports/cups_library.h"
 #include "console/ports/pdf_port.h"
@@ -27,12 +28,14 @@ class CupsPdfOutlet final : public DocumentOutlet {
   std::uint8_t print(const render_protocol::Document& document) override;
   // A connection gives up at once when a request to end comes.
   void setWaitWatch(WaitWatch* watch) override { watch_ = watch; }
+  std::string takeFailureCause() override { return std::exchange(cause_, std::string()); }
 
  private:
   const CupsLibrary& cups_;
   std::string queue_;
   std::chrono::milliseconds timeout_;
   WaitWatch* watch_ = nullptr;
+  std::string cause_;  // of the last failure, until taken
 };
 
 }  // namespace console

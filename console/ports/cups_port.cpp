@@ -102,7 +102,7 @@ void CupsPrinterPort::answerAnEnd() {
   if (watch_ != nullptr && *watch_->endFlag() != 0) watch_->answer();
 }
 
-bool CupsPrinterPort::openJob() {
+std::string CupsPrinterPort::openJob() {
   const CupsLibrary& cups = cups_;
   const SigpipeHeld held;
   const int msec = static_cast<int>(std::clamp<long long>(timeout_.count(), 1, INT_MAX));
@@ -112,32 +112,36 @@ bool CupsPrinterPort::openJob() {
   int* const cancel = watch_ != nullptr ? watch_->endFlag() : nullptr;
   http_t* http =
       cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec, cancel);
-  if (http == nullptr) return false;
+  if (http == nullptr) {
+    return "the CUPS server " + std::string(cups.cupsServer()) + " cannot be reached: " + lastCupsError(cups);
+  }
   auto job = std::make_unique<Job>(cups, http);
   startWaiting();
   cups.httpSetTimeout(http, kWaitSliceSeconds, goOnWaiting, this);
   const CutOnEnd cut(cups, watch_, http);
-  if (cut.endAlreadyRequested()) return false;
+  if (cut.endAlreadyRequested()) return "stopped";
 
   if (queue_.empty()) {
     const std::optional<std::string> name = defaultQueue(cups, http);
-    if (!name) return false;
+    if (!name) return "there is no default CUPS destination";
     job->queue = *name;
   } else {
     job->queue = queue_;
   }
-  if (!queuePrintsNow(cups, http, job->queue)) return false;
+  if (std::string why = whyQueueDoesNotPrint(cups, http, job->queue); !why.empty()) return why;
 
   job->id = cups.cupsCreateJob(http, job->queue.c_str(), title_.c_str(), 0, nullptr);
-  if (job->id == 0) return false;
+  if (job->id == 0) return "the CUPS queue " + job->queue + " did not take the job: " + lastCupsError(cups);
   if (cups.cupsStartDocument(http, job->queue.c_str(), job->id, title_.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
     // A job with no document would wait on the server for ever.
+    const std::string why =
+        "the CUPS queue " + job->queue + " did not take the job's bytes: " + lastCupsError(cups);
     cups.cupsCancelJob2(http, job->queue.c_str(), job->id, 0);
-    return false;
+    return why;
   }
   job_ = std::move(job);
-  return true;
+  return {};
 }
 
 void CupsPrinterPort::dropJob() {
@@ -149,11 +153,15 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (closeFailed_) {
     closeFailed_ = false;
+    cause_ = "CUPS reported the last job as failed";
     return {0, printer_status::kIoError};
   }
-  if (!job_ && !openJob()) {
-    answerAnEnd();
-    return {0, printer_status::kTimeOut};
+  if (!job_) {
+    if (std::string why = openJob(); !why.empty()) {
+      answerAnEnd();
+      cause_ = std::move(why);
+      return {0, printer_status::kTimeOut};
+    }
   }
   startWaiting();
   const CupsLibrary& cups = cups_;
@@ -166,8 +174,10 @@ PortResult CupsPrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (status != HTTP_STATUS_CONTINUE || cups.httpFlushWrite(job_->http) < 0) {
     // The server has broken the job off: what it had of it is not printed, so no byte of
     // this send counts as taken.
+    std::string why = "the CUPS server broke the job off: " + lastCupsError(cups);
     dropJob();
     answerAnEnd();
+    cause_ = std::move(why);
     return {0, printer_status::kIoError};
   }
   return {bytes.size(), 0};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "console/ports/cups_library.h"
 #include "console/printer_port.h"
@@ -37,11 +38,13 @@ class CupsPrinterPort final : public PrinterPort {
   void endJob() override;
   // The title of the jobs opened from now on; until the first, "TAGWELL".
   void nameJobs(const std::string& title) override;
+  std::string takeFailureCause() override { return std::exchange(cause_, std::string()); }
 
  private:
   struct Job;
-  // Connects, looks the queue up and opens a job; false when any of it fails.
-  bool openJob();
+  // Connects, looks the queue up and opens a job; why it could not, in words, when any of it
+  // fails (empty when the job is open).
+  std::string openJob();
   void dropJob();
   // The waits inside libcups: the time-out runs from here, and libcups asks now and then
   // whether to go on waiting, which it does until the time-out or a request to end.
@@ -56,6 +59,7 @@ class CupsPrinterPort final : public PrinterPort {
   std::chrono::milliseconds timeout_;
   std::unique_ptr<Job> job_;
   bool closeFailed_ = false;
+  std::string cause_;  // of the last failed send, until taken
   std::chrono::steady_clock::time_point waitsEnd_{};
 };
 

@@ -1,6 +1,7 @@
 #include "console/ports/file_port.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -45,12 +46,23 @@ int FilePrinterPort::openCurrent() {
 PortResult FilePrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (fd_ < 0 || checkName_) {
-    if (const int error = openCurrent(); error != 0) return {0, statusForError(error, Channel::kFile)};
+    if (const int error = openCurrent(); error != 0) {
+      cause_ = cause(error);
+      return {0, statusForError(error, Channel::kFile)};
+    }
     checkName_ = false;
   }
   const host::Written written = host::writeAll(fd_, bytes.data(), bytes.size());
-  if (!written.whole()) checkName_ = true;
+  if (written.whole()) return {written.count, 0};
+  checkName_ = true;
+  cause_ = cause(written.error);
   return {written.count, statusForError(written.error, Channel::kFile)};
+}
+
+std::string FilePrinterPort::cause(int error) const {
+  // O_NOFOLLOW's refusal of a link.
+  if (error == ELOOP && links_ == Links::Refused) return path_ + " is a symbolic link, which is never followed";
+  return path_ + ": " + std::strerror(error);
 }
 
 }  // namespace console

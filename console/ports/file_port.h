@@ -2,6 +2,7 @@
 // A printer port that appends the bytes to a file, exactly as sent.
 
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 #include "console/printer_port.h"
@@ -28,11 +29,14 @@ class FilePrinterPort final : public PrinterPort {
   PortResult send(std::span<const std::uint8_t> bytes) override;
   // The next byte looks again at which file the name leads to.
   void endJob() override { checkName_ = true; }
+  std::string takeFailureCause() override { return std::exchange(cause_, std::string()); }
 
  private:
   // Opens the file, or opens it again when the name no longer leads to the open file (the
   // user removed or replaced it to start afresh). Returns 0 or the errno of the failure.
   int openCurrent();
+  // A failure of the host's (its errno) in words, the file named.
+  std::string cause(int error) const;
 
   std::string path_;
   Links links_;
@@ -43,6 +47,7 @@ class FilePrinterPort final : public PrinterPort {
   // (the user replaces the file while the program waits for a key, not in the middle of a
   // label) and after a failure, so that within a job each operation is one write.
   bool checkName_ = true;
+  std::string cause_;  // of the last failure, until taken
 };
 
 }  // namespace console

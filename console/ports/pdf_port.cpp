@@ -26,11 +26,13 @@ PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (failure_.status != 0 && !failureSeen_) {
     failureSeen_ = true;
+    cause_ = failure_.message;
     return {0, failure_.status};
   }
   if (!inJob_ && outlet_) {
     if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
       answerAnEnd();
+      cause_ = outlet_->takeFailureCause();
       return {0, status};
     }
   }
@@ -82,7 +84,8 @@ void PdfPrinterPort::finishJob(bool finishing) {
     const std::uint8_t status = outlet_ ? outlet_->print(document) : printer_status::kIoError;
     if (status != 0 && answer.status == 0) {
       answer.status = status;
-      answer.message = "a document was not printed";
+      const std::string cause = outlet_ ? outlet_->takeFailureCause() : std::string();
+      answer.message = "a document was not printed" + (cause.empty() ? std::string() : ": " + cause);
     }
   }
   if (answer.status != 0) {

@@ -29,6 +29,8 @@ class DocumentOutlet {
   // What the outlet's waits watch (see PrinterPort::setWaitWatch): they give up when a
   // request to end comes; the port answers it once they have.
   virtual void setWaitWatch(WaitWatch* /*watch*/) {}
+  // Why the last takesJobs or print failed, in words, once; empty when the outlet cannot say.
+  virtual std::string takeFailureCause() { return {}; }
 };
 
 class PdfPrinterPort final : public PrinterPort {
@@ -56,6 +58,7 @@ class PdfPrinterPort final : public PrinterPort {
   JobFailure takeJobFailure() override;
   JobFailure finish() override;
   std::vector<std::string> takeReports() override { return std::exchange(reports_, {}); }
+  std::string takeFailureCause() override { return std::exchange(cause_, std::string()); }
   // The outlet's waits watch it, and so do the waits on the helper: a request to end ends
   // them (and every later one) at once, and one that came before a wait leaves the helper a
   // moment for each answer (see RenderHelper::setWaitWatch). A job's end sent that the helper
@@ -73,6 +76,7 @@ class PdfPrinterPort final : public PrinterPort {
   bool labelMarked_ = false;
   bool finished_ = false;
   JobFailure failure_;  // of the last job end, until it is taken
+  std::string cause_;   // of the last failed send, until it is taken
   std::vector<std::string> reports_;
   bool failureSeen_ = false;  // reported at a send: takeJobFailure no longer gives it
 };

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "console/disk_name.h"
+#include "console/host_errors.h"
 #include "system/quiet_thread.h"
 #include "system/write_all.h"
 
@@ -165,8 +166,10 @@ DiskResult<Disk::Handle> PosixDisk::openForReading(int drive, const std::string&
   if (fd < 0) return {errno};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // To the program such a name holds no label file (error 53); the commands say why.
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
     std::ignore = ::close(fd);
-    return {ENOENT};
+    return {err};
   }
   return {0, fd};
 }

@@ -105,6 +105,7 @@ TEST(Arguments, OptionsAnswerInOrder) {
   EXPECT_EQ(runWith({"--help", "--version"}).out, help);
   EXPECT_EQ(runWith({"--version", "--help"}).out, version);
   EXPECT_EQ(runWith({"--vers"}).out, version);
+  EXPECT_EQ(runWith({"-h"}).out, help) << "-h is --help";
 }
 
 struct RefusalCase {

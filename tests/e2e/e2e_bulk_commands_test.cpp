@@ -47,8 +47,10 @@ class BulkCommandsTest : public TagwellTest {
 
   // Runs `tagwell ARGUMENTS` in the test's directory, `input` on its standard input, with the
   // environment the interactive sessions get (the printer is `printer`, or LPT1.PRN there).
+  // With `outputGone`, standard output is a pipe whose reader has closed it, and SIGPIPE is
+  // ignored as a shell may leave it: every write there fails.
   Outcome run(const std::vector<std::string>& arguments, const std::string& input = "",
-              const StartOptions& options = {}) {
+              const StartOptions& options = {}, bool outputGone = false) {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -61,6 +63,14 @@ class BulkCommandsTest : public TagwellTest {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      if (outputGone) {
+        int gone[2];
+        if (::pipe(gone) != 0) ::_exit(127);
+        ::close(gone[0]);
+        ::dup2(gone[1], 1);
+        ::close(gone[1]);
+        std::signal(SIGPIPE, SIG_IGN);
+      }
       if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
       std::vector<char*> argv{const_cast<char*>(binary)};
       for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -112,6 +122,70 @@ TEST_F(BulkCommandsTest, EachCommandHasItsOwnHelp) {
   }
   // The program's own help names the commands.
   EXPECT_NE(run({"--help"}).out.find("tagwell import|export|print"), std::string::npos);
+}
+
+// -h is --help, and --version is the program's, on every command; an answer that cannot be
+// written is a failure that says so.
+TEST_F(BulkCommandsTest, EachCommandAnswersHelpAndVersionAndSaysWhenTheyCannotBeWritten) {
+  const std::string version = run({"--version"}).out;
+  ASSERT_EQ(version.rfind("tagwell ", 0), 0u) << version;
+  for (const char* command : {"import", "export", "print"}) {
+    SCOPED_TRACE(command);
+    const Outcome help = run({command, "--help"});
+    EXPECT_EQ(run({command, "-h"}).out, help.out);
+    const Outcome versionAnswer = run({command, "--version"});
+    EXPECT_EQ(versionAnswer.status, 0);
+    EXPECT_EQ(versionAnswer.out, version);
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(option);
+      const Outcome gone = run({command, option}, "", {}, true);
+      EXPECT_EQ(gone.status, 1);
+      EXPECT_EQ(gone.err, std::string("tagwell ") + command + ": write error: Broken pipe\n");
+    }
+  }
+  const Outcome gone = run({"-h"}, "", {}, true);
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err, "tagwell: write error: Broken pipe\n");
+  // The labels themselves, as export writes them, say why too.
+  dir.write("A.TGW", labelFileBytes({"a", "b", "c", "d", "e"}));
+  const Outcome exported = run({"export"}, "", {}, true);
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "tagwell export: the output cannot be written: Broken pipe\n");
+}
+
+// Each exit status the manual lists for a command, once.
+TEST_F(BulkCommandsTest, EachCommandEndsWithTheStatusesItsManualLists) {
+  dir.write("A.TGW", labelFileBytes({"a", "b", "c", "d", "e"}));
+  StartOptions none;
+  none.printer = "none";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    StartOptions options;
+    int status;
+  } cases[] = {
+      {{"import", "-"}, "name,line1\nANN,a\n", {}, 0},
+      {{"import", "-"}, "name,line1\nBOB,b\xc5\x81\nCAL,c\n", {}, 1},       // a row refused (Ł)
+      {{"import", "--replace", "-"}, "name,line1\nDIR,d\n", {}, 1},          // a save that failed
+      {{"import", "NOSUCH.csv"}, "", {}, 2},                                  // a file that cannot be read
+      {{"import", "--bogus", "-"}, "", {}, 2},                                // a bad option
+      {{"export", "A.TGW"}, "", {}, 0},
+      {{"export", "A.TGW", "NOSUCH.TGW"}, "", {}, 1},                         // a file left out
+      {{"export", "--bogus"}, "", {}, 2},
+      {{"print", "A.TGW"}, "", {}, 0},
+      {{"print", "A.TGW"}, "", none, 1},                                      // a printer error
+      {{"print", "A.TGW", "NOSUCH.TGW"}, "", {}, 2},                          // nothing is printed
+      {{"print", "--bogus", "A.TGW"}, "", {}, 2},
+  };
+  std::filesystem::create_directory(dir.file("DIR.TGW"));
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown + c.input);
+    const Outcome outcome = run(c.arguments, c.input, c.options);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.err.empty(), c.status == 0) << outcome.err;
+  }
 }
 
 TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
@@ -324,7 +398,9 @@ TEST_F(BulkCommandsTest, PrintToAMissingPortOrOfAnUnreadableFile) {
 
   const Outcome missingFile = run({"print", "A.TGW", "NOSUCH.TGW"});
   EXPECT_EQ(missingFile.status, 2);
-  EXPECT_EQ(missingFile.err, "tagwell print: NOSUCH.TGW: error 53 File not found\ntagwell print: nothing was printed\n");
+  EXPECT_EQ(missingFile.err,
+            "tagwell print: NOSUCH.TGW: error 53 File not found: No such file or directory\n"
+            "tagwell print: nothing was printed\n");
   EXPECT_FALSE(dir.read("LPT1.PRN"));
 
   StartOptions second;

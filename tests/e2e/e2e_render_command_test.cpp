@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, RenderRefusalTest,
     testing::Values(RenderRefusal{"UnknownStock", {"--stock=avery-0000"}, 2,
                                   "unknown stock \"avery-0000\"; tagwell-render --list-stock lists the stock known"},
+                    RenderRefusal{"UnknownStockByItsLetter", {"-s", "avery-0000"}, 2, "-s: unknown stock"},
                     RenderRefusal{"UnknownFit", {"--fit=squeeze"}, 2, "--fit: \"squeeze\" is not narrow, cut or none"},
                     RenderRefusal{"UnknownLabelStarts", {"--label-starts=some"}, 2, "--label-starts: \"some\""},
                     RenderRefusal{"OffsetWithoutUnits", {"--offset", "1,2"}, 2, "--offset: \"1,2\""},
@@ -88,14 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                     RenderRefusal{"StartPastTheSheet", {"--stock=avery-5160", "--start=31"}, 2, "holds 30 labels"},
                     RenderRefusal{"StartOnARoll", {"--start=2"}, 2, "holds 1 label"},
                     RenderRefusal{"UnknownModel", {"--model=12-pin"}, 2, "not 9-pin or 24-pin"},
-                    RenderRefusal{"UnknownFormat", {"-f", "jpg"}, 2, "not pdf or png"},
+                    // A value refused names its option as it was typed.
+                    RenderRefusal{"UnknownFormat", {"-f", "jpg"}, 2, "-f: \"jpg\" is not pdf or png"},
+                    RenderRefusal{"UnknownFormatAbbreviated", {"--form=jpg"}, 2, "--form: \"jpg\" is not pdf or png"},
                     RenderRefusal{"ResolutionTooLow", {"--format=png", "--dpi=5", "-o", "x"}, 2, "--dpi"},
                     RenderRefusal{"UnknownOption", {"--colour"}, 2, "unrecognized option \"--colour\""},
                     RenderRefusal{"OptionWithoutItsValue", {"--stock"}, 2, "option \"--stock\" needs an argument"},
                     RenderRefusal{"TwoFiles", {"a.prn", "b.prn"}, 2, "more than one FILE"},
                     RenderRefusal{"PngWithoutOutput", {"--format=png"}, 2, "need -o OUTPUT"},
                     RenderRefusal{"MissingInput", {"nothing-here.prn"}, 1, "cannot read nothing-here.prn"},
-                    RenderRefusal{"UnwritableOutput", {"-o", "no/such/folder/out.pdf"}, 1, "cannot write no/such/folder/out.pdf"},
+                    RenderRefusal{"UnwritableOutput", {"-o", "no/such/folder/out.pdf"}, 1,
+                                  "cannot write no/such/folder/out.pdf: No such file or directory"},
                     RenderRefusal{"NoTemplateFolder", {"--stock=dymo-99010"}, 1, "glabels-data",
                                 "TAGWELL_TEMPLATES=/nonexistent"}),
     [](const testing::TestParamInfo<RenderRefusal>& info) { return std::string(info.param.name); });
@@ -104,6 +108,9 @@ TEST_F(RenderCommand, HelpAndVersionAnswerOnStandardOutput) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, testing::StartsWith("Usage: tagwell-render [OPTION]... [FILE]\n"));
+  EXPECT_EQ(run({"-h"}).out, help.out);
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   const Outcome version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, testing::MatchesRegex("tagwell-render [0-9]+\\.[0-9]+\\.[0-9]+\n"));
@@ -163,8 +170,16 @@ TEST_F(RenderCommand, RefusesToWritePdfOntoATerminal) {
 }
 
 TEST_F(RenderCommand, AnOutputThatCannotBeWrittenIsAFailure) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"--version"}, {"--list-stock"}, {"in.prn"}}) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* told;
+  } cases[] = {
+      {{"--help"}, "tagwell-render: write error: No space left on device\n"},
+      {{"--version"}, "tagwell-render: write error: No space left on device\n"},
+      {{"--list-stock"}, "cannot write"},
+      {{"in.prn"}, "cannot write"},
+  };
+  for (const auto& [arguments, told] : cases) {
     std::string command = "cd " + poppler::shellQuoted(dir_.string()) + " && " + poppler::shellQuoted(TAGWELL_RENDER_BINARY);
     for (const std::string& a : arguments) command += " " + a;
     std::ofstream(dir_ / "in.prn", std::ios::binary) << kLabel;
@@ -172,7 +187,7 @@ TEST_F(RenderCommand, AnOutputThatCannotBeWrittenIsAFailure) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << arguments[0];
-    EXPECT_THAT(contents(dir_ / "err.txt"), testing::HasSubstr("cannot write")) << arguments[0];
+    EXPECT_THAT(contents(dir_ / "err.txt"), testing::HasSubstr(told)) << arguments[0];
   }
 }
 

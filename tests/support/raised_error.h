@@ -1,7 +1,8 @@
 #pragma once
-// The number of the error an action of the console raised.
+// The error an action of the console raised: its number, or all of it.
 
 #include <cstdint>
+#include <optional>
 
 #include "console/run_error.h"
 
@@ -16,6 +17,17 @@ std::uint16_t errorOf(Action&& action) {
     return e.number;
   }
   return 0;
+}
+
+// The error `action` raised, its host cause with it, or nothing when it returned.
+template <class Action>
+std::optional<console::RunError> runErrorOf(Action&& action) {
+  try {
+    action();
+  } catch (const console::RunError& e) {
+    return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace testing_support

@@ -32,6 +32,7 @@ class RecordingPort final : public console::PrinterPort {
   bool mayBlock() const override { return blocking; }
   void endJob() override { ++jobsEnded; }
   console::JobFailure takeJobFailure() override { return std::exchange(jobFailure, {}); }
+  std::string takeFailureCause() override { return std::exchange(failureCause, {}); }
   void startLabel() override { labelStarts.push_back(offered); }
   std::vector<std::string> takeReports() override { return std::exchange(reports, {}); }
   void nameJobs(const std::string& title) override { titles.push_back({title, received.size()}); }
@@ -62,6 +63,8 @@ class RecordingPort final : public console::PrinterPort {
   std::vector<std::string> reports;
   // What the next takeJobFailure gives back, once.
   console::JobFailure jobFailure;
+  // What the next takeFailureCause gives back, once.
+  std::string failureCause;
   bool blocking = false;
   std::function<void(std::uint8_t)> onByte;
 

@@ -96,11 +96,14 @@ TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
        "--home-country takes a country's ISO code (US, DE ...) or none, not \"Narnia\""},
       {{"import", "--line", "x", "a.csv"}, "option \"--line\" is ambiguous: --line1, --line2, --line3, --line4"},
       {{"print"}, "name at least one label file, - to read names, or --all"},
-      {{"print", "-a", "A.TGW"}, "--all prints every label file: name none beside it"},
+      {{"print", "-a", "A.TGW"}, "-a prints every label file: name none beside it"},
+      {{"print", "--all", "A.TGW"}, "--all prints every label file: name none beside it"},
       {{"print", "--copies", "16777217", "A.TGW"},
        "--copies takes a whole number from 1 to 16777216, not \"16777217\""},
-      {{"print", "-n", "0", "A.TGW"}, "--copies takes a whole number from 1 to 16777216, not \"0\""},
-      {{"print", "-c9", "A.TGW"}, "--code takes 1 to 5 or the word of a code, not \"9\""},
+      // A value refused names its option as it was typed.
+      {{"print", "-n", "0", "A.TGW"}, "-n takes a whole number from 1 to 16777216, not \"0\""},
+      {{"print", "-c9", "A.TGW"}, "-c takes 1 to 5 or the word of a code, not \"9\""},
+      {{"import", "--addr", "office", "a.csv"}, "--addr takes home or work, not \"office\""},
       {{"print", "--port=lpt1", "A.TGW"}, "--port takes LPT1, LPT2 or LPT3, not \"lpt1\""},
       {{"export", "--raw=yes"}, "option \"--raw\" takes no argument"},
   };

@@ -41,7 +41,7 @@ class OptionTableTest : public testing::Test {
             {"copies", 'n', OptionKind::Value, "N", "copies of each",
              host::Take{[this](std::string_view value) -> std::optional<std::string> {
                if (value.size() != 1 || value[0] < '1' || value[0] > '9') {
-                 return "--copies takes 1 to 9, not " + console::quoted(value);
+                 return "takes 1 to 9, not " + console::quoted(value);
                }
                chosen.copies = value[0] - '0';
                return std::nullopt;
@@ -123,6 +123,7 @@ struct RefusalCase {
   std::vector<std::string> arguments;
   std::string problem;
   std::string option = "";  // the option a check refused
+  std::string typed = "";   // that option as it was typed
 };
 
 TEST_F(OptionTableTest, RefusesWhatItCannotTakeInOneLine) {
@@ -141,8 +142,11 @@ TEST_F(OptionTableTest, RefusesWhatItCannotTakeInOneLine) {
       {{"-qn"}, "option \"-n\" needs an argument"},
       {{"--co", "x"}, "option \"--co\" is ambiguous: --columns, --copies, --code"},
       {{"--li=x"}, "option \"--li\" is ambiguous: --line, --line-end"},
-      {{"--copies=0"}, "--copies takes 1 to 9, not \"0\"", "--copies"},
-      {{"-an", "12"}, "--copies takes 1 to 9, not \"12\"", "--copies"},
+      // A check's refusal names the option as it was typed.
+      {{"--copies=0"}, "takes 1 to 9, not \"0\"", "--copies", "--copies"},
+      {{"--cop", "0"}, "takes 1 to 9, not \"0\"", "--copies", "--cop"},
+      {{"-an", "12"}, "takes 1 to 9, not \"12\"", "--copies", "-n"},
+      {{"-n0"}, "takes 1 to 9, not \"0\"", "--copies", "-n"},
       // The first refusal is the one told.
       {{"--bogus", "-x"}, "unrecognized option \"--bogus\""},
       // Nothing typed reaches the terminal as a command.
@@ -156,9 +160,23 @@ TEST_F(OptionTableTest, RefusesWhatItCannotTakeInOneLine) {
     ASSERT_TRUE(parsed.refused);
     EXPECT_EQ(parsed.refused->problem, c.problem);
     EXPECT_EQ(parsed.refused->option, c.option);
+    EXPECT_EQ(parsed.refused->typed, c.typed);
+    EXPECT_EQ(parsed.refused->told(), c.typed.empty() ? c.problem : c.typed + " " + c.problem);
     EXPECT_FALSE(parsed.answered);
     EXPECT_EQ(parsed.operands, std::vector<std::string>{}) << "a refused line runs nothing";
   }
+}
+
+// A value refused after the parse (a stock that is not there) names its option as the user
+// last typed it.
+TEST_F(OptionTableTest, KeepsEachOptionAsItWasTyped) {
+  const Argv line({"-n3", "--col=a", "--copies", "4", "-q", "file"});
+  const host::ParsedLine parsed = table().parse(line.argc(), line.argv());
+  ASSERT_TRUE(parsed.runs());
+  EXPECT_EQ(parsed.typedAs("--copies"), "--copies") << "the last of -n and --copies";
+  EXPECT_EQ(parsed.typedAs("--columns"), "--col");
+  EXPECT_EQ(parsed.typedAs("--quiet"), "-q");
+  EXPECT_EQ(parsed.typedAs("--all"), "--all") << "not given: its long name";
 }
 
 // The first option that answers ends the line: what stands after it is not looked at, what

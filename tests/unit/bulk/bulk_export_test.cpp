@@ -57,7 +57,7 @@ TEST_F(BulkTest, ExportLeavesOutWhatCannotBeReadAndSaysSo) {
             "in the current directory)\n"
             "tagwell export: \"LPT1:X\" is not a label file name (NAME.TGW, at most eight characters before the "
             "dot, in the current directory)\n"
-            "tagwell export: NOSUCH.TGW: error 53 File not found; left out\n"
+            "tagwell export: NOSUCH.TGW: error 53 File not found: No such file or directory; left out\n"
             "tagwell export: SHORT.TGW: error 62 Input past end; left out\n");
 }
 

@@ -306,7 +306,7 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
     newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
     const Outcome run = import(kNameHeader + "A,a\nB,b\nC,c\n", options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files; the import stops here\n");
+    EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files: Is a directory; the import stops here\n");
     EXPECT_EQ(run.out, "1 label written, 0 rows refused; stopped at row 3\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.push_back(entry.path().filename());

@@ -81,30 +81,39 @@ TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
     bool codes;
     std::size_t failAt;
     std::uint8_t status;
+    std::string cause;  // what the port says of the failure
     std::string err;
     // What the stopped job's end fails with: a port that prints only what its job's end
     // confirms (a drawing helper that has gone) took the labels but printed none.
     console::JobFailure jobFailure = {};
   };
   const Case cases[] = {
-      {"in the codes", 1, true, 1, kTimeOut,
+      {"in the codes", 1, true, 1, kTimeOut, "",
        "tagwell print: LPT1: error 24 Device Timeout while sending the printer codes\n"
        "tagwell print: no label was sent in full\n"},
-      {"in the first label", 1, false, 5, kIoError,
+      {"in the first label", 1, false, 5, kIoError, "",
        "tagwell print: LPT1: error 25 Device Fault while printing WIDE.TGW\n"
        "tagwell print: no label was sent in full\n"},
-      {"in the second label", 1, false, oneWide + 3, kIoError | kOutOfPaper,
+      // The port's cause after the error, its control bytes shown harmlessly.
+      {"with the port's cause", 1, false, 5, kIoError, "out\x1b[2J.prn: Permission denied",
+       "tagwell print: LPT1: error 25 Device Fault while printing WIDE.TGW: out\\x1b[2J.prn: Permission denied\n"
+       "tagwell print: no label was sent in full\n"},
+      {"a queue that refuses jobs", 2, true, 0, kTimeOut, "the CUPS queue labels refuses jobs",
+       "tagwell print: LPT1: error 24 Device Timeout while sending the printer codes: the CUPS queue labels refuses "
+       "jobs\n"
+       "tagwell print: no label was sent in full\n"},
+      {"in the second label", 1, false, oneWide + 3, kIoError | kOutOfPaper, "",
        "tagwell print: LPT1: error 27 Out of Paper while printing B.TGW\n"
        "tagwell print: sent in full: WIDE.TGW\n"},
-      {"in a later copy", 3, false, 3 * oneWide + 20, kIoError,
+      {"in a later copy", 3, false, 3 * oneWide + 20, kIoError, "",
        "tagwell print: LPT1: error 25 Device Fault while printing B.TGW (copy 2 of 3)\n"
        "tagwell print: sent in full: WIDE.TGW (3 copies), B.TGW (1 copy)\n"},
-      {"in a later copy, the job's end unconfirmed", 3, false, 3 * oneWide + 20, kIoError,
+      {"in a later copy, the job's end unconfirmed", 3, false, 3 * oneWide + 20, kIoError, "",
        "tagwell print: LPT1: error 25 Device Fault while printing B.TGW (copy 2 of 3)\n"
        "tagwell print: reached LPT1 but not confirmed printed (tagwell-render has ended): WIDE.TGW (3 copies), "
        "B.TGW (1 copy)\n",
        {kIoError, "tagwell-render has ended"}},
-      {"in the first label, the job's end unconfirmed", 1, false, 5, kIoError,
+      {"in the first label, the job's end unconfirmed", 1, false, 5, kIoError, "",
        "tagwell print: LPT1: error 25 Device Fault while printing WIDE.TGW\n"
        "tagwell print: no label was sent in full\n",
        {kIoError, "tagwell-render has ended"}},
@@ -115,7 +124,10 @@ TEST(PrintRun, PrinterErrorStopsTheRunAndNamesTheLabelsSentInFull) {
     run.copies = c.copies;
     if (c.codes) run.codes = {4};
     const Printed printed = print(kTwoLabels, run, c.failAt, c.status,
-                                  [&](testing_support::RecordingPort& port) { port.jobFailure = c.jobFailure; });
+                                  [&c](testing_support::RecordingPort& port) {
+                                    port.jobFailure = c.jobFailure;
+                                    port.failureCause = c.cause;
+                                  });
     EXPECT_EQ(printed.status, 1);
     EXPECT_EQ(printed.err, c.err);
     EXPECT_EQ(printed.bytes.size(), c.failAt);

@@ -449,6 +449,7 @@ TEST_F(CupsPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
   Printer printer = printerFor("cups:no-such-queue");
   printer.setUp();
   EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(printer.takeFailureCause(), "the CUPS queue no-such-queue does not exist");
   EXPECT_EQ(errorOf([&] { printer.endLine(); }), 24);
   EXPECT_EQ(printer.printerColumn(), 0);
   printer.endJob();
@@ -459,6 +460,7 @@ struct Stoppage {
   const char* name;
   const char* stop;
   const char* undo;
+  const char* cause;  // what the commands say beside the error number
 };
 
 void PrintTo(const Stoppage& stoppage, std::ostream* out) { *out << stoppage.name; }
@@ -471,19 +473,24 @@ TEST_P(CupsStoppedQueueTest, IsATimeoutAtTheFirstByteAndTakesNoJob) {
   const int before = jobsOf(kOtherQueue, 0).newest;
   Printer printer = printerFor("cups:second");
   const std::uint16_t first = errorOf([&] { printer.printText("JOHN"); });
+  const std::string cause = printer.takeFailureCause();
   const std::uint16_t second = errorOf([&] { printer.printText("JOHN"); });
   printer.endJob();
   const int after = jobsOf(kOtherQueue, 0).newest;
   ASSERT_EQ(TestServer::admin(s.undo, kOtherQueue), 0);
   EXPECT_EQ(first, 24);
+  EXPECT_EQ(cause, s.cause);
   EXPECT_EQ(second, 24);
   EXPECT_EQ(printer.printerColumn(), 0);
   EXPECT_EQ(after, before) << "no job is left waiting on the queue";
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, CupsStoppedQueueTest,
-                         testing::Values(Stoppage{"Rejecting", "cupsreject", "cupsaccept"},
-                                         Stoppage{"Disabled", "cupsdisable", "cupsenable"}),
+                         testing::Values(Stoppage{"Rejecting", "cupsreject", "cupsaccept",
+                                                  "the CUPS queue second refuses jobs (cupsaccept second lets it "
+                                                  "take them)"},
+                                         Stoppage{"Disabled", "cupsdisable", "cupsenable",
+                                                  "the CUPS queue second is stopped (cupsenable second starts it)"}),
                          [](const testing::TestParamInfo<Stoppage>& info) { return info.param.name; });
 
 TEST_F(CupsPrinting, AServerThatCannotBeReachedIsATimeoutAndIsTriedAgainAtTheNextByte) {
@@ -705,6 +712,7 @@ TEST_F(CupsPdfPrinting, AJobNamesItsPageByItsPwgNameOnAQueueThatTakesIt) {
 TEST_F(CupsPdfPrinting, AQueueThatDoesNotExistIsATimeoutAtTheFirstByte) {
   Printer printer = pdfPrinterFor("cups-pdf:no-such-queue");
   EXPECT_EQ(errorOf([&] { printer.printText("JOHN"); }), 24);
+  EXPECT_EQ(printer.takeFailureCause(), "the CUPS queue no-such-queue does not exist");
   EXPECT_EQ(printer.printerColumn(), 0);
   printer.endJob();
 }

@@ -229,6 +229,8 @@ TEST_P(PlantedLinkTest, TheDefaultFileIsNeverALink) {
     plant();
   }
   EXPECT_EQ(errorOf([&] { printer.printText("PLANTED"); }), c.error);
+  // The commands say why; the screens show the number alone.
+  EXPECT_EQ(printer.takeFailureCause(), c.error != 0 ? "LPT1.PRN is a symbolic link, which is never followed" : "");
   EXPECT_EQ(contentsOf(dir / "outside" / "victim.txt"), c.victim);
   EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
 }
@@ -328,6 +330,16 @@ TEST(FilePrinterPort, AFileThatCannotBeMadeAtPrintingIsADeviceFault) {
   fs::create_directory(dir / "LPT1.PRN");
   Printer printer = lpt1Printer({});
   EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 25);
+  EXPECT_EQ(printer.takeFailureCause(), "LPT1.PRN: Is a directory");
+  EXPECT_EQ(printer.takeFailureCause(), "") << "told once";
+  // A named file whose folder went after the start: the path as it was set, and the host's
+  // reason.
+  fs::create_directory(dir / "gone");
+  const std::string missing = (dir / "gone" / "out.prn").string();
+  Printer named = lpt1Printer({{"TAGWELL_LPT1", missing}});
+  fs::remove_all(dir / "gone");
+  EXPECT_EQ(errorOf([&] { named.printText("A"); }), 25);
+  EXPECT_EQ(named.takeFailureCause(), missing + ": No such file or directory");
 }
 
 // A file size limit makes the host take only part of a write: the byte after the part is the
@@ -347,6 +359,7 @@ TEST(FilePrinterPort, AShortWriteStopsAtTheFirstByteNotTaken) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, savedSignal);
   EXPECT_EQ(error, 25);
+  EXPECT_EQ(printer.takeFailureCause(), file.string() + ": File too large");
   EXPECT_EQ(contentsOf(file), "ABCDEFGHIJ");
   EXPECT_EQ(printer.printerColumn(), 10);
 }

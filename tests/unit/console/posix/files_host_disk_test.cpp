@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "console/host_errors.h"
 #include "console/directory.h"
 #include "console/posix/posix_disk.h"
 #include "console/text_file.h"
@@ -452,6 +453,12 @@ TEST_F(HostDiskTest, NamesOfThingsThatAreNotFilesAreNotFiles) {
     EXPECT_EQ(errorOf([&] { host.files.openForReading(1, name); }), 53) << name << " (a pipe must not block)";
     EXPECT_EQ(errorOf([&] { host.directory.remove(name); }), 53) << name;
   }
+  // The commands tell why such a name holds no label file.
+  const auto folder = testing_support::runErrorOf([&] { host.files.openForReading(1, "D.TGW"); });
+  const auto pipe = testing_support::runErrorOf([&] { host.files.openForReading(1, "F.TGW"); });
+  ASSERT_TRUE(folder && pipe);
+  EXPECT_EQ(console::errorWithCause(*folder), "error 53 File not found: Is a directory");
+  EXPECT_EQ(console::errorWithCause(*pipe), "error 53 File not found: not a regular file");
   host.directory.list("*.TGW");
   EXPECT_EQ(host.con.screen.rowText(1), "REAL    .TGW" + Text(68, ' '));
   EXPECT_TRUE(fs::is_directory(cwd.path() / "D.TGW"));
