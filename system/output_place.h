@@ -4,9 +4,10 @@
 // A regular file, or a name with nothing at it, is written as a new file beside the name and
 // renamed over it when whole, so that a reader never sees half of it and a failure leaves the
 // old file as it was. Anything else at the name (a device such as /dev/null, a FIFO, a socket,
-// a terminal, /dev/stdout and what it leads to) is never renamed over: the rename would put a
-// file in its place, and a device replaced by a file breaks every program that uses it. Such
-// an output is written in place, or refused where the output cannot be written so.
+// a terminal, a name of an open descriptor such as /dev/stdout, whatever it leads to) is never
+// renamed over: the rename would put a file in its place, and a device replaced by a file
+// breaks every program that uses it. Such an output is written in place, or refused where the
+// output cannot be written so.
 
 #include <cstdint>
 
@@ -19,7 +20,8 @@ enum class Placement : std::uint8_t {
 
 // How an output at `name` (relative to the directory open as `directory`, or AT_FDCWD) is
 // put there. Links are followed: a link to a device is written in place like the device, a
-// link to nothing is replaced like nothing. A name that cannot be looked at is written
+// link to nothing is replaced like nothing, and a name in /proc or a link into it (/dev/stdout,
+// /dev/fd/N) is its descriptor's file, written in place. A name that cannot be looked at is written
 // beside, where making the file tells the reason.
 Placement placementOf(int directory, const char* name);
 

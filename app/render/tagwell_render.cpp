@@ -299,16 +299,12 @@ class Output {
       return true;
     }
     if (host::placementOf(AT_FDCWD, path_.c_str()) == host::Placement::InPlace) {
-      // Opened as a shell's redirection opens it: a FIFO waits for its reader.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      // Opened as a shell's redirection opens it: a FIFO waits for its reader, and only the
+      // regular file a descriptor's name leads to is emptied.
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
       if (fd_ < 0) return failed(errno);
-      struct stat st {};
-      if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
-        inPlace_ = true;
-        return true;
-      }
-      // A regular file came there meanwhile: it is replaced as any other.
-      ::close(fd_);
+      inPlace_ = true;
+      return true;
     }
     temporary_ = path_ + ".XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
