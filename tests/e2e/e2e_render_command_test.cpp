@@ -249,7 +249,9 @@ TEST_P(RenderSpecialOutputTest, IsWrittenInPlaceAndStaysWhatItWas) {
     reader = std::thread([&] {
       const int fd = ::open(file(name).c_str(), O_RDONLY | O_CLOEXEC);
       char buffer[4096];
-      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(n));
+      }
       if (fd >= 0) ::close(fd);
     });
   }
@@ -284,9 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SpecialOutputCase{testing_support::Special::Folder, true, 1,
                                       "tagwell-render: cannot write labels-1.png: Is a directory"}),
     [](const testing::TestParamInfo<SpecialOutputCase>& info) {
-      std::string name = nameOf(info.param.kind) + (info.param.png ? "Png" : "Pdf");
-      std::erase(name, ' ');
-      return name;
+      return testNameOf(info.param.kind) + (info.param.png ? "Png" : "Pdf");
     });
 
 // A name of standard output, as /dev/stdout is one, leads to where standard output goes; the

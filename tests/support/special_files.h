@@ -35,6 +35,13 @@ inline std::string nameOf(Special kind) {
   return "";
 }
 
+// The name of a test of it: its name without blanks.
+inline std::string testNameOf(Special kind) {
+  std::string name = nameOf(kind);
+  std::erase(name, ' ');
+  return name;
+}
+
 // Makes it at `path`; false where the machine does not let the test (a device node without
 // root), with errno set.
 inline bool makeSpecial(const std::filesystem::path& path, Special kind) {

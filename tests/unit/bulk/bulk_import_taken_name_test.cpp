@@ -27,7 +27,9 @@ class TakingDisk final : public console::Disk {
   using Take = std::function<void(const std::string& path)>;
   // By default the other program writes a label file of its own there.
   TakingDisk(console::Disk& disk, std::string directory, std::set<std::string> takenOnCreate,
-             Take take = [](const std::string& path) { std::ofstream(path, std::ios::binary) << labelFile({"theirs"}); })
+             Take take = [](const std::string& path) {
+               std::ofstream(path, std::ios::binary) << labelFile({"theirs"});
+             })
       : disk_(disk), directory_(std::move(directory)), taken_(std::move(takenOnCreate)), take_(std::move(take)) {}
 
   DiskResult<Handle> openForReading(int drive, const std::string& host) override {

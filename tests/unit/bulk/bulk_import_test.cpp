@@ -295,7 +295,8 @@ TEST_F(BulkTest, ReplacePassesOverWhatIsNotAFile) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               "row 2: A.TGW\nrow 3: B2.TGW (B.TGW is not a regular file)\nrow 4: C.TGW\n"
-              "3 labels written (1 under a numbered name, 1 passing over what is not a regular file), 0 rows refused\n");
+              "3 labels written (1 under a numbered name, 1 passing over what is not a regular file), "
+              "0 rows refused\n");
     EXPECT_TRUE(testing_support::isStill(there, kind));
     const auto contents = [&](const std::string& name) {
       std::ifstream in(directory_ + "/" + name, std::ios::binary);

@@ -118,9 +118,7 @@ TEST_P(GrowingPdfSpecialTest, WhatIsNotARegularFileIsNeverReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, GrowingPdfSpecialTest, testing::ValuesIn(testing_support::kEverySpecial),
                          [](const testing::TestParamInfo<testing_support::Special>& info) {
-                           std::string name = nameOf(info.param);
-                           std::erase(name, ' ');
-                           return name;
+                           return testNameOf(info.param);
                          });
 
 }  // namespace

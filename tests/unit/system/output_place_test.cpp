@@ -49,11 +49,7 @@ TEST_P(SpecialOutput, IsWrittenInPlaceAndNeverRenamedOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialOutput, testing::ValuesIn(testing_support::kEverySpecial),
-                         [](const testing::TestParamInfo<Special>& info) {
-                           std::string name = nameOf(info.param);
-                           std::erase(name, ' ');
-                           return name;
-                         });
+                         [](const testing::TestParamInfo<Special>& info) { return testNameOf(info.param); });
 
 // A name of an open descriptor leads to a regular file here, but replacing it would replace
 // the link (/dev/stdout itself): its file is written in place, whichever way it is named.

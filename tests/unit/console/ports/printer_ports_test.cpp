@@ -358,9 +358,7 @@ TEST_P(FilePortSpecialTest, WhatIsNotAFileAtTheDefaultNameIsADeviceFaultAndStays
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FilePortSpecialTest, testing::ValuesIn(testing_support::kEverySpecial),
                          [](const testing::TestParamInfo<testing_support::Special>& info) {
-                           std::string name = nameOf(info.param);
-                           std::erase(name, ' ');
-                           return name;
+                           return testNameOf(info.param);
                          });
 
 // A file size limit makes the host take only part of a write: the byte after the part is the
