@@ -270,6 +270,9 @@ int runBulkCommand(BulkCommand command, int argc, char** argv) {
   // a label half written does not appear.
   const char* name = "import";
   holdClosedStandardInput();
+  // A file that reaches the file-size limit (ulimit -f) fails its write, which is reported as
+  // any failed save or print, instead of the signal killing the command.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
     switch (command) {
       case BulkCommand::Import:

@@ -234,12 +234,20 @@ RowResult convertedRow(const Contact& contact, const ImportOptions& options, con
   return result;
 }
 
-// The names in the directory at the start, which a new label must not take.
-std::set<std::string> namesInDirectory(console::Disk& disk) {
+// The names in the directory at the start, which a new label must not take, and those of them
+// that are not regular files (nor links to one), which no label replaces.
+struct NamesThere {
+  std::set<std::string> all;
+  std::set<std::string> notFiles;
+};
+NamesThere namesInDirectory(console::Disk& disk) {
   console::DiskResult<std::vector<console::DirEntry>> entries = disk.list(console::kCurrentDrive);
   if (!entries.ok()) console::raiseDiskError(entries.err, console::DiskOp::List);
-  std::set<std::string> names;
-  for (console::DirEntry& entry : entries.value) names.insert(std::move(entry.name));
+  NamesThere names;
+  for (console::DirEntry& entry : entries.value) {
+    if (!entry.regular) names.notFiles.insert(entry.name);
+    names.all.insert(std::move(entry.name));
+  }
   return names;
 }
 
@@ -254,6 +262,7 @@ struct Summary {
   std::size_t written = 0;
   std::size_t variants = 0;
   std::size_t replaced = 0;
+  std::size_t passedOver = 0;
   std::size_t transliterated = 0;
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
@@ -283,6 +292,7 @@ struct Summary {
     std::vector<std::string> notes;
     if (variants > 0) notes.push_back(std::to_string(variants) + " under a numbered name");
     if (replaced > 0) notes.push_back(std::to_string(replaced) + " replacing a file");
+    if (passedOver > 0) notes.push_back(std::to_string(passedOver) + " passing over what is not a regular file");
     if (transliterated > 0) notes.push_back(std::to_string(transliterated) + " changed by --transliterate");
     auto appendNotes = [&] {
       if (notes.empty()) return;
@@ -353,10 +363,15 @@ void showPlan(const ContactSource& source, const Templates& templates, std::ostr
   for (const std::string& line : source.describeFields()) out << "  " << line << "\n";
 }
 
+// Why a row's label went to a numbered name, as the rows shown say it.
+std::string takenWords(const NameChooser::Choice& choice, const LabelName& wanted) {
+  if (choice.passesOver) return " (" + wanted.host + " is not a regular file)";
+  return choice.variant ? " (" + wanted.host + " is taken)" : "";
+}
+
 void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelName& wanted, const label::LabelRecord& label,
              std::ostream& out) {
-  out << "row " << number << ": " << choice.name.host;
-  if (choice.variant) out << " (" << wanted.host << " is taken)";
+  out << "row " << number << ": " << choice.name.host << takenWords(choice, wanted);
   if (choice.replaces) out << " (replacing the file there)";
   out << "\n";
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
@@ -369,9 +384,10 @@ void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelN
 // and the summary of what was done.
 class ImportRun {
  public:
-  ImportRun(ContactSource& source, const ImportOptions& options, const Templates& templates, std::set<std::string> existing,
+  ImportRun(ContactSource& source, const ImportOptions& options, const Templates& templates, NamesThere existing,
             console::Disk& disk, std::ostream& out, std::ostream& err)
-      : source_(source), options_(options), templates_(templates), names_(std::move(existing), options.replace),
+      : source_(source), options_(options), templates_(templates),
+        names_(std::move(existing.all), std::move(existing.notFiles), options.replace),
         disk_(disk), out_(out), err_(err) {
     summary_.dryRun = options.dryRun;
   }
@@ -474,7 +490,8 @@ class ImportRun {
   // to (nothing when no variant is free), with `failed` set when the save failed. Only a file
   // that was there at the start is replaced. A name that was free then but is taken by the
   // time the label is whole (another import into the same folder) gives way to the next free
-  // variant, as a name taken from the start does.
+  // variant, as a name taken from the start does; so does a file to be replaced that is no
+  // regular file by then.
   std::optional<NameChooser::Choice> saveUnderFreeName(const Row& row, const std::optional<LabelName>& wanted,
                                                       std::optional<console::RunError>& failed) {
     std::optional<NameChooser::Choice> choice = wanted ? names_.choose(*wanted) : std::nullopt;
@@ -486,12 +503,19 @@ class ImportRun {
       } catch (const console::RunError& error) {
         if (error.number == console::errors::kFileExists && !choice->replaces) {
           choice = names_.choose(*wanted);
+        } else if (choice->replaces && isNoFile(choice->name.host)) {
+          choice = names_.passOver(*wanted, choice->name.host);
         } else {
           failed = error;
         }
       }
     }
     return choice;
+  }
+
+  bool isNoFile(const std::string& host) {
+    const console::DiskResult<console::FileKind> kind = disk_.inspect(console::kCurrentDrive, host);
+    return kind.ok() && kind.value == console::FileKind::Other;
   }
 
   void countWritten(const NameChooser::Choice& choice, const LabelName& wanted, const Row& row,
@@ -501,10 +525,10 @@ class ImportRun {
     if (shortOf) summary_.countShort(number_, *shortOf);
     summary_.variants += choice.variant ? 1 : 0;
     summary_.replaced += choice.replaces ? 1 : 0;
+    summary_.passedOver += choice.passesOver ? 1 : 0;
     summary_.transliterated += row.transliterated ? 1 : 0;
     if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
-      out_ << "row " << number_ << ": " << choice.name.host;
-      if (choice.variant) out_ << " (" << wanted.host << " is taken)";
+      out_ << "row " << number_ << ": " << choice.name.host << takenWords(choice, wanted);
       if (choice.replaces) out_ << " (replaced)";
       out_ << "\n";
     }
@@ -558,7 +582,7 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
   if (!templates) return kNothingDone;
   source.keepNamed(templates->any());
   tellPlan(source, options, *templates, out, err);
-  std::set<std::string> existing;
+  NamesThere existing;
   try {
     existing = namesInDirectory(disk);
   } catch (const console::RunError& error) {

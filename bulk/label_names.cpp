@@ -62,18 +62,23 @@ Text nameFromAddressee(std::string_view addressee) {
   return name.empty() ? Text("LABEL") : name;
 }
 
-NameChooser::NameChooser(std::set<std::string> existing, bool replace)
-    : existing_(std::move(existing)), replace_(replace) {}
+NameChooser::NameChooser(std::set<std::string> existing, std::set<std::string> notFiles, bool replace)
+    : existing_(std::move(existing)), notFiles_(std::move(notFiles)), replace_(replace) {}
 
 bool NameChooser::taken(const std::string& host) const {
-  return given_.count(host) != 0 || (!replace_ && existing_.count(host) != 0);
+  return given_.count(host) != 0 || (existing_.count(host) != 0 && (!replace_ || notFiles_.count(host) != 0));
+}
+
+bool NameChooser::freeForVariant(const std::string& host) const {
+  if (given_.count(host) != 0) return false;
+  return replace_ ? notFiles_.count(host) == 0 : existing_.count(host) == 0;
 }
 
 std::optional<LabelName> NameChooser::freeVariant(const Text& stem) {
   // The variants with d digits are the first 8 - d bytes of the name and a number. Names with
   // the same first bytes share those variants, so the count of the ones already tried is kept
-  // by those bytes and d: every variant below it is taken for good (a variant never replaces
-  // a file, and names given stay given).
+  // by those bytes and d: every variant below it is taken for good (names given stay given,
+  // and a name a variant may not take at the start it may never take).
   std::size_t lowest = 2;
   for (std::size_t digits = 1; digits < kNameLength; ++digits) {
     const std::size_t end = digits == 1 ? 10 : lowest * 10;
@@ -81,7 +86,7 @@ std::optional<LabelName> NameChooser::freeVariant(const Text& stem) {
     std::size_t& next = nextNumber_.try_emplace({prefix, digits}, lowest).first->second;
     for (; next < end; ++next) {
       std::optional<LabelName> candidate = labelNamed(prefix + std::to_string(next));
-      if (candidate && given_.count(candidate->host) == 0 && existing_.count(candidate->host) == 0) {
+      if (candidate && freeForVariant(candidate->host)) {
         ++next;
         return candidate;
       }
@@ -98,9 +103,17 @@ std::optional<NameChooser::Choice> NameChooser::choose(const LabelName& wanted) 
     if (!variant) return std::nullopt;
     choice.name = std::move(*variant);
     choice.variant = true;
+    choice.passesOver = replace_ && given_.count(wanted.host) == 0 && notFiles_.count(wanted.host) != 0;
   }
   choice.replaces = existing_.count(choice.name.host) != 0;
   given_.insert(choice.name.host);
+  return choice;
+}
+
+std::optional<NameChooser::Choice> NameChooser::passOver(const LabelName& wanted, const std::string& host) {
+  notFiles_.insert(host);
+  std::optional<Choice> choice = choose(wanted);
+  if (choice) choice->passesOver = true;
   return choice;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "system/output_place.h"
 #include "system/write_all.h"
 
 namespace emulator {
@@ -80,6 +81,8 @@ GrowingPdf::~GrowingPdf() = default;
 
 bool GrowingPdf::ensureDocument() {
   Body& body = *body_;
+  // No file is made beside what is not a regular file (a device's folder is no place for it).
+  if (body.fd < 0 && refusesItsPlace()) return false;
   if (body.fd < 0 && body.error == 0) {
     // The body lives beside the port's file, so that the kernel may copy it without reading,
     // and has no name: nothing of it is left behind, whatever ends the program.
@@ -102,6 +105,14 @@ bool GrowingPdf::ensureDocument() {
   return true;
 }
 
+bool GrowingPdf::refusesItsPlace() const {
+  return host::placementOf(AT_FDCWD, path_.c_str()) == host::Placement::InPlace;
+}
+
+std::string GrowingPdf::notAFile() const {
+  return "cannot write " + path_ + ": it is not a regular file (the file is replaced whole at each print job's end)";
+}
+
 std::vector<FitReport> GrowingPdf::add(const Page& page) {
   if (!ensureDocument()) return {};
   return body_->document->add(page);
@@ -109,6 +120,7 @@ std::vector<FitReport> GrowingPdf::add(const Page& page) {
 
 std::optional<GrowingPdf::Failure> GrowingPdf::publish(const std::vector<Page>& open) {
   Body& body = *body_;
+  if (refusesItsPlace()) return Failure{EEXIST, notAFile()};
   if (!ensureDocument() || !body.flush()) {
     return Failure{body.error, (body.failedAt.empty() ? "cannot write beside " + path_ : body.failedAt) + ": " +
                                    std::strerror(body.error)};
@@ -127,12 +139,13 @@ std::optional<GrowingPdf::Failure> GrowingPdf::publish(const std::vector<Page>& 
     ::close(report[0]);
     std::string temporary = path_ + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    const auto fail = [&](int error, const std::string& what) {
-      const std::string message = std::to_string(error) + "\t" + what + ": " + std::strerror(error);
+    const auto tell = [&](int error, const std::string& sentence) {
+      const std::string message = std::to_string(error) + "\t" + sentence;
       std::ignore = host::writeAll(report[1], message.data(), message.size());
       if (fd >= 0) std::ignore = ::unlink(temporary.c_str());  // best effort: the failure is reported
       ::_exit(1);
     };
+    const auto fail = [&](int error, const std::string& what) { tell(error, what + ": " + std::strerror(error)); };
     if (fd < 0) fail(errno, "cannot make a file beside " + path_);
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -147,7 +160,10 @@ std::optional<GrowingPdf::Failure> GrowingPdf::publish(const std::vector<Page>& 
     }
     if (!body.flush()) fail(body.error, "cannot write " + path_);
     if (::close(fd) != 0) fail(errno, "cannot write " + path_);
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) fail(errno, "cannot replace " + path_);
+    if (const int error = host::renameOverFile(AT_FDCWD, temporary.c_str(), path_.c_str()); error != 0) {
+      if (error == host::kNotARegularFile) tell(EEXIST, notAFile());
+      fail(error, "cannot replace " + path_);
+    }
     ::_exit(0);
   }
   ::close(report[1]);

@@ -8,6 +8,10 @@
 // this one, the open document included) copies the bytes written so far into a new file beside
 // the port's, draws the pages still open (a partial sheet) after them, finishes that copy of the
 // document and renames it over the port's file; the document here goes on unfinished.
+//
+// Only a regular file is replaced so (host::placementOf): where a device, a FIFO or a folder
+// stands at the port's file name, a job's end fails and leaves it as it is. Written in place, a
+// pipe's reader or a device would get every earlier page again at each job's end.
 
 #include <memory>
 #include <optional>
@@ -43,6 +47,10 @@ class GrowingPdf {
   struct Body;
   // The unnamed file and the document on it, made at the first page or publication.
   bool ensureDocument();
+  // Whether what stands at the port's file name is no regular file, which is never replaced.
+  bool refusesItsPlace() const;
+  // The failure that says so.
+  std::string notAFile() const;
   std::string path_;
   const Renderer& renderer_;
   const Stock& stock_;

@@ -3,6 +3,7 @@
 // of all pages, or a PNG file a page. The printer ports pdf: and cups-pdf: run it as their
 // helper (--serve), so that the label program itself never loads the drawing libraries.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "emulator/render_settings.h"
 #include "emulator/renderer.h"
 #include "protocol/messages.h"
+#include "system/output_place.h"
 #include "system/settings.h"
 #include "system/write_all.h"
 #include "system/option_table.h"
@@ -285,27 +287,39 @@ class Input {
   std::string path_;
 };
 
-// An output file, written beside its name and put in its place when whole, or standard
-// output.
+// An output file, or standard output. A file is written beside its name and put in its place
+// when whole; what is not a regular file (a device, a FIFO, /dev/stdout) is written in place
+// (host::placementOf).
 class Output {
  public:
   explicit Output(std::string path) : path_(std::move(path)) {}
   ~Output() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) {
       ::close(fd_);
-      std::ignore = ::unlink(temporary_.c_str());  // best effort: the output was not finished
+      // Best effort: the output was not finished.
+      if (!inPlace_) std::ignore = ::unlink(temporary_.c_str());
     }
   }
   bool toStandardOutput() const { return path_.empty() || path_ == "-"; }
   const std::string& name() const { return path_; }
+  // Why the last step failed, in the system's words or the program's.
+  std::string why() const { return error_ == host::kNotARegularFile ? kNoLongerAFile : std::strerror(error_); }
   bool open() {
     if (toStandardOutput()) {
       fd_ = STDOUT_FILENO;
       return true;
     }
+    if (host::placementOf(AT_FDCWD, path_.c_str()) == host::Placement::InPlace) {
+      // Opened as a shell's redirection opens it: a FIFO waits for its reader, and only the
+      // regular file a descriptor's name leads to is emptied.
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+      if (fd_ < 0) return failed(errno);
+      inPlace_ = true;
+      return true;
+    }
     temporary_ = path_ + ".XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return failed(errno);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     std::ignore = ::fchmod(fd_, 0666 & ~mask);  // the mode a new file of the user's gets
@@ -314,34 +328,42 @@ class Output {
   // Kept until a buffer's worth has come: cairo hands its output over in small pieces.
   bool write(const unsigned char* data, std::size_t size) {
     if (buffer_.size() + size > kBuffer && !flush()) return false;
-    if (size >= kBuffer) return host::writeAll(fd_, data, size).whole();
+    if (size >= kBuffer) return written(host::writeAll(fd_, data, size));
     buffer_.insert(buffer_.end(), data, data + size);
     return true;
   }
   bool flush() {
-    const bool written = host::writeAll(fd_, buffer_.data(), buffer_.size()).whole();
+    const bool whole = written(host::writeAll(fd_, buffer_.data(), buffer_.size()));
     buffer_.clear();
-    return written;
+    return whole;
   }
-  // Puts the file in its place; false, with errno, when it cannot be.
+  // Puts the file in its place; false, with why(), when it cannot be.
   bool close() {
     if (!flush()) return false;
     if (fd_ == STDOUT_FILENO) return true;
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      const int error = errno;
+    if (::close(fd) != 0) return failed(errno);
+    if (inPlace_) return true;
+    if (const int error = host::renameOverFile(AT_FDCWD, temporary_.c_str(), path_.c_str()); error != 0) {
       std::ignore = ::unlink(temporary_.c_str());  // best effort: the failure is reported
-      errno = error;
-      return false;
+      return failed(error);
     }
     return true;
   }
 
  private:
+  static constexpr const char* kNoLongerAFile = "it is no longer a regular file, and is left as it is";
+  bool failed(int error) {
+    error_ = error;
+    return false;
+  }
+  bool written(const host::Written& out) { return out.whole() || failed(out.error); }
   static constexpr std::size_t kBuffer = 1 << 16;
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+  bool inPlace_ = false;
+  int error_ = 0;
   std::vector<unsigned char> buffer_;
 };
 
@@ -372,7 +394,7 @@ int render(const Options& o, const Stock& stock) {
   EmulatedPrinter printer(stock, o.placement, o.model);
   if (!o.png) {
     pdfFile.emplace(o.output);
-    if (!pdfFile->open()) return fail("cannot write " + o.output + ": " + std::strerror(errno), kExitFailure);
+    if (!pdfFile->open()) return fail("cannot write " + o.output + ": " + pdfFile->why(), kExitFailure);
     pdf.emplace(renderer, printer.stock(), printer.placement(),
                 [&](const unsigned char* data, std::size_t size) { return pdfFile->write(data, size); }, o.render);
   }
@@ -391,7 +413,7 @@ int render(const Options& o, const Stock& stock) {
                              o.render));
     Output file(base + "-" + std::to_string(++pngs) + ".png");
     if (!file.open() || !file.write(reinterpret_cast<const unsigned char*>(png.data()), png.size()) || !file.close()) {
-      failed = "cannot write " + file.name() + ": " + std::strerror(errno);
+      failed = "cannot write " + file.name() + ": " + file.why();
     }
   });
 
@@ -427,7 +449,7 @@ int render(const Options& o, const Stock& stock) {
       return fail("cannot write " + (pdfFile->toStandardOutput() ? std::string("standard output") : o.output) + ": " +
                       std::strerror(errno), kExitFailure);
     }
-    if (!pdfFile->close()) return fail("cannot write " + o.output + ": " + std::strerror(errno), kExitFailure);
+    if (!pdfFile->close()) return fail("cannot write " + o.output + ": " + pdfFile->why(), kExitFailure);
   }
   return 0;
 }

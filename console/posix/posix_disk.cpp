@@ -19,6 +19,7 @@
 
 #include "console/disk_name.h"
 #include "console/host_errors.h"
+#include "system/output_place.h"
 #include "system/quiet_thread.h"
 #include "system/write_all.h"
 
@@ -327,14 +328,12 @@ DiskResult<Disk::Handle> PosixDisk::createTemporary(int drive, const std::string
     saves_[fd] = Save{temporary, host, true};
     return {0, fd};
   }
-  struct stat old {};
-  if (::fstatat(directory_, host.c_str(), &old, 0) == 0) {
-    // Only a file can be replaced; a directory or a device of that name cannot.
-    if (!S_ISREG(old.st_mode)) return {EISDIR};
-    // A file the user may not write is write protected, though the directory is not.
-    if (::faccessat(directory_, host.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
-      return {EACCES};
-    }
+  // Only a file can be replaced; a directory, a device or a pipe of that name cannot, and a
+  // label file is never written in place.
+  if (host::placementOf(directory_, host.c_str()) == host::Placement::InPlace) return {EISDIR};
+  // A file the user may not write is write protected, though the directory is not.
+  if (::faccessat(directory_, host.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    return {EACCES};
   }
   // Only a regular file of the directory hands its owner and mode on. A symbolic link is
   // replaced by a file of the user's own (its target, maybe someone else's, is left alone),
@@ -387,8 +386,9 @@ int PosixDisk::renameOver(Handle file) {
       return err;
     }
   }
-  if (::renameat(directory_, names.temporary.c_str(), directory_, names.target.c_str()) != 0) {
-    const int err = errno;
+  // A directory, a device or a pipe put at the name while the file was written stays there.
+  if (int err = host::renameOverFile(directory_, names.temporary.c_str(), names.target.c_str()); err != 0) {
+    if (err == host::kNotARegularFile) err = EISDIR;
     if (unnamed) {
       // Unnamed again, as it was before the attempt.
       std::ignore = ::unlinkat(directory_, names.temporary.c_str(), 0);

@@ -44,6 +44,8 @@ class BulkCommandsTest : public TagwellTest {
   static constexpr int kClosed = -2;
   const char* binary = TAGWELL_BINARY;
   int standardInput = -1;
+  // The file-size limit of the command's files (RLIMIT_FSIZE) in bytes; negative for none.
+  long fileSizeLimit = -1;
 
   // Runs `tagwell ARGUMENTS` in the test's directory, `input` on its standard input, with the
   // environment the interactive sessions get (the printer is `printer`, or LPT1.PRN there).
@@ -72,6 +74,10 @@ class BulkCommandsTest : public TagwellTest {
         std::signal(SIGPIPE, SIG_IGN);
       }
       if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      if (fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+      }
       std::vector<char*> argv{const_cast<char*>(binary)};
       for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -163,10 +169,11 @@ TEST_F(BulkCommandsTest, EachCommandEndsWithTheStatusesItsManualLists) {
     std::string input;
     StartOptions options;
     int status;
+    long fileSizeLimit = -1;
   } cases[] = {
       {{"import", "-"}, "name,line1\nANN,a\n", {}, 0},
       {{"import", "-"}, "name,line1\nBOB,b\xc5\x81\nCAL,c\n", {}, 1},       // a row refused (Ł)
-      {{"import", "--replace", "-"}, "name,line1\nDIR,d\n", {}, 1},          // a save that failed
+      {{"import", "-"}, "name,line1\nDIR,d\n", {}, 1, 0},                    // a save that failed
       {{"import", "NOSUCH.csv"}, "", {}, 2},                                  // a file that cannot be read
       {{"import", "--bogus", "-"}, "", {}, 2},                                // a bad option
       {{"export", "A.TGW"}, "", {}, 0},
@@ -177,11 +184,11 @@ TEST_F(BulkCommandsTest, EachCommandEndsWithTheStatusesItsManualLists) {
       {{"print", "A.TGW", "NOSUCH.TGW"}, "", {}, 2},                          // nothing is printed
       {{"print", "--bogus", "A.TGW"}, "", {}, 2},
   };
-  std::filesystem::create_directory(dir.file("DIR.TGW"));
   for (const auto& c : cases) {
     std::string shown;
     for (const auto& a : c.arguments) shown += a + " ";
     SCOPED_TRACE(shown + c.input);
+    fileSizeLimit = c.fileSizeLimit;
     const Outcome outcome = run(c.arguments, c.input, c.options);
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     EXPECT_EQ(outcome.err.empty(), c.status == 0) << outcome.err;
@@ -571,15 +578,15 @@ TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
     std::function<bool(const std::string&)> make;  // false: it cannot be made here
     std::string importSays;  // after the input's name
     int importStatus;
-    const char* labelError;  // as the interactive program numbers it
+    const char* labelError;  // as the interactive program numbers it, with the system's reason
   };
   const std::string noHeader =
       ": there is no header row; name the columns in it, or give them with --columns; nothing was imported\n";
   const Kind kinds[] = {
       {"folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; },
-       " cannot be read: Is a directory; nothing was imported\n", 2, "error 53 File not found"},
+       " cannot be read: Is a directory; nothing was imported\n", 2, "error 53 File not found: Is a directory"},
       {"null device", [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
-       noHeader, 2, "error 53 File not found"},
+       noHeader, 2, "error 53 File not found: not a regular file"},
       {"socket",
        [](const std::string& path) {
          sockaddr_un address{};
@@ -591,7 +598,7 @@ TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
          ::close(s);
          return bound;
        },
-       " cannot be read: No such device or address\n", 2, "error 71 Disk not Ready"},
+       " cannot be read: No such device or address\n", 2, "error 71 Disk not Ready: No such device or address"},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.kind);
@@ -606,11 +613,11 @@ TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
     const Outcome exported = run({"export", "NODE"});
     EXPECT_EQ(exported.status, 1);
     EXPECT_EQ(exported.err,
-              std::string("tagwell export: NODE.TGW: ") + kind.labelError + " (it is not a regular file); left out\n");
+              std::string("tagwell export: NODE.TGW: ") + kind.labelError + "; left out\n");
     const Outcome printed = run({"print", "NODE"});
     EXPECT_EQ(printed.status, 2);
-    EXPECT_EQ(printed.err, std::string("tagwell print: NODE.TGW: ") + kind.labelError +
-                               " (it is not a regular file)\ntagwell print: nothing was printed\n");
+    EXPECT_EQ(printed.err,
+              std::string("tagwell print: NODE.TGW: ") + kind.labelError + "\ntagwell print: nothing was printed\n");
   }
 
   // On standard input: a folder, a /proc file that cannot be read, and a null device.

@@ -2,19 +2,24 @@
 // a page) and its exit statuses: 0, 1 for a failure to read or write, 2 for a bad option or
 // an unknown stock.
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/needs.h"
 #include "tests/support/poppler.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -243,6 +248,81 @@ TEST_F(RenderCommand, ReportsEachFittedLabelOnStandardError) {
   EXPECT_THAT(poppler::pageTexts(file("cut.pdf").string()).at(0), testing::Not(testing::HasSubstr("APT 23")));
   const Outcome png = run({"--stock=avery-5160", "--format=png", "--dpi=20", "-o", "p"}, stream);
   EXPECT_THAT(png.err, testing::HasSubstr("label 2 (\"2300 WASHINGTON BLVD, APT 23\"): narrowed"));
+}
+
+// What is not a regular file at an output's name is written in place, never replaced by a
+// file: a FIFO's reader gets the PDF or the picture, a null device takes it, a socket or a
+// folder is a failure that names it. Each stays what it was.
+struct SpecialOutputCase {
+  testing_support::Special kind;
+  bool png;
+  int status;
+  const char* told;  // on standard error, for a failure
+};
+
+void PrintTo(const SpecialOutputCase& c, std::ostream* out) { *out << nameOf(c.kind) << (c.png ? " (PNG)" : ""); }
+
+class RenderSpecialOutputTest : public RenderCommand, public testing::WithParamInterface<SpecialOutputCase> {};
+
+TEST_P(RenderSpecialOutputTest, IsWrittenInPlaceAndStaysWhatItWas) {
+  const SpecialOutputCase& c = GetParam();
+  const std::string name = c.png ? "labels-1.png" : "out.pdf";
+  if (!testing_support::makeSpecial(file(name), c.kind)) TAGWELL_NEEDS("cannot make a " << nameOf(c.kind));
+  // A FIFO's reader, which takes whatever comes until the writer closes it.
+  std::string read;
+  std::thread reader;
+  if (c.kind == testing_support::Special::Fifo) {
+    reader = std::thread([&] {
+      const int fd = ::open(file(name).c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[4096];
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  const Outcome o = run(c.png ? std::vector<std::string>{"--format=png", "--dpi=20", "-o", "labels.png"}
+                              : std::vector<std::string>{"-o", "out.pdf"},
+                        kLabel);
+  if (reader.joinable()) {
+    // A reader still waiting for a writer is let go.
+    const int unblock = ::open(file(name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+  }
+  EXPECT_EQ(o.status, c.status) << o.err;
+  EXPECT_THAT(o.err, testing::HasSubstr(c.told));
+  EXPECT_TRUE(testing_support::isStill(file(name), c.kind));
+  if (c.kind == testing_support::Special::Fifo) {
+    EXPECT_EQ(read.substr(0, 4), c.png ? "\x89PNG" : "%PDF");
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  EXPECT_THAT(names, testing::UnorderedElementsAre("in.prn", "out.bin", "err.txt", name)) << "no file beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, RenderSpecialOutputTest,
+    testing::Values(SpecialOutputCase{testing_support::Special::Fifo, false, 0, ""},
+                    SpecialOutputCase{testing_support::Special::Fifo, true, 0, ""},
+                    SpecialOutputCase{testing_support::Special::NullDevice, false, 0, ""},
+                    SpecialOutputCase{testing_support::Special::NullDevice, true, 0, ""},
+                    SpecialOutputCase{testing_support::Special::Socket, false, 1,
+                                      "tagwell-render: cannot write out.pdf: No such device or address"},
+                    SpecialOutputCase{testing_support::Special::Folder, true, 1,
+                                      "tagwell-render: cannot write labels-1.png: Is a directory"}),
+    [](const testing::TestParamInfo<SpecialOutputCase>& info) {
+      return testNameOf(info.param.kind) + (info.param.png ? "Png" : "Pdf");
+    });
+
+// A name of standard output, as /dev/stdout is one, leads to where standard output goes; the
+// name itself stays.
+TEST_F(RenderCommand, ANameOfStandardOutputWritesToStandardOutput) {
+  fs::create_symlink("/proc/self/fd/1", file("stdout"));
+  const Outcome o = run({"-o", "stdout"}, kLabel);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, 5), "%PDF-");
+  EXPECT_TRUE(fs::is_symlink(file("stdout")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "bulk/label_import.h"
 #include "console/posix/posix_disk.h"
+#include "tests/support/special_files.h"
 #include "tests/unit/bulk/bulk_fixture.h"
 
 namespace {
@@ -22,8 +24,13 @@ using console::DiskResult;
 // the moment this one starts to write them.
 class TakingDisk final : public console::Disk {
  public:
-  TakingDisk(console::Disk& disk, std::string directory, std::set<std::string> takenOnCreate)
-      : disk_(disk), directory_(std::move(directory)), taken_(std::move(takenOnCreate)) {}
+  using Take = std::function<void(const std::string& path)>;
+  // By default the other program writes a label file of its own there.
+  TakingDisk(console::Disk& disk, std::string directory, std::set<std::string> takenOnCreate,
+             Take take = [](const std::string& path) {
+               std::ofstream(path, std::ios::binary) << labelFile({"theirs"});
+             })
+      : disk_(disk), directory_(std::move(directory)), taken_(std::move(takenOnCreate)), take_(std::move(take)) {}
 
   DiskResult<Handle> openForReading(int drive, const std::string& host) override {
     return disk_.openForReading(drive, host);
@@ -31,7 +38,7 @@ class TakingDisk final : public console::Disk {
   DiskResult<std::size_t> readBlock(Handle file, console::Block block) override { return disk_.readBlock(file, block); }
   void closeReading(Handle file) override { disk_.closeReading(file); }
   DiskResult<Handle> createTemporary(int drive, const std::string& host, console::SaveMode mode) override {
-    if (taken_.erase(host) != 0) std::ofstream(directory_ + "/" + host, std::ios::binary) << labelFile({"theirs"});
+    if (taken_.erase(host) != 0) take_(directory_ + "/" + host);
     return disk_.createTemporary(drive, host, mode);
   }
   int writeBlock(Handle file, console::ConstBlock block) override { return disk_.writeBlock(file, block); }
@@ -46,6 +53,7 @@ class TakingDisk final : public console::Disk {
   console::Disk& disk_;
   std::string directory_;
   std::set<std::string> taken_;
+  Take take_;
 };
 
 struct TakenCase {
@@ -102,5 +110,36 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// With --replace, a file there at the start that is something else by the time its label is
+// written (another program put a FIFO or a folder in its place) is passed over as one there
+// from the start is: the label goes to the next numbered name and the import goes on.
+using ReplacedMeanwhileTest = bulk_testing::BulkTest;
+
+TEST_F(ReplacedMeanwhileTest, AFileToReplaceThatIsNoFileByThenIsPassedOver) {
+  for (const testing_support::Special kind : {testing_support::Special::Fifo, testing_support::Special::Folder}) {
+    SCOPED_TRACE(nameOf(kind));
+    clearDirectory();
+    writeFile("SMITH.TGW", labelFile({"old"}));
+    console::PosixDisk posix(directory_.c_str());
+    TakingDisk disk(posix, directory_, {"SMITH.TGW"}, [kind](const std::string& path) {
+      std::filesystem::remove(path);
+      ASSERT_TRUE(testing_support::makeSpecial(path, kind));
+    });
+    std::istringstream in("name,line1\nSMITH,mine 1\nSMITH,mine 2\nJONES,mine 3\n");
+    std::ostringstream out, err;
+    bulk::ImportOptions options;
+    options.replace = true;
+    EXPECT_EQ(bulk::importCsv(in, "labels.csv", options, disk, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), "3 labels written (2 under a numbered name, 1 passing over what is not a regular file), "
+                         "0 rows refused\n");
+    EXPECT_TRUE(testing_support::isStill(directory_ + "/SMITH.TGW", kind));
+    std::filesystem::remove_all(directory_ + "/SMITH.TGW");
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"SMITH2.TGW", labelFile({"mine 1", "", "", "", ""})},
+                                                           {"SMITH3.TGW", labelFile({"mine 2", "", "", "", ""})},
+                                                           {"JONES.TGW", labelFile({"mine 3", "", "", "", ""})}}));
+  }
+}
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "bulk/text/input_file.h"
 #include "bulk/vcard_import.h"
 
+#include "tests/support/memory_disk.h"
+#include "tests/support/needs.h"
+#include "tests/support/special_files.h"
+
 namespace bulk_testing {
 namespace {
 
@@ -192,15 +196,17 @@ const ImportCase kImportCases[] = {
      0,
      "6 labels written (5 under a numbered name), 0 rows refused\n",
      ""},
-    {"ReplaceTakesOnlyFilesThatWereThere",
-     kNameHeader + "SMITH,a\nSMITH,b\n",
+    // A numbered name is replaced as the name itself is, so that a run gives the same names
+    // every time; a name given earlier in the run never is.
+    {"ReplaceTakesTheNumberedNamesItGives",
+     kNameHeader + "SMITH,a\nSMITH,b\nSMITH,c\n",
      replacing(),
      {{"SMITH.TGW", "old"}, {"SMITH2.TGW", "other"}},
      {{"SMITH.TGW", labelFile({"a", "", "", "", ""})},
-      {"SMITH2.TGW", "other"},
-      {"SMITH3.TGW", labelFile({"b", "", "", "", ""})}},
+      {"SMITH2.TGW", labelFile({"b", "", "", "", ""})},
+      {"SMITH3.TGW", labelFile({"c", "", "", "", ""})}},
      0,
-     "2 labels written (1 under a numbered name, 1 replacing a file), 0 rows refused\n",
+     "3 labels written (2 under a numbered name, 2 replacing a file), 0 rows refused\n",
      ""},
     {"ColumnsGivenInOrderWithoutHeader",
      "Ann,skip,555,ANN\nname,,,\n",
@@ -294,24 +300,72 @@ INSTANTIATE_TEST_SUITE_P(Csv, ImportTable, ::testing::ValuesIn(kImportCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A failed save stops the import where it failed; what was written stays, nothing is half
-// written and no temporary file is left.
+// written and no temporary file is left. The disk is full at the second label's block.
 // (With the rows read ahead, the rows read but not reached are left unwritten.)
 TEST_F(BulkTest, FailedSaveStopsTheImport) {
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "read ahead" : "read in step");
-    clearDirectory();
-    std::filesystem::create_directory(directory_ + "/B.TGW");
+    testing_support::MemoryDisk disk;
+    disk.writeErr = ENOSPC;
+    disk.writeErrAtBlock = 2;
     ImportOptions options = replacing();
     options.readAhead = ahead;
-    newFiles_ = ahead ? console::PosixDisk::NewFiles::MadeAhead : console::PosixDisk::NewFiles::MadeWhenAsked;
+    std::istringstream in(kNameHeader + "A,a\nB,b\nC,c\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(bulk::importCsv(in, "labels.csv", options, disk, out, err), 1);
+    EXPECT_EQ(err.str(), "tagwell import: row 3: B.TGW not written: error 61 Disk full: No space left on device; the import stops here\n");
+    EXPECT_EQ(out.str(), "1 label written, 0 rows refused; stopped at row 3\n");
+    EXPECT_EQ(disk.order, std::vector<std::string>{"A.TGW"});
+    EXPECT_EQ(disk.temporaries(), 0u);
+  }
+}
+
+// With --replace, a folder, a FIFO, a socket or a device at a label's name is passed over as
+// a taken name is: the label goes to the next numbered name, the summary says so, and the
+// import goes on.
+TEST_F(BulkTest, ReplacePassesOverWhatIsNotAFile) {
+  bool deviceMade = false;
+  for (const testing_support::Special kind : testing_support::kEverySpecial) {
+    SCOPED_TRACE(nameOf(kind));
+    clearDirectory();
+    const std::string there = directory_ + "/B.TGW";
+    if (!testing_support::makeSpecial(there, kind)) continue;
+    deviceMade = deviceMade || kind == testing_support::Special::NullDevice;
+    ImportOptions options = replacing();
+    options.verbosity = Verbosity::Verbose;
     const Outcome run = import(kNameHeader + "A,a\nB,b\nC,c\n", options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tagwell import: row 3: B.TGW not written: error 67 Too many files: Is a directory; the import stops here\n");
-    EXPECT_EQ(run.out, "1 label written, 0 rows refused; stopped at row 3\n");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"A.TGW", "B.TGW"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "row 2: A.TGW\nrow 3: B2.TGW (B.TGW is not a regular file)\nrow 4: C.TGW\n"
+              "3 labels written (1 under a numbered name, 1 passing over what is not a regular file), "
+              "0 rows refused\n");
+    EXPECT_TRUE(testing_support::isStill(there, kind));
+    const auto contents = [&](const std::string& name) {
+      std::ifstream in(directory_ + "/" + name, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contents("B2.TGW"), labelFile({"b", "", "", "", ""}));
+    EXPECT_EQ(contents("C.TGW"), labelFile({"c", "", "", "", ""}));
+  }
+  if (!deviceMade) TAGWELL_NEEDS("cannot make a device node");
+}
+
+// Running the same import again with --replace gives the same files: a run's duplicate rows
+// take the same numbered names each time, replacing what the run before wrote there.
+TEST_F(BulkTest, ReplacingAgainGivesTheSameFiles) {
+  const std::string csv = kNameHeader + "SMITH,a\nSMITH,b\nJONES,c\nSMITH,d\n";
+  const Files first = {{"SMITH.TGW", labelFile({"a", "", "", "", ""})},
+                       {"SMITH2.TGW", labelFile({"b", "", "", "", ""})},
+                       {"JONES.TGW", labelFile({"c", "", "", "", ""})},
+                       {"SMITH3.TGW", labelFile({"d", "", "", "", ""})}};
+  EXPECT_EQ(import(csv, replacing()).out, "4 labels written (2 under a numbered name), 0 rows refused\n");
+  EXPECT_EQ(files(), first);
+  for (int again = 2; again <= 3; ++again) {
+    SCOPED_TRACE("run " + std::to_string(again));
+    const Outcome run = import(csv, replacing());
+    EXPECT_EQ(run.out, "4 labels written (2 under a numbered name, 4 replacing a file), 0 rows refused\n");
+    EXPECT_EQ(files(), first);
   }
 }
 

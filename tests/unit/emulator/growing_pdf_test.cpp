@@ -10,7 +10,9 @@
 
 #include "emulator/emulated_printer.h"
 #include "emulator/growing_pdf.h"
+#include "tests/support/needs.h"
 #include "tests/support/poppler.h"
+#include "tests/support/special_files.h"
 #include "tests/unit/emulator/emulator_fixture.h"
 
 namespace {
@@ -83,5 +85,40 @@ TEST(GrowingPdf, AFileThatCannotBeMadeIsAFailureThatSaysWhy) {
   EXPECT_EQ(failed->error, ENOENT);
   EXPECT_THAT(failed->message, testing::HasSubstr("cannot make a file beside /nonexistent/folder/labels.pdf"));
 }
+
+// The file is replaced whole at each job's end; what is not a regular file at its name (put
+// there before the first page or between two jobs) is left as it is and each job's end fails
+// saying so, with nothing made beside it. Once a file can be made there again, the next job's
+// end puts one in place.
+class GrowingPdfSpecialTest : public testing::TestWithParam<testing_support::Special> {};
+
+TEST_P(GrowingPdfSpecialTest, WhatIsNotARegularFileIsNeverReplaced) {
+  static const emulator::Renderer renderer;
+  const emulator::Stock stock = emulator_testing::stockNamed("continuous");
+  const emulator::Placement placement;
+  TempFolder folder;
+  const std::string path = folder.file("labels.pdf");
+  if (!testing_support::makeSpecial(path, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
+  emulator::GrowingPdf file(path, renderer, stock, placement, {});
+  const auto printed = emulator_testing::printed(label("JOHN"), "continuous");
+  for (const emulator::Page& page : printed.pages) std::ignore = file.add(page);
+  for (int job = 1; job <= 2; ++job) {
+    const auto failed = file.publish({});
+    ASSERT_TRUE(failed.has_value()) << job;
+    EXPECT_EQ(failed->message, "cannot write " + path +
+                                   ": it is not a regular file (the file is replaced whole at each print job's end)");
+    EXPECT_TRUE(testing_support::isStill(path, GetParam())) << job;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "nothing beside it";
+  }
+  std::filesystem::remove(path);
+  for (const emulator::Page& page : printed.pages) std::ignore = file.add(page);
+  ASSERT_EQ(file.publish({}), std::nullopt);
+  EXPECT_EQ(poppler::info(path)->pages, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, GrowingPdfSpecialTest, testing::ValuesIn(testing_support::kEverySpecial),
+                         [](const testing::TestParamInfo<testing_support::Special>& info) {
+                           return testNameOf(info.param);
+                         });
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "console/printer.h"
 #include "tests/support/needs.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/unit/console/ports/printer_test_support.h"
 #include "console/ports/device_port.h"
@@ -341,6 +342,36 @@ TEST(FilePrinterPort, AFileThatCannotBeMadeAtPrintingIsADeviceFault) {
   EXPECT_EQ(errorOf([&] { named.printText("A"); }), 25);
   EXPECT_EQ(named.takeFailureCause(), missing + ": No such file or directory");
 }
+
+// The port appends to its file where it stands and never puts a file in the place of anything
+// else: a folder, a FIFO (with or without a reader), a socket or a device at the default
+// file's name is a device fault, and is left as it is.
+class FilePortSpecialTest : public testing::TestWithParam<testing_support::Special> {};
+
+TEST_P(FilePortSpecialTest, WhatIsNotAFileAtTheDefaultNameIsADeviceFaultAndStays) {
+  TempDir dir;
+  CurrentDirectory inside(dir.path());
+  const fs::path name = dir / "LPT1.PRN";
+  if (!testing_support::makeSpecial(name, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
+  Printer printer = lpt1Printer({});
+  EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 25);
+  if (GetParam() == testing_support::Special::Fifo) {
+    const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    printer.endJob();
+    EXPECT_EQ(errorOf([&] { printer.printText("B"); }), 25) << "with a reader";
+    char got = 0;
+    EXPECT_EQ(::read(reader, &got, 1), 0) << "nothing came, and no writer holds it open";
+    ::close(reader);
+  }
+  EXPECT_TRUE(testing_support::isStill(name, GetParam()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "nothing beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FilePortSpecialTest, testing::ValuesIn(testing_support::kEverySpecial),
+                         [](const testing::TestParamInfo<testing_support::Special>& info) {
+                           return testNameOf(info.param);
+                         });
 
 // A file size limit makes the host take only part of a write: the byte after the part is the
 // one that failed, and the column counts the bytes before it.

@@ -30,6 +30,7 @@
 #include "console/posix/posix_disk.h"
 #include "console/text_file.h"
 #include "tests/support/needs.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/unit/console/files_fakes.h"
 
@@ -281,6 +282,34 @@ TEST_P(TemporaryKindTest, ANewNameTakenMeanwhileFailsAndReplacesNothing) {
     fs::remove_all(target);
     fs::remove(cwd.path() / "OTHER.TGW");
   }
+}
+
+// A folder, a pipe, a socket or a device put at the name while the label was written is never
+// replaced: the save fails as its end fails over a folder (a device I/O error), and leaves it as
+// it is; the next save of that name is refused at its start as for any name that is no file.
+TEST_P(TemporaryKindTest, WhatIsNotAFilePutAtTheNameMeanwhileStays) {
+  bool deviceMade = false;
+  for (const testing_support::Special kind : testing_support::kEverySpecial) {
+    SCOPED_TRACE(nameOf(kind));
+    const fs::path target = cwd.path() / "RACE.TGW";
+    writeHostFile(target, labelBytes({"old"}));
+    host.files.openForWriting(1, "RACE.TGW");
+    host.files.writeLine(1, "mine");
+    fs::remove(target);
+    if (!testing_support::makeSpecial(target, kind)) {
+      host.files.abandonAll();
+      continue;
+    }
+    deviceMade = deviceMade || kind == testing_support::Special::NullDevice;
+    EXPECT_EQ(errorOf([&] { host.files.closeAll(); }), 57);
+    host.files.abandonAll();
+    EXPECT_TRUE(testing_support::isStill(target, kind));
+    EXPECT_EQ(namesIn(cwd.path()), std::vector<std::string>{"RACE.TGW"}) << "nothing left beside it";
+    EXPECT_EQ(errorOf([&] { host.files.openForWriting(1, "RACE.TGW"); }), 67) << "nor replaced by the next save";
+    host.files.abandonAll();
+    fs::remove_all(target);
+  }
+  if (!deviceMade) TAGWELL_NEEDS("cannot make a device node");
 }
 
 // A user without privileges saves new names too: the unnamed file is linked in by the way the
