@@ -15,7 +15,7 @@ RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-de
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`. The unit tests
 # run at the end of the package's build, with GoogleTest (and libvterm for the end-to-end tests'
-# build beside them); the autopkgtest reads the PDF files it prints with poppler-utils.
+# build beside them); the unit tests and the autopkgtest read the PDF files with poppler-utils.
 PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc bash-completion \
                     libgtest-dev libgmock-dev libvterm-dev poppler-utils
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
