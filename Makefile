@@ -13,8 +13,11 @@ LABELS     ?= labels
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev libicu-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
-# The Debian package and its checks: `make package`, and the end of `make test`.
-PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc bash-completion
+# The Debian package and its checks: `make package`, and the end of `make test`. The unit tests
+# run at the end of the package's build, with GoogleTest (and libvterm for the end-to-end tests'
+# build beside them); the unit tests and the autopkgtest read the PDF files with poppler-utils.
+PACKAGE_PACKAGES := $(RUN_PACKAGES) debhelper dpkg-dev fakeroot lintian mandoc bash-completion \
+                    libgtest-dev libgmock-dev libvterm-dev poppler-utils
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev \
                  clang-14 libclang-rt-14-dev valgrind util-linux mount cups-daemon cups-client \
                  libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)

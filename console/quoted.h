@@ -13,6 +13,10 @@ namespace console {
 // quotation mark, bytes 128 and above that are no UTF-8 character, and the UTF-8 forms of
 // the C1 controls (U+0080 to U+009F), which some terminals obey as commands too.
 std::string quoted(std::string_view value);
+// The same for a std::string. Without it, a call on a std::string finds std::quoted of <iomanip>
+// by argument-dependent lookup, an exact match where this one needs a conversion, wherever a
+// standard header brings it in (g++ 14's do).
+inline std::string quoted(const std::string& value) { return quoted(std::string_view(value)); }
 
 // The whole of `message` made safe for a terminal the same way, without quotation marks:
 // for texts whose outside parts were not quoted at their source (a library's error text).

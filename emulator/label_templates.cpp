@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -52,6 +53,15 @@ std::string readWhole(const std::string& path) {
 }
 
 // Parses one file's content, calling the handlers for each element; a malformed file is a
+// The line the parser has reached: expat 2.9 counts it in 64 bits and deprecates the older call.
+std::uint64_t lineNumber(XML_Parser parser) {
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 9)
+  return XML_GetCurrentLineNumber64(parser);
+#else
+  return XML_GetCurrentLineNumber(parser);
+#endif
+}
+
 // TemplateError naming the file and the line.
 void parseFile(const std::string& path, const std::string& content, Handlers handlers) {
   const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
@@ -61,7 +71,7 @@ void parseFile(const std::string& path, const std::string& content, Handlers han
   XML_SetElementHandler(parser.get(), onStart, onEnd);
   if (XML_Parse(parser.get(), content.data(), static_cast<int>(content.size()), 1) == XML_STATUS_ERROR) {
     throw TemplateError("the label template file " + path + " is not well-formed XML (line " +
-                        std::to_string(XML_GetCurrentLineNumber(parser.get())) +
+                        std::to_string(lineNumber(parser.get())) +
                         ": " + XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
   }
 }

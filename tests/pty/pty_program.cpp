@@ -77,6 +77,9 @@ PtyProgram::PtyProgram(const Launch& launch)
       .resize = nullptr,
       .sb_pushline = nullptr,
       .sb_popline = nullptr,
+#if VTERM_VERSION_MAJOR > 0 || VTERM_VERSION_MINOR >= 3
+      .sb_clear = nullptr,
+#endif
   };
   for (auto& rows : history_) rows.assign(1, std::string(static_cast<std::size_t>(columns_), ' '));
   vterm_screen_set_callbacks(screen_, &callbacks, this);

@@ -123,7 +123,13 @@ class EmulatedTerminal {
         self->cursorBlinks = value->boolean != 0;
         break;
       case VTERM_PROP_TITLE:
+#if VTERM_VERSION_MAJOR > 0 || VTERM_VERSION_MINOR >= 2
+        // From libvterm 0.2 on, a title comes in fragments, the first of them marked.
+        if (value->string.initial) self->title.clear();
+        if (value->string.str != nullptr) self->title.append(value->string.str, value->string.len);
+#else
         self->title = value->string != nullptr ? value->string : "";
+#endif
         break;
       default:
         break;
