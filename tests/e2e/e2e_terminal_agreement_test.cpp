@@ -63,6 +63,12 @@ std::string longLine() {
   return text;  // 102 characters: from column 8 of row 5 past column 80 into row 6
 }
 
+std::string stepsLeft(int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += "\x1b[D";
+  return keys;
+}
+
 const std::vector<Step>& wholeSession() {
   static const std::vector<Step> steps = {
       {"main screen", ""},
@@ -72,6 +78,7 @@ const std::vector<Step>& wholeSession() {
       {"a new label", "N\r"},
       {"line 1 typed past column 80", longLine()},
       {"line 1 edited: steps left, a character out and one in", "\x1b[D\x1b[D\x1b[D\x7f\x12Z\x0e"},
+      {"a character put in near the start of line 1 pushes one on into row 6", stepsLeft(90) + "\x12#\x0e"},
       {"the other fields", "\r12 Main St.\rSpringfield, IL 62701\rUSA\r555-1234\r"},
       {"editing line 3", "Y\r3\r"},
       {"line 3 typed again, shorter", "Peoria\r"},
