@@ -339,6 +339,10 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   ASSERT_TRUE(answer(kPrintPrompt, "Y"));
   ASSERT_TRUE(answer(kCopiesPrompt, "20000"));
   const pid_t program = parentOf(helper);
+  // The wait for a key is a poll too, and a signal there would end the program through its
+  // end, which tells the stopped helper the job's end and waits for it up to the time-out.
+  // Once the answer's Enter is read, the next poll is the printing's.
+  ASSERT_TRUE(s.waitFor([&] { return s.unreadInput() == 0; }, "the number of copies read"));
   ASSERT_TRUE(untilItWaits(program)) << "the printing never waited on the helper";
   const Clock::time_point signalled = Clock::now();
   s.signal(SIGTERM);

@@ -84,6 +84,8 @@ class PtySession {
   // ended: as it left them).
   const termios& modesAtStart() const { return program_.modesAtStart(); }
   termios modesNow() const { return program_.modesNow(); }
+  // Keys sent that the program has not read yet.
+  int unreadInput() const { return program_.unreadInput(); }
 
  private:
   testing::AssertionResult failure(std::string_view what) const;

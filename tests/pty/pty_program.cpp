@@ -291,6 +291,12 @@ std::string PtyProgram::picture() const {
 
 std::string PtyProgram::endText() const { return pty::endText(waitStatus_); }
 
+int PtyProgram::unreadInput() const {
+  int count = 0;
+  if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
 termios PtyProgram::modesNow() const {
   if (modesAtExit_) return *modesAtExit_;
   termios modes{};

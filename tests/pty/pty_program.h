@@ -108,6 +108,8 @@ class PtyProgram {
   // ended: as it left them).
   const termios& modesAtStart() const { return modesAtStart_; }
   termios modesNow() const;
+  // Bytes sent to the program that it has not read yet (0 once it has ended).
+  int unreadInput() const;
 
  private:
   void feed(const char* bytes, std::size_t length);
