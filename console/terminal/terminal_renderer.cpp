@@ -230,11 +230,17 @@ void TerminalRenderer::drawRow(const Screen& screen, int row) {
 }
 
 // Inserting blanks or glyphs pushes the row's end out at the last column, and deleting pulls
-// blanks in there; neither wraps nor scrolls, even on the last row.
+// blanks in there; neither wraps nor scrolls, even on the last row. In a window wider than the
+// grid the window's last column is further right: what an insertion pushes out of the grid
+// lands in the window's columns after it, and is erased there again.
 void TerminalRenderer::shiftRow(int row, const RowCodes& want, int column, int by) {
   ShownRow& cells = shown_[row];
   moveTo(row, column);
   if (by > 0) {
+    bool spills = false;
+    for (int c = Screen::kColumns - by; c < Screen::kColumns && !gridMeetsRightEdge(); ++c) {
+      spills |= !cells[c].known || !isBlank(cells[c].code);
+    }
     std::move_backward(cells.begin() + column, cells.end() - by, cells.end());
     const std::string chars = fixed_.insertChar.empty() ? std::string() : repeated(fixed_.insertChar, by);
     const std::string counted = withCount(caps_.parmInsert, by);
@@ -254,6 +260,7 @@ void TerminalRenderer::shiftRow(int row, const RowCodes& want, int column, int b
       out_ += !chars.empty() && (counted.empty() || chars.size() <= counted.size()) ? chars : counted;
       for (int c = column; c < column + by; ++c) cells[c] = Shown{' ', true};
     }
+    if (spills) eraseOutsideGrid(row, by);
   } else {
     const int count = -by;
     std::move(cells.begin() + column + count, cells.end(), cells.begin() + column);
@@ -262,6 +269,20 @@ void TerminalRenderer::shiftRow(int row, const RowCodes& want, int column, int b
     const std::string counted = withCount(caps_.parmDelete, count);
     out_ += !chars.empty() && (counted.empty() || chars.size() <= counted.size()) ? chars : counted;
   }
+}
+
+// Blanks the window's first `count` columns after the grid on `row`.
+void TerminalRenderer::eraseOutsideGrid(int row, int count) {
+  moveTo(row, Screen::kColumns);
+  if (!caps_.clearToEnd.empty()) {
+    putCapability(out_, caps_.clearToEnd);
+    return;
+  }
+  // Blanks written up to the window's last column may leave the cursor anywhere.
+  const int blanks = std::min(count, columns_ - Screen::kColumns);
+  out_.append(static_cast<std::size_t>(blanks), ' ');
+  cursorRow_ = -1;
+  cursorColumn_ = -1;
 }
 
 void TerminalRenderer::drawCells(const Screen& screen, int row, const RowCodes& want, int first, int last) {
@@ -286,7 +307,7 @@ void TerminalRenderer::drawCells(const Screen& screen, int row, const RowCodes& 
 }
 
 void TerminalRenderer::drawCell(const Screen& screen, int row, int column, std::uint8_t code) {
-  if (row == kLastRow && column == kLastColumn && caps_.autoMargins) {
+  if (row == kLastRow && column == kLastColumn && caps_.autoMargins && gridMeetsCorner()) {
     drawCorner(screen);
     return;
   }
@@ -294,7 +315,8 @@ void TerminalRenderer::drawCell(const Screen& screen, int row, int column, std::
   appendGlyph(out_, code);
   shown_[row][column] = Shown{code, true};
   cursorRow_ = row;
-  if (column < kLastColumn) {
+  if (column < kLastColumn || !gridMeetsRightEdge()) {
+    // The window's margin is further right: the cursor stands after the glyph.
     cursorColumn_ = column + 1;
   } else if (caps_.autoMargins) {
     // Terminals differ here whatever their description says (xenl or not): the cursor now
@@ -349,13 +371,13 @@ void TerminalRenderer::moveTo(int row, int column, bool forGlyph) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
   int fromRow = cursorRow_;
   int fromColumn = cursorColumn_;
-  // Past the last column no move is safe, not even a carriage return (it goes to the start
-  // of this row on a terminal that waits, of the next on one that has wrapped); only a
-  // glyph is. So a glyph meant for the start of the next row goes out as it is, and any other
-  // place is reached by an absolute move, or by writing again the glyph the next row starts
-  // with and moving on from just after it.
+  // Past the last column of a window as wide as the grid no move is safe, not even a carriage
+  // return (it goes to the start of this row on a terminal that waits, of the next on one
+  // that has wrapped); only a glyph is. So a glyph meant for the start of the next row goes
+  // out as it is, and any other place is reached by an absolute move, or by writing again the
+  // glyph the next row starts with and moving on from just after it.
   std::string way;
-  if (fromColumn == kPastEnd) {
+  if (fromColumn == kPastEnd && gridMeetsRightEdge()) {
     const int next = fromRow + 1;
     if (forGlyph && row == next && column == 0) return;
     if (next < Screen::kRows && shown_[next][0].known) {

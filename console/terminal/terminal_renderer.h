@@ -21,6 +21,7 @@ class TerminalRenderer {
   // Output goes to `fd`, one write per flush.
   TerminalRenderer(const TerminalCaps& caps, int fd, bool utf8);
 
+  // The grid takes the window's top-left corner; the rest of a larger window stays blank.
   void setWindow(int rows, int columns);
   bool windowFits() const { return rows_ >= Screen::kRows && columns_ >= Screen::kColumns; }
 
@@ -74,6 +75,7 @@ class TerminalRenderer {
   void drawCells(const Screen& screen, int row, const RowCodes& want, int first, int last);
   // Shifts the terminal's row `by` cells at `column`: right by inserting, left by deleting.
   void shiftRow(int row, const RowCodes& want, int column, int by);
+  void eraseOutsideGrid(int row, int count);
   bool changedSpan(int row, const RowCodes& want, int& first, int& last) const;
   int shiftThatFits(int row, const RowCodes& want, int first, int last, bool insert) const;
   RowDraft takeDraft(int row, std::size_t from);
@@ -87,6 +89,10 @@ class TerminalRenderer {
   void placeCursor(const Screen& screen);
   void appendGlyph(std::string& out, std::uint8_t code) const;
   bool isShown(int row, int column, std::uint8_t code) const;
+  // Whether the grid's last column is the window's: only then does a glyph written there
+  // meet the terminal's margin (and, in the last row, its bottom-right corner).
+  bool gridMeetsRightEdge() const { return columns_ == Screen::kColumns; }
+  bool gridMeetsCorner() const { return gridMeetsRightEdge() && rows_ == Screen::kRows; }
 
   const TerminalCaps& caps_;
   int fd_;
@@ -102,9 +108,10 @@ class TerminalRenderer {
   std::array<std::uint64_t, Screen::kRows> presentedStamps_{};
   std::array<bool, Screen::kRows> rowsPresented_{};
   std::uint64_t scrolls_ = 0;
-  // The terminal's cursor, 0-based, when known (-1 when not); its column is kPastEnd after a
-  // glyph in the last column, where the cursor is known only to the next glyph, which goes
-  // to the start of the next row.
+  // The terminal's cursor, 0-based, when known (-1 when not). After a glyph in the last
+  // column its column is kPastEnd: in a window as wide as the grid the cursor is then known
+  // only to the next glyph, which goes to the start of the next row; in a wider window it
+  // simply stands in the window's column after the grid.
   static constexpr int kPastEnd = Screen::kColumns;
   int cursorRow_ = -1;
   int cursorColumn_ = -1;

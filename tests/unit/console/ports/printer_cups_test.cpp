@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -214,6 +215,7 @@ struct JobCount {
   int completed = 0;  // printed
   int unfinished = 0;
   int newest = 0;  // the highest job id of the queue
+  bool listed = true;  // whether the server answered the listing at all
 };
 
 JobCount jobsOf(const std::string& queue, int after) {
@@ -221,6 +223,7 @@ JobCount jobsOf(const std::string& queue, int after) {
   const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
   JobCount seen;
   seen.newest = after;
+  seen.listed = count >= 0;
   for (int i = 0; i < count; ++i) {
     if (jobs[i].id <= after) continue;
     seen.newest = std::max(seen.newest, jobs[i].id);
@@ -235,12 +238,12 @@ JobCount jobsOf(const std::string& queue, int after) {
   return seen;
 }
 
-// The jobs of the queue made after job `after`, once CUPS has finished all of them (or a
-// guard of ten seconds has passed, which the counts then show).
+// The jobs of the queue made after job `after`, once CUPS has listed them and finished all of
+// them (or a guard of ten seconds has passed, which the counts then show).
 JobCount finishedJobsOf(const std::string& queue, int after) {
   const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   JobCount seen = jobsOf(queue, after);
-  while (seen.unfinished > 0 && std::chrono::steady_clock::now() < guard) {
+  while ((seen.unfinished > 0 || !seen.listed) && std::chrono::steady_clock::now() < guard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     seen = jobsOf(queue, after);
   }
@@ -290,6 +293,44 @@ class CupsPrinting : public testing::Test {
   static inline std::string skipped_;
   static inline std::string failed_;
 };
+
+// Two test programs that happen to find the same free port start their servers at the same
+// moment: one server gets the port, the other start is told so (and the tests pick another
+// port), and the server's queues write to its own folder. The losing cupsd runs on without a
+// listener, so that only the owner of the listening socket tells which one answers.
+TEST(CupsTestServer, TwoStartsOnOnePortAtOnceLeaveOneServerWithItsOwnQueues) {
+  if (!fs::exists("/usr/sbin/cupsd")) TAGWELL_NEEDS("cupsd is not installed (Debian package cups-daemon)");
+  if (::geteuid() != 0) TAGWELL_NEEDS("a private cupsd runs its filters only for root");
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 2; ++i) {
+    std::string pattern = "/var/tmp/tagwell-cups-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dirs.push_back(pattern);
+  }
+  const std::string port = std::to_string(freeLoopbackPort());
+  const auto start = [&](const std::string& dir) {
+    return runServerScript("start " + dir + " " + port + " " + std::to_string(::getpid()) + " " + kQueue);
+  };
+  auto first = std::async(std::launch::async, start, dirs[0]);
+  auto second = std::async(std::launch::async, start, dirs[1]);
+  const ScriptRun runs[] = {first.get(), second.get()};
+  const int started = (runs[0].status == 0) + (runs[1].status == 0);
+  EXPECT_EQ(started, 1) << "first: " << runs[0].output << "second: " << runs[1].output;
+  if (started == 1) {
+    const std::string& winner = runs[0].status == 0 ? dirs[0] : dirs[1];
+    const ScriptRun& loser = runs[0].status == 0 ? runs[1] : runs[0];
+    EXPECT_THAT(loser.output, testing::HasSubstr(port)) << "the refusal names the port";
+    const std::string command = "lpstat -h 127.0.0.1:" + port + " -v " + kQueue + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string devices;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) devices += buffer;
+    ::pclose(pipe);
+    EXPECT_THAT(devices, testing::HasSubstr(winner + "/" + kQueue + ".prn"));
+  }
+  for (const std::string& dir : dirs) runServerScript("stop " + dir + " " + port);
+}
 
 // ---- What arrives ----
 
@@ -702,8 +743,11 @@ TEST_F(CupsPdfPrinting, AJobNamesItsPageByItsPwgNameOnAQueueThatTakesIt) {
       continue;
     }
     printLabel(printer, 1);
-    printer = Printer(nullptr);  // the program's end: a partial sheet goes too
+    // The program's end: a partial sheet goes too, and a job that did not go says why.
+    const console::JobFailure failure = printer.finish();
+    EXPECT_EQ(failure.status, 0) << failure.message;
     const JobCount jobs = finishedJobsOf(c.queue, before);
+    ASSERT_TRUE(jobs.listed) << "the server did not list the jobs of " << c.queue;
     ASSERT_EQ(jobs.completed, 1);
     EXPECT_EQ(mediaOfJob(c.queue, jobs.newest), c.media);
   }

@@ -52,8 +52,12 @@ class RendererTest : public ::testing::Test {
     ::close(writeFd_);
   }
 
+  // The renderer is told the emulator's window, as the terminal back end tells it the real one.
   TerminalRenderer& renderer() {
-    if (!renderer_) renderer_ = std::make_unique<TerminalRenderer>(caps, writeFd_, utf8);
+    if (!renderer_) {
+      renderer_ = std::make_unique<TerminalRenderer>(caps, writeFd_, utf8);
+      renderer_->setWindow(term.rows(), term.columns());
+    }
     return *renderer_;
   }
   // Presents the grid and hands what was sent to the emulator; returns the bytes.
@@ -79,13 +83,15 @@ class RendererTest : public ::testing::Test {
   char32_t expectedGlyph(std::uint8_t code) const {
     return utf8 ? console::toUnicode(code) : static_cast<char32_t>(console::asciiStandIn(code));
   }
-  // Every cell of the emulator shows the glyph of the grid's cell.
+  // Every cell of the grid's corner of the window shows the glyph of the grid's cell, and
+  // every cell of a larger window outside it is blank.
   void expectShowsGrid(int skipRow = 0, int skipColumn = 0) {
     int wrong = 0;
-    for (int r = 1; r <= Screen::kRows; ++r) {
-      for (int c = 1; c <= Screen::kColumns; ++c) {
+    for (int r = 1; r <= term.rows(); ++r) {
+      for (int c = 1; c <= term.columns(); ++c) {
         if (r == skipRow && c == skipColumn) continue;
-        const char32_t want = expectedGlyph(screen.cell(r, c).code);
+        const bool inGrid = r <= Screen::kRows && c <= Screen::kColumns;
+        const char32_t want = inGrid ? expectedGlyph(screen.cell(r, c).code) : U' ';
         if (term.at(r, c) != want && ++wrong <= 5) {
           ADD_FAILURE() << "row " << r << " column " << c << ": shows U+" << std::hex
                         << static_cast<unsigned>(term.at(r, c)) << ", want U+" << static_cast<unsigned>(want);
@@ -393,6 +399,8 @@ struct EditTerminal {
   const char* term;
   bool onlyInsertMode;  // ich and ich1 taken away, so insertions go through smir/rmir
   bool wrapsAtOnce;     // the terminal moves to the next row as soon as the last column is written
+  int rows = Screen::kRows;  // the window, whose top-left corner the grid takes
+  int columns = Screen::kColumns;
 };
 
 void PrintTo(const EditTerminal& t, std::ostream* out) { *out << t.name; }
@@ -422,6 +430,7 @@ class RendererEditTest : public RendererTest, public ::testing::WithParamInterfa
  protected:
   RendererEditTest() {
     caps = editCaps(GetParam());
+    term.resize(GetParam().rows, GetParam().columns);
     term.setWrapsAtOnce(GetParam().wrapsAtOnce);
   }
   bool canInsert() const { return !caps.parmInsert.empty() || !caps.insertChar.empty() || !caps.insertOn.empty(); }
@@ -543,7 +552,11 @@ TEST_P(RendererEditTest, TextRunningOverRowEnds) {
   screen.moveCursor(5, at + 2);
   const std::string inserted = presentChecked("insertion into a long line");
   if (canInsert()) {
-    EXPECT_LE(inserted.size(), 50u);
+    // In a window wider than the grid the glyphs pushed out of the full rows 5 and 6 land
+    // after the grid, and are erased there: a move and an erase for each.
+    const std::size_t outside =
+        term.columns() > Screen::kColumns ? 2 * (caps.moveTo(5, Screen::kColumns).size() + caps.clearToEnd.size()) : 0;
+    EXPECT_LE(inserted.size(), 50u + outside);
   }
 
   // And taken out again: each row moves back one cell.
@@ -617,7 +630,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererEditTest,
                                            EditTerminal{"screen", "screen", false, false},
                                            EditTerminal{"linux", "linux", false, false},
                                            EditTerminal{"vt100", "vt100", false, false},
-                                           EditTerminal{"insertMode", "xterm-256color", true, false}),
+                                           EditTerminal{"insertMode", "xterm-256color", true, false},
+                                           EditTerminal{"xterm200x60", "xterm-256color", false, false, 60, 200},
+                                           EditTerminal{"screen132x43", "screen", false, false, 43, 132},
+                                           EditTerminal{"linuxWrapsAtOnce100x30", "linux", false, true, 30, 100},
+                                           EditTerminal{"insertMode81x25", "xterm-256color", true, false, 25, 81},
+                                           EditTerminal{"vt100Taller80x43", "vt100", false, false, 43, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Pictures whose rows run to the last column, under descriptions with automatic margins and
@@ -629,6 +647,7 @@ class RendererRowEndTest : public RendererTest, public ::testing::WithParamInter
  protected:
   RendererRowEndTest() {
     caps = editCaps(GetParam());
+    term.resize(GetParam().rows, GetParam().columns);
     term.setWrapsAtOnce(GetParam().wrapsAtOnce);
   }
   void check(const char* what) {
@@ -715,5 +734,10 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererRowEndTest,
                                            EditTerminal{"vt52Like", "vt52-like", false, false},
                                            EditTerminal{"vt52LikeWrapsAtOnce", "vt52-like", false, true},
                                            EditTerminal{"xterm", "xterm-256color", false, false},
-                                           EditTerminal{"xtermWrapsAtOnce", "xterm-256color", false, true}),
+                                           EditTerminal{"xtermWrapsAtOnce", "xterm-256color", false, true},
+                                           EditTerminal{"xterm200x60", "xterm-256color", false, false, 60, 200},
+                                           EditTerminal{"rxvt132x43", "rxvt", false, false, 43, 132},
+                                           EditTerminal{"ansiWrapsAtOnce132x43", "ansi", false, true, 43, 132},
+                                           EditTerminal{"cons25Wider81x25", "cons25", false, false, 25, 81},
+                                           EditTerminal{"vt52LikeTaller80x26", "vt52-like", false, true, 26, 80}),
                          [](const auto& info) { return std::string(info.param.name); });

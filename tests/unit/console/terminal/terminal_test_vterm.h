@@ -29,6 +29,15 @@ class EmulatedTerminal {
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
+  // A window of another size, as the user makes it before anything is shown.
+  void resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+  }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
   // libvterm wraps late, as xterm and tmux do: after a glyph in the last column the cursor
   // stays there until the next glyph. A terminal that wraps at once (the other kind that
   // says `am`) is played by moving the cursor to the start of the next row right after such
