@@ -16,7 +16,8 @@ namespace bulk {
 
 namespace {
 
-// A property kept is at most this long once unfolded; a card keeps at most the second figure
+// A property kept is at most this long as written (its lines without their line ends, folded
+// lines and soft line breaks counted as they arrive); a card keeps at most the second figure
 // in all. Both are far past anything an address book writes for the properties kept, and
 // bound the memory a card can take whatever the file holds.
 constexpr std::size_t kLongestProperty = 64 * 1024;
@@ -621,6 +622,7 @@ bool startsWithVCard(std::string_view firstBytes) {
 struct VCardReader::PhysicalLine {
   std::string text;
   bool cut = false;  // longer than what `text` holds
+  std::size_t startsAt = 0;  // the bytes of lines read before it (without their line ends)
   bool empty = true;
   bool colon = false;
   char last = 0;
@@ -645,6 +647,7 @@ bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
   line.last = 0;
   if (!fill()) return false;
   ++line_;
+  line.startsAt = lineBytes_;
   while (fill()) {
     const std::string_view rest = std::string_view(buffer_).substr(at_);
     // The line ends at its LF, or at a CR before it (both looked for no further than the LF).
@@ -661,6 +664,7 @@ bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
       }
     }
     at_ += piece.size();
+    lineBytes_ += piece.size();
     if (lineEnd == std::string_view::npos) continue;
     const char end = buffer_[at_++];
     if (end == '\r' && fill() && buffer_[at_] == '\n') ++at_;
@@ -707,8 +711,18 @@ std::size_t VCardReader::readHeader(PhysicalLine& line, std::string& header) {
   return *colon;
 }
 
-bool VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, std::string& value) {
-  bool cut = false;
+void VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, const PropertyStart& start,
+                                  std::string& value) {
+  // A property kept counts its bytes as they are written, line by line as they arrive, and is
+  // refused as soon as they pass what a property holds: an endless fold or an endless run of
+  // soft line breaks (even empty ones, which add nothing to the value) ends with the refusal,
+  // having held no more than the limit and one line.
+  auto refuseIfLong = [&] {
+    if (keep && lineBytes_ - start.bytes > kLongestProperty) {
+      throw VCardError(cards_, start.line, "a property over " + std::to_string(kLongestProperty) + " bytes");
+    }
+  };
+  refuseIfLong();
   char last = line.last;
   for (;;) {
     if (quotedPrintable && last == '=') {
@@ -723,10 +737,9 @@ bool VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool
     } else {
       break;
     }
-    cut = cut || line.cut || value.size() > kLongestProperty;
+    refuseIfLong();
     last = line.last;
   }
-  return cut;
 }
 
 bool VCardReader::next(Contact& contact, std::size_t& number) {
@@ -754,7 +767,7 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     if (base64Tail && !line.colon) continue;
     base64Tail = false;
     const std::size_t start = line_;
-    const bool headerCut = line.cut;
+    const PropertyStart propertyStart{start, line.startsAt};
     const std::size_t colon = readHeader(line, header);
     Property property;
     property.line = start;
@@ -768,11 +781,9 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     const bool keep = kept && !property.base64;
     std::string value;
     if (keep) value = firstValue;
-    // The rest of the value is read whether the header was cut or not.
-    const bool cut = readRestOfValue(line, property.quotedPrintable, keep, value) || headerCut;
+    readRestOfValue(line, property.quotedPrintable, keep, propertyStart, value);
     base64Tail = property.base64;
     if (!keep) continue;
-    if (cut) throw VCardError(cards_, start, "a property over " + std::to_string(kLongestProperty) + " bytes");
     // Each property kept counts its room as well as its value, so that a card of countless
     // empty ones is bounded too.
     keptBytes += value.size() + kPropertyRoom;
