@@ -150,7 +150,8 @@ std::string nestedEntities() {
     for (int i = 0; i < 10; ++i) refs += "&e" + std::to_string(level - 1) + ";";
     dtd += "<!ENTITY e" + std::to_string(level) + " \"" + refs + "\">\n";
   }
-  return "<?xml version=\"1.0\"?>\n" + dtd + "]>\n<Glabels-templates><Template brand=\"&e9;\" part=\"X\"/></Glabels-templates>";
+  return "<?xml version=\"1.0\"?>\n" + dtd +
+         "]>\n<Glabels-templates><Template brand=\"&e9;\" part=\"X\"/></Glabels-templates>";
 }
 
 const BadFile kBadFiles[] = {
@@ -164,8 +165,8 @@ const BadFile kBadFiles[] = {
      "declares an entity (line 3), which label templates never do"},
     {"OneHarmlessEntity",
      [](const auto& at) {
-       writeFile(at, "<?xml version=\"1.0\"?>\n<!DOCTYPE Glabels-templates [<!ENTITY b \"Bad\">]>\n<Glabels-templates>" +
-                         std::string(kEarlyTemplate) + "</Glabels-templates>");
+       writeFile(at, "<?xml version=\"1.0\"?>\n<!DOCTYPE Glabels-templates [<!ENTITY b \"Bad\">]>\n" +
+                         ("<Glabels-templates>" + std::string(kEarlyTemplate)) + "</Glabels-templates>");
      },
      "declares an entity (line 2)"},
     {"ParameterEntity",
@@ -218,7 +219,8 @@ TEST(BadTemplateFiles, ADeviceAmongThemIsLeftOutUnread) {
   // The zero device never ends: reading it would hold the library up until memory runs out.
   const TemplateLibrary library = TemplateLibrary::load(folder.path().string());
   EXPECT_EQ(library.all().size(), 4u);
-  EXPECT_THAT(library.warnings(), testing::ElementsAre(testing::HasSubstr(device + " cannot be read: it is not a regular file")));
+  EXPECT_THAT(library.warnings(),
+              testing::ElementsAre(testing::HasSubstr(device + " cannot be read: it is not a regular file")));
 }
 
 TEST_F(TemplateFolder, AMalformedPaperSizesFileIsATemplateErrorNamingFileAndLine) {
