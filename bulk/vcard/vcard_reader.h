@@ -53,7 +53,11 @@ class VCardReader final : public ContactSource {
  private:
   struct PhysicalLine;
   bool fill();  // false at the end of the input
+  // The next line; one kept stops where `text` is full, unfinished (false at the input's end).
   bool readPhysicalLine(PhysicalLine& line, bool keep);
+  void readLineOn(PhysicalLine& line, bool keep);
+  // Reads an unfinished line on to its end, keeping nothing more of it.
+  void finishLine(PhysicalLine& line);
   bool nextIsContinuation();
   // Passes over blank lines to the next BEGIN:VCARD; false at the end of the input, VCardError
   // for anything else outside a card.
@@ -71,6 +75,7 @@ class VCardReader final : public ContactSource {
   // its lines hold more than a property may.
   void readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, const PropertyStart& start,
                        std::string& value);
+  VCardError tooLong(const PropertyStart& start) const;
 
   // The input is read a piece at a time into `buffer_`; `at_` is the next byte to look at.
   static constexpr std::size_t kChunk = 64 * 1024;

@@ -203,19 +203,27 @@ class EndlessValue final : public std::streambuf {
 };
 
 TEST(VCardReaderTest, RefusesAValueAtItsLimitWhileItArrives) {
-  // Each value goes on for 16 MB; the reader refuses it once it passes 64 KiB, having read no
-  // more than a few of its 64 KiB pieces beyond.
+  // Each value (or line) goes on for 16 MB; the reader refuses it once it passes 64 KiB, having
+  // read no more than a few of its 64 KiB pieces beyond.
   constexpr std::size_t kMost = 16 << 20;
   const std::string begin = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+  const std::string tooLong = "card 1, line 3: a property over 65536 bytes";
   const struct {
     const char* name;
     std::string start, repeated;
+    std::string message;
   } cases[] = {
-      {"FoldedLines", begin + "FN:x", "\r\n " + std::string(100, 'x')},
-      {"FoldedWithTabs", begin + "ADR;HOME:;;", "\n\t" + std::string(30, 'y')},
-      {"SoftLineBreaks", begin + "FN;ENCODING=QUOTED-PRINTABLE:=", "\r\nabc=3D="},
-      {"EmptySoftLineBreaks", begin + "N;QUOTED-PRINTABLE:=", "\r\n="},
-      {"FoldedAfterAFoldedParameter", begin + "TEL;TYPE=cell\r\n ;PREF=1:5", "\r\n 55555"},
+      {"FoldedLines", begin + "FN:x", "\r\n " + std::string(100, 'x'), tooLong},
+      {"FoldedWithTabs", begin + "ADR;HOME:;;", "\n\t" + std::string(30, 'y'), tooLong},
+      {"SoftLineBreaks", begin + "FN;ENCODING=QUOTED-PRINTABLE:=", "\r\nabc=3D=", tooLong},
+      {"EmptySoftLineBreaks", begin + "N;QUOTED-PRINTABLE:=", "\r\n=", tooLong},
+      {"FoldedAfterAFoldedParameter", begin + "TEL;TYPE=cell\r\n ;PREF=1:5", "\r\n 55555", tooLong},
+      {"OneEndlessLine", begin + "ORG:", "Acme ", tooLong},
+      {"OneEndlessLineAfterAPhoto", begin + "PHOTO;ENCODING=b:AAAA\r\n BBBB\r\nTEL:", "5",
+       "card 1, line 5: a property over 65536 bytes"},
+      {"AHeaderWithoutEnd", begin + "X-", "PARAM;", "card 1, line 3: a line over 65536 bytes"},
+      {"AnEndlessLineBeforeTheCard", "", "Name,",
+       "line 1: \"Name,Name,Name,Name,Name,Name,Name,Name,...\" stands outside a card (a card starts with BEGIN:VCARD)"},
   };
   for (const auto& endless : cases) {
     EndlessValue buffer(endless.start, endless.repeated, kMost);
@@ -227,7 +235,7 @@ TEST(VCardReaderTest, RefusesAValueAtItsLimitWhileItArrives) {
       reader.next(contact, number);
       ADD_FAILURE() << endless.name << ": the card was taken";
     } catch (const bulk::VCardError& raised) {
-      EXPECT_EQ(std::string(raised.what()), "card 1, line 3: a property over 65536 bytes") << endless.name;
+      EXPECT_EQ(std::string(raised.what()), endless.message) << endless.name;
     }
     EXPECT_LT(buffer.given(), 4u * 64 * 1024) << endless.name;
   }
