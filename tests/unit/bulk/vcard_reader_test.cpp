@@ -223,7 +223,8 @@ TEST(VCardReaderTest, RefusesAValueAtItsLimitWhileItArrives) {
        "card 1, line 5: a property over 65536 bytes"},
       {"AHeaderWithoutEnd", begin + "X-", "PARAM;", "card 1, line 3: a line over 65536 bytes"},
       {"AnEndlessLineBeforeTheCard", "", "Name,",
-       "line 1: \"Name,Name,Name,Name,Name,Name,Name,Name,...\" stands outside a card (a card starts with BEGIN:VCARD)"},
+       "line 1: \"Name,Name,Name,Name,Name,Name,Name,Name,...\" stands outside a card (a card starts with "
+       "BEGIN:VCARD)"},
   };
   for (const auto& endless : cases) {
     EndlessValue buffer(endless.start, endless.repeated, kMost);
