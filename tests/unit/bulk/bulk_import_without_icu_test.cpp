@@ -86,9 +86,10 @@ TEST_F(BulkTest, WithoutIcuAnImportThatNeedsNoneOfItIsTheSame) {
                              "Bo Ek,Storgatan 1,Stockholm,,111 22,Sweden\n", options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(files(), (std::map<std::string, std::string>{
-                         {"ANNLEE.TGW", bulk_testing::labelFile({"Ann Lee", "1 Main St", "Boston MA 02108", "", ""})},
-                         {"BOEK.TGW", bulk_testing::labelFile({"Bo Ek", "Storgatan 1", "111 22 Stockholm", "SWEDEN", ""})}}));
+  const std::map<std::string, std::string> written = {
+      {"ANNLEE.TGW", bulk_testing::labelFile({"Ann Lee", "1 Main St", "Boston MA 02108", "", ""})},
+      {"BOEK.TGW", bulk_testing::labelFile({"Bo Ek", "Storgatan 1", "111 22 Stockholm", "SWEDEN", ""})}};
+  EXPECT_EQ(files(), written);
 }
 
 }  // namespace
