@@ -24,8 +24,6 @@ namespace bulk {
   X(u_isalnum)                   \
   X(unorm2_getNFKDInstance)      \
   X(unorm2_normalize)            \
-  X(uloc_getISOCountries)        \
-  X(uloc_getISO3Country)         \
   X(uloc_getDisplayCountry)      \
   X(uloc_countAvailable)         \
   X(uloc_getAvailable)           \
