@@ -176,6 +176,12 @@ const BadFile kBadFiles[] = {
      },
      "declares an entity (line 3)"},
     {"Folder", [](const auto& at) { std::filesystem::create_directory(at); }, "it is not a regular file"},
+    {"Huge",  // a file of holes, read no further than its limit
+     [](const auto& at) {
+       writeFile(at, "");
+       std::filesystem::resize_file(at, 17 << 20);
+     },
+     "it is over 16 MB"},
     {"Fifo", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "it is not a regular file"},
     {"DanglingLink", [](const auto& at) { std::filesystem::create_symlink(at.parent_path() / "gone", at); },
      "No such file or directory"},
