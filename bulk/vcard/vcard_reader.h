@@ -55,6 +55,7 @@ class VCardReader final : public ContactSource {
   bool fill();  // false at the end of the input
   // The next line; one kept stops where `text` is full, unfinished (false at the input's end).
   bool readPhysicalLine(PhysicalLine& line, bool keep);
+  // Reads `line` on from where it stands, to its end or (kept) to where `text` is full.
   void readLineOn(PhysicalLine& line, bool keep);
   // Reads an unfinished line on to its end, keeping nothing more of it.
   void finishLine(PhysicalLine& line);
