@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "bulk/address/countries.h"
+#include "bulk/address/icu_library.h"
 #include "console/quoted.h"
 #include "label/label_fields.h"
 #include "system/settings.h"
@@ -169,9 +170,13 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            "the country not written on labels (ISO code such as\nUS or DE; none for no home country); by default the\n"
            "country of the locale (LC_ADDRESS)",
            host::Take{[&homeCountry](std::string_view country) -> std::optional<std::string> {
+             const std::size_t before = bulk::readsWithoutIcu();
              const std::optional<std::string> code = country == "none" ? std::string() : bulk::countryCode(country);
              if (!code) {
-               return "takes a country's ISO code (US, DE ...) or none, not " + console::quoted(country);
+               // A name in another language is known only through ICU.
+               const bool withoutIcu = bulk::readsWithoutIcu() != before;
+               return "takes a country's ISO code (US, DE ...) or none, not " + console::quoted(country) +
+                      (withoutIcu ? std::string(" (") + bulk::kWithoutIcu + ")" : "");
              }
              homeCountry = *code;
              return std::nullopt;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bulk/address/icu_library.h"
 #include "bulk/csv/csv_contact_source.h"
 #include "bulk/csv/csv_rows.h"
 #include "bulk/label_names.h"
@@ -146,6 +147,7 @@ struct Converted {
   RowResult result;
   bool last = false;             // no rows after this one: the end, or `failure`
   std::exception_ptr failure;    // what reading the row raised
+  bool readWithoutIcu = false;   // some of it read otherwise for want of ICU
 };
 
 // How many rows may be read and converted ahead of the writing: enough to keep the writing
@@ -279,6 +281,9 @@ struct Summary {
     shortNamed.push_back("row " + std::to_string(row) + " has " + std::to_string(fields.first) + " of " +
                          std::to_string(fields.second) + " fields");
   }
+  bool headerWithoutIcu = false;
+  std::vector<std::size_t> rowsWithoutIcu;  // the first few rows read otherwise for want of ICU
+  std::size_t withoutIcu = 0;               // and how many in all
 
   std::size_t refusedRows() const {
     std::size_t total = 0;
@@ -385,11 +390,12 @@ void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelN
 class ImportRun {
  public:
   ImportRun(ContactSource& source, const ImportOptions& options, const Templates& templates, NamesThere existing,
-            console::Disk& disk, std::ostream& out, std::ostream& err)
+            console::Disk& disk, std::ostream& out, std::ostream& err, bool headerWithoutIcu)
       : source_(source), options_(options), templates_(templates),
         names_(std::move(existing.all), std::move(existing.notFiles), options.replace),
         disk_(disk), out_(out), err_(err) {
     summary_.dryRun = options.dryRun;
+    summary_.headerWithoutIcu = headerWithoutIcu;
   }
 
   // Reads and writes every row, until the input ends, a row cannot be written or a signal
@@ -423,6 +429,7 @@ class ImportRun {
   // Reads the next row into `next`; whether there is one.
   bool convertNext(Converted& next) {
     next.failure = nullptr;
+    const std::size_t before = readsWithoutIcu();
     try {
       next.last = !source_.next(contact_, read_);
       if (!next.last) next.result = convertedRow(contact_, options_, templates_);
@@ -431,6 +438,7 @@ class ImportRun {
       next.last = true;
     }
     next.number = read_;
+    next.readWithoutIcu = readsWithoutIcu() != before;
     return !next.last;
   }
 
@@ -446,6 +454,7 @@ class ImportRun {
       if (!ahead) convertNext(direct);
       Converted& next = ahead ? ahead->next() : direct;
       number_ = next.number;
+      if (next.readWithoutIcu) countWithoutIcu();
       if (next.failure) std::rethrow_exception(next.failure);
       if (next.last) return;
       if (!writeRow(next.result)) return;
@@ -534,16 +543,45 @@ class ImportRun {
     }
   }
 
+  void countWithoutIcu() {
+    constexpr std::size_t kRowsNamed = 5;
+    if (summary_.rowsWithoutIcu.size() < kRowsNamed) summary_.rowsWithoutIcu.push_back(number_);
+    ++summary_.withoutIcu;
+  }
+
+  // Once, where ICU is missing and a row (or the header) was read otherwise for it: what it
+  // cost and where.
+  bool warnWithoutIcu() {
+    if (summary_.withoutIcu == 0 && !summary_.headerWithoutIcu) return false;
+    std::string why;
+    icuLibrary(why);
+    err_ << kProgram << kWithoutIcu << " (" << why << "); ";
+    if (summary_.headerWithoutIcu) err_ << "the header" << (summary_.withoutIcu > 0 ? " and " : "");
+    if (summary_.withoutIcu > 0) {
+      err_ << (summary_.withoutIcu == 1 ? "row " : "rows ");
+      for (std::size_t i = 0; i < summary_.rowsWithoutIcu.size(); ++i) {
+        err_ << (i ? ", " : "") << summary_.rowsWithoutIcu[i];
+      }
+      if (summary_.withoutIcu > summary_.rowsWithoutIcu.size()) {
+        err_ << " and " << summary_.withoutIcu - summary_.rowsWithoutIcu.size() << " more";
+      }
+    }
+    err_ << (summary_.withoutIcu + (summary_.headerWithoutIcu ? 1 : 0) == 1 ? " was" : " were")
+         << " read otherwise for it (countries, names with accents, capitals)\n";
+    return true;
+  }
+
   // The summary, and the exit status.
   int finish() {
     summary_.note = source_.summaryNote();
+    const bool withoutIcu = warnWithoutIcu();
     if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
     if (signal_ != 0) return 128 + signal_;
     // A label that could not be saved is a failure of the import, even the first: the input
     // was read.
     if (saveFailed_) return kSomeRefused;
     if (summary_.stoppedAt > 0 && summary_.written == 0 && summary_.refusedRows() == 0) return kNothingDone;
-    return summary_.refusedRows() == 0 && summary_.stoppedAt == 0 ? kAllImported : kSomeRefused;
+    return summary_.refusedRows() == 0 && summary_.stoppedAt == 0 && !withoutIcu ? kAllImported : kSomeRefused;
   }
 
   ContactSource& source_;
@@ -576,8 +614,12 @@ void tellPlan(const ContactSource& source, const ImportOptions& options, const T
 
 }  // namespace
 
-int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
-                   std::ostream& err) {
+namespace {
+
+// `headerWithoutIcu`: whether the source's header, read before, was read otherwise for want of
+// ICU.
+int importFrom(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
+               std::ostream& err, bool headerWithoutIcu) {
   const std::optional<Templates> templates = parsedTemplates(options, source, err);
   if (!templates) return kNothingDone;
   source.keepNamed(templates->any());
@@ -589,15 +631,23 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
     err << kProgram << "the current directory cannot be read: " << errorDescription(error) << "\n";
     return kNothingDone;
   }
-  return ImportRun(source, options, *templates, std::move(existing), disk, out, err).run();
+  return ImportRun(source, options, *templates, std::move(existing), disk, out, err, headerWithoutIcu).run();
+}
+
+}  // namespace
+
+int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
+                   std::ostream& err) {
+  return importFrom(source, options, disk, out, err, false);
 }
 
 int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
               std::ostream& out, std::ostream& err) {
   try {
     TextDecoder text(in, options.encoding);
+    const std::size_t before = readsWithoutIcu();
     CsvContactSource contacts(text, options.delimiter, options.columns, options.header);
-    return importContacts(contacts, options, disk, out, err);
+    return importFrom(contacts, options, disk, out, err, readsWithoutIcu() != before);
   } catch (const CsvError& error) {
     err << kProgram << source;
     if (error.row > 0) err << ", row " << error.row;

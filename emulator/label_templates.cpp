@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace emulator {
 
@@ -35,21 +36,63 @@ struct Handlers {
   EndHandler end;
 };
 
+// A parse under way: its handlers, and whether it was stopped at an entity declaration.
+struct Parse {
+  XML_Parser parser;
+  Handlers handlers;
+  bool declaredEntity = false;
+};
+
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   Attributes map;
   for (int i = 0; attributes[i] != nullptr; i += 2) map[attributes[i]] = attributes[i + 1];
-  static_cast<Handlers*>(data)->start(name, map);
+  static_cast<Parse*>(data)->handlers.start(name, map);
 }
 
-void XMLCALL onEnd(void* data, const XML_Char* name) { static_cast<Handlers*>(data)->end(name); }
+void XMLCALL onEnd(void* data, const XML_Char* name) { static_cast<Parse*>(data)->handlers.end(name); }
 
+// Label templates declare no entities; a file that does is refused at the declaration, before
+// anything could be expanded (a few hundred bytes of nested entities grow to gigabytes).
+void XMLCALL onEntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                 const XML_Char*, const XML_Char*, const XML_Char*) {
+  Parse& parse = *static_cast<Parse*>(data);
+  parse.declaredEntity = true;
+  XML_StopParser(parse.parser, XML_FALSE);
+}
+
+// The largest file read: Debian's largest template file holds under 100 KB.
+constexpr std::size_t kLargestFile = 16 << 20;
+
+// A file's content. Only a regular file is read (a FIFO or a device among the templates would
+// hold the reading up or never end), in bounded memory; a failure names the file and its cause.
 std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw TemplateError("cannot read the label template file " + path + ": " + std::strerror(errno));
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw TemplateError("cannot read the label template file " + path);
-  return content.str();
+  auto failure = [&path](const std::string& why) {
+    return TemplateError("the label template file " + path + " cannot be read: " + why);
+  };
+  struct OpenFile {
+    int fd;
+    ~OpenFile() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const int fd = file.fd;
+  if (fd < 0) throw failure(std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw failure(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw failure("it is not a regular file");
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw failure(std::strerror(errno));
+    if (got == 0) return content;
+    if (content.size() + static_cast<std::size_t>(got) > kLargestFile) {
+      throw failure("it is over " + std::to_string(kLargestFile >> 20) + " MB");
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 // Parses one file's content, calling the handlers for each element; a malformed file is a
@@ -67,9 +110,16 @@ void parseFile(const std::string& path, const std::string& content, Handlers han
   const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                            &XML_ParserFree);
   if (!parser) throw TemplateError("out of memory reading " + path);
-  XML_SetUserData(parser.get(), &handlers);
+  Parse parse{parser.get(), std::move(handlers)};
+  XML_SetUserData(parser.get(), &parse);
   XML_SetElementHandler(parser.get(), onStart, onEnd);
+  XML_SetEntityDeclHandler(parser.get(), onEntityDeclaration);
   if (XML_Parse(parser.get(), content.data(), static_cast<int>(content.size()), 1) == XML_STATUS_ERROR) {
+    if (parse.declaredEntity) {
+      throw TemplateError("the label template file " + path + " declares an entity (line " +
+                          std::to_string(XML_GetCurrentLineNumber(parser.get())) +
+                          "), which label templates never do");
+    }
     throw TemplateError("the label template file " + path + " is not well-formed XML (line " +
                         std::to_string(lineNumber(parser.get())) +
                         ": " + XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
@@ -125,7 +175,11 @@ TemplateLibrary TemplateLibrary::load(const std::string& folder) {
   library.parsePaper(paperPath, paper);
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
-    library.addFile(path, readWhole(path));
+    try {
+      library.addFile(path, readWhole(path));
+    } catch (const TemplateError& error) {
+      library.leaveOut(error);
+    }
   }
   library.checkAll();
   return library;
@@ -135,9 +189,20 @@ TemplateLibrary TemplateLibrary::parse(const std::string& paperSizes,
                                        const std::vector<std::pair<std::string, std::string>>& templateFiles) {
   TemplateLibrary library;
   library.parsePaper(kPaperFile, paperSizes);
-  for (const auto& [name, content] : templateFiles) library.addFile(name, content);
+  for (const auto& [name, content] : templateFiles) {
+    try {
+      library.addFile(name, content);
+    } catch (const TemplateError& error) {
+      library.leaveOut(error);
+    }
+  }
   library.checkAll();
   return library;
+}
+
+void TemplateLibrary::leaveOut(const TemplateError& error) {
+  warnings_.push_back(std::string(error.what()) + "; its templates are left out");
+  leftOutFiles_.push_back(warnings_.back());
 }
 
 void TemplateLibrary::parsePaper(const std::string& path, const std::string& content) {
@@ -150,7 +215,9 @@ void TemplateLibrary::parsePaper(const std::string& path, const std::string& con
 }
 
 void TemplateLibrary::addFile(const std::string& path, const std::string& content) {
-  TemplateLibrary& library = *this;
+  // The file's templates join the library only once the whole file is read: a file that
+  // fails part way is left out as a whole.
+  std::vector<std::pair<std::string, Entry>> read;
   {
     Entry entry;
     bool inTemplate = false;
@@ -189,10 +256,11 @@ void TemplateLibrary::addFile(const std::string& path, const std::string& conten
                        if (element != "Template" || !inTemplate) return;
                        inTemplate = false;
                        if (!entry.brand.empty() && !entry.part.empty()) {
-                         library.entries_.emplace(stockKey(entry.brand, entry.part), entry);
+                         read.emplace_back(stockKey(entry.brand, entry.part), entry);
                        }
                      }});
   }
+  for (auto& [key, entry] : read) entries_.emplace(key, std::move(entry));
 }
 
 std::string TemplateLibrary::absurdity(const Entry& g, double pageWidth, double pageHeight) {
@@ -304,8 +372,12 @@ Stock lookUpStock(std::string_view name, const std::string& folder) {
     if (stock.name == key) return stock;
   }
   if (key.empty()) throw StockError(std::string("no stock named; ") + kListStockHint);
-  if (std::optional<Stock> stock = TemplateLibrary::load(folder).find(key)) return *stock;
-  throw StockError("unknown stock \"" + std::string(name) + "\"; " + kListStockHint);
+  const TemplateLibrary library = TemplateLibrary::load(folder);
+  if (std::optional<Stock> stock = library.find(key)) return *stock;
+  // The name may be that of a template in a file that was left out.
+  std::string leftOut;
+  for (const std::string& file : library.leftOutFiles()) leftOut += " (" + file + ")";
+  throw StockError("unknown stock \"" + std::string(name) + "\"; " + kListStockHint + leftOut);
 }
 
 }  // namespace emulator

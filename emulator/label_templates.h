@@ -14,7 +14,8 @@
 
 namespace emulator {
 
-// The template files could not be read: a missing folder, an unreadable or malformed file.
+// The template files could not be read: a missing folder, an unreadable or malformed paper
+// sizes file. (A template file that cannot be read is left out with a warning.)
 class TemplateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -32,7 +33,9 @@ inline constexpr std::size_t kMostLayouts = 100;
 
 class TemplateLibrary {
  public:
-  // Reads paper-sizes.xml and every *-templates.xml of the folder; throws TemplateError.
+  // Reads paper-sizes.xml and every *-templates.xml of the folder; throws TemplateError for the
+  // folder or the paper sizes. A template file that cannot be read, is malformed or declares an
+  // entity is left out as a whole with a warning, and the other files stay usable.
   static TemplateLibrary load(const std::string& folder);
   // The same from the files' contents: the paper sizes, and each template file with its name.
   static TemplateLibrary parse(const std::string& paperSizes,
@@ -44,8 +47,11 @@ class TemplateLibrary {
   std::optional<Stock> find(std::string_view name) const;
   // Every rectangular template, by name.
   std::vector<Stock> all() const;
-  // One line for each template left out for its absurd sizes, counts or layouts.
+  // One line for each template file left out, and for each template left out for its absurd
+  // sizes, counts or layouts.
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // The warnings of the files left out.
+  const std::vector<std::string>& leftOutFiles() const { return leftOutFiles_; }
 
   // One <Template> as read, before its equiv reference is followed.
   struct Entry {
@@ -66,13 +72,15 @@ class TemplateLibrary {
   // Why a template's geometry is absurd; empty when it is not.
   static std::string absurdity(const Entry& geometry, double pageWidth, double pageHeight);
   void parsePaper(const std::string& path, const std::string& content);
-  void addFile(const std::string& path, const std::string& content);
+  void addFile(const std::string& path, const std::string& content);  // throws TemplateError
+  void leaveOut(const TemplateError& error);
   // Finds the absurd templates (once every file is read, as equiv entries follow others).
   void checkAll();
 
   std::map<std::string, Entry> entries_;  // by stockKey(brand, part)
   std::map<std::string, std::pair<double, double>> paperSizes_;  // by id, inches
   std::vector<std::string> warnings_;
+  std::vector<std::string> leftOutFiles_;
   std::map<std::string, std::string> absurd_;  // by key: why it was left out
 };
 

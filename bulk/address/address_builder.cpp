@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bulk/address/countries.h"
+#include "bulk/address/icu_library.h"
 #include "bulk/address/text_folding.h"
 
 namespace bulk {
@@ -91,19 +92,29 @@ std::vector<std::string> localityLines(const PostalAddress& address, const std::
 struct WrittenCountry {
   std::optional<std::string> code;
   std::string line;  // as the label writes it: the name given, or a code's name, in capitals
+  std::size_t readWithoutIcu = 0;  // what its reading counted for want of ICU, counted again each time
 };
 
 const WrittenCountry& writtenCountryOf(const std::string& written) {
   constexpr std::size_t kMostKept = 4096;
   static std::mutex guard;
   static std::unordered_map<std::string, WrittenCountry> known;
+  static const IcuLibrary* knownWith = nullptr;
+  std::string error;
+  const IcuLibrary* icu = icuLibrary(error);
   const std::lock_guard<std::mutex> lock(guard);
-  if (const auto found = known.find(written); found != known.end()) return found->second;
-  if (known.size() >= kMostKept) known.clear();
+  if (icu != knownWith || known.size() >= kMostKept) known.clear();
+  knownWith = icu;
+  if (const auto found = known.find(written); found != known.end()) {
+    for (std::size_t i = 0; i < found->second.readWithoutIcu; ++i) countReadWithoutIcu();
+    return found->second;
+  }
+  const std::size_t before = readsWithoutIcu();
   WrittenCountry country;
   country.code = countryCode(written);
   const bool writtenAsCode = country.code && foldedWord(written).size() <= 3;
   country.line = inCapitals(writtenAsCode ? countryName(*country.code).value_or(written) : written);
+  country.readWithoutIcu = readsWithoutIcu() - before;
   return known.emplace(written, std::move(country)).first->second;
 }
 

@@ -1,9 +1,11 @@
 #include "bulk/address/countries.h"
 
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
 #include "bulk/address/icu_library.h"
+#include "bulk/address/iso_countries.h"
 #include "bulk/address/text_folding.h"
 
 namespace bulk {
@@ -87,45 +89,61 @@ std::string displayCountry(const IcuLibrary& icu, const char* country, const cha
   return std::string(out, static_cast<std::size_t>(bytes));
 }
 
-// Every folded name and code of every country, built once on the first name to look up.
-const std::unordered_map<std::string, std::string>& countryNames() {
-  static std::unordered_map<std::string, std::string> names;
-  static std::once_flag built;
-  std::call_once(built, [] {
-    for (const Alias& alias : kAliases) names[alias.folded] = alias.code;
-    std::string error;
-    const IcuLibrary* icu = icuLibrary(error);
-    if (icu == nullptr) return;
-    for (const char* const* code = icu->uloc_getISOCountries(); *code != nullptr; ++code) {
-      if (!isCountryCode(*code)) continue;
-      const std::string id = std::string("_") + *code;
-      names.emplace(foldedWord(icu->uloc_getISO3Country(id.c_str())), *code);
-      for (const char* language : kLanguages) names.emplace(foldedWord(displayCountry(*icu, id.c_str(), language)), *code);
+using CountryNames = std::unordered_map<std::string, std::string>;
+
+// Every folded name and code of every country: the codes and English names the program holds,
+// and, with ICU, every name of ICU's in the languages above and in each country's own.
+CountryNames namesOfCountries(const IcuLibrary* icu) {
+  CountryNames names;
+  for (const Alias& alias : kAliases) names[alias.folded] = alias.code;
+  {
+    // Without ICU the few English names with accents fold to the ASCII they hold, as a row's
+    // text does; the program's own names are no row read otherwise.
+    const UncountedReads own;
+    for (const IsoCountry& country : isoCountries()) {
+      names.emplace(foldedWord(country.code3), country.code);
+      names.emplace(foldedWord(country.name), country.code);
     }
-    // Each country's name in its own languages.
-    const int32_t count = icu->uloc_countAvailable();
-    for (int32_t i = 0; i < count; ++i) {
-      const char* locale = icu->uloc_getAvailable(i);
-      char code[8];
-      UErrorCode status = U_ZERO_ERROR;
-      const int32_t length = icu->uloc_getCountry(locale, code, sizeof code, &status);
-      if (U_FAILURE(status) || length != 2 || !isCountryCode(code)) continue;
-      names.emplace(foldedWord(displayCountry(*icu, locale, locale)), code);
-    }
+  }
+  if (icu == nullptr) {
     names.erase("");
-  });
+    return names;
+  }
+  for (const IsoCountry& country : isoCountries()) {
+    const std::string id = std::string("_") + country.code;
+    for (const char* language : kLanguages) {
+      names.emplace(foldedWord(displayCountry(*icu, id.c_str(), language)), country.code);
+    }
+  }
+  // Each country's name in its own languages.
+  const int32_t count = icu->uloc_countAvailable();
+  for (int32_t i = 0; i < count; ++i) {
+    const char* locale = icu->uloc_getAvailable(i);
+    char code[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = icu->uloc_getCountry(locale, code, sizeof code, &status);
+    if (U_FAILURE(status) || length != 2 || !isCountryCode(code)) continue;
+    names.emplace(foldedWord(displayCountry(*icu, locale, locale)), code);
+  }
+  names.erase("");
   return names;
 }
 
-// Whether ICU knows a two-letter code as a country's.
-bool knownCode(const std::string& code) {
-  std::string error;
-  const IcuLibrary* icu = icuLibrary(error);
-  if (icu == nullptr) return false;
-  for (const char* const* known = icu->uloc_getISOCountries(); *known != nullptr; ++known) {
-    if (code == *known) return true;
+// The names for the ICU there is (or none), built on the first name to look up.
+const CountryNames& countryNames(const IcuLibrary* icu) {
+  static std::mutex guard;
+  static std::map<const IcuLibrary*, CountryNames> built;
+  const std::lock_guard<std::mutex> lock(guard);
+  auto found = built.find(icu);
+  if (found == built.end()) found = built.emplace(icu, namesOfCountries(icu)).first;
+  return found->second;
+}
+
+const IsoCountry* isoCountry(std::string_view code) {
+  for (const IsoCountry& country : isoCountries()) {
+    if (code == country.code) return &country;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -136,22 +154,23 @@ std::optional<std::string> countryCode(std::string_view written) {
   if (folded.size() == 2 && folded[0] >= 'a' && folded[0] <= 'z' && folded[1] >= 'a' && folded[1] <= 'z') {
     std::string code{static_cast<char>(folded[0] - 'a' + 'A'), static_cast<char>(folded[1] - 'a' + 'A')};
     if (code == "UK") return "GB";
-    if (knownCode(code)) return code;
+    if (isoCountry(code) != nullptr) return code;
     return std::nullopt;
   }
-  const auto& names = countryNames();
+  std::string error;
+  const IcuLibrary* icu = icuLibrary(error);
+  const CountryNames& names = countryNames(icu);
   const auto found = names.find(folded);
-  if (found == names.end()) return std::nullopt;
-  return found->second;
+  if (found != names.end()) return found->second;
+  // A name in another language, perhaps, that only ICU knows.
+  if (icu == nullptr) countReadWithoutIcu();
+  return std::nullopt;
 }
 
 std::optional<std::string> countryName(std::string_view code) {
-  std::string error;
-  const IcuLibrary* icu = icuLibrary(error);
-  if (code.empty() || icu == nullptr) return std::nullopt;
-  std::string name = displayCountry(*icu, ("_" + std::string(code)).c_str(), "en");
-  if (name.empty()) return std::nullopt;
-  return name;
+  const IsoCountry* country = isoCountry(code);
+  if (country == nullptr) return std::nullopt;
+  return std::string(country->name);
 }
 
 LocalityOrder localityOrder(std::string_view code) {

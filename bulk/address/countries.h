@@ -1,8 +1,10 @@
 #pragma once
 // Countries as address books write them and as the post reads them: a name in English or in
 // the country's own language (and the common European ones), an ISO 3166 code of two or
-// three letters, or a common short form (USA, UK), recognised through ICU's country names;
-// and the one table of how each country orders the locality of an address.
+// three letters, or a common short form (USA, UK); the codes and English names from the
+// program's own table (iso_countries.h), the names in other languages through ICU's, and
+// only those missing where ICU is (counted as read without it, icu_library.h); and the one
+// table of how each country orders the locality of an address.
 
 #include <cstdint>
 #include <optional>

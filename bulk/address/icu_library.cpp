@@ -1,6 +1,8 @@
 #include "bulk/address/icu_library.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "system/shared_library.h"
 
@@ -23,8 +25,50 @@ std::unique_ptr<const IcuLibrary> loadIcuLibrary(const char* name, std::string& 
   return library;
 }
 
+struct Loaded {
+  std::string error;
+  std::unique_ptr<const IcuLibrary> library;
+};
+
+// The library named, and every library loaded by name; the import's threads ask at once.
+struct Libraries {
+  std::mutex guard;
+  std::string name = kIcuLibraryName;
+  std::map<std::string, Loaded> loaded;
+};
+
+Libraries& libraries() {
+  static Libraries all;
+  return all;
+}
+
+thread_local std::size_t readWithoutIcu = 0;
+
 }  // namespace
 
-const IcuLibrary* icuLibrary(std::string& error) { return host::loadedOnce(&loadIcuLibrary, kIcuLibraryName, error); }
+const IcuLibrary* icuLibrary(std::string& error) {
+  Libraries& all = libraries();
+  const std::lock_guard<std::mutex> lock(all.guard);
+  auto found = all.loaded.find(all.name);
+  if (found == all.loaded.end()) {
+    Loaded result;
+    result.library = loadIcuLibrary(all.name.c_str(), result.error);
+    found = all.loaded.emplace(all.name, std::move(result)).first;
+  }
+  error = found->second.error;
+  return found->second.library.get();
+}
+
+void useIcuLibrary(const std::string& name) {
+  Libraries& all = libraries();
+  const std::lock_guard<std::mutex> lock(all.guard);
+  all.name = name;
+}
+
+std::size_t readsWithoutIcu() { return readWithoutIcu; }
+
+void countReadWithoutIcu() { ++readWithoutIcu; }
+
+UncountedReads::~UncountedReads() { readWithoutIcu = before_; }
 
 }  // namespace bulk

@@ -10,6 +10,7 @@
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
+#include <cstddef>
 #include <string>
 
 namespace bulk {
@@ -23,8 +24,6 @@ namespace bulk {
   X(u_isalnum)                   \
   X(unorm2_getNFKDInstance)      \
   X(unorm2_normalize)            \
-  X(uloc_getISOCountries)        \
-  X(uloc_getISO3Country)         \
   X(uloc_getDisplayCountry)      \
   X(uloc_countAvailable)         \
   X(uloc_getAvailable)           \
@@ -44,5 +43,30 @@ inline constexpr const char* kIcuLibraryName = "libicuuc.so." TAGWELL_ICU_TEXT(U
 // Finds ICU the first time it is asked for, and the same table after that. Nothing, with
 // `error` set to a one-line reason, when the library cannot be loaded or lacks a function.
 const IcuLibrary* icuLibrary(std::string& error);
+
+// The library loaded from then on: kIcuLibraryName unless another is named, as the tests of
+// the import without ICU name one that does not exist. Each name is loaded at most once.
+void useIcuLibrary(const std::string& name);
+
+// What was read otherwise for want of ICU, on this thread: each text that is not ASCII folded
+// or put in capitals, and each country's name not known without ICU's names, counts one. The
+// import compares the count before and after each row.
+std::size_t readsWithoutIcu();
+void countReadWithoutIcu();
+
+// What the program reads of its own (not a row's) in this scope is not counted.
+class UncountedReads {
+ public:
+  UncountedReads() : before_(readsWithoutIcu()) {}
+  ~UncountedReads();
+  UncountedReads(const UncountedReads&) = delete;
+  UncountedReads& operator=(const UncountedReads&) = delete;
+
+ private:
+  std::size_t before_;
+};
+
+// What the import warns of when a row was read without ICU.
+inline constexpr const char* kWithoutIcu = "country names in other languages are not recognised: libicu is missing";
 
 }  // namespace bulk

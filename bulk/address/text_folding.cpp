@@ -15,9 +15,14 @@ bool plainAscii(std::string_view text) {
   return true;
 }
 
-const IcuLibrary* icu() {
+// ICU for a text that is not plain ASCII; nothing for one that is, and where ICU is missing,
+// which the text counts as read without it.
+const IcuLibrary* icuFor(std::string_view text) {
+  if (plainAscii(text)) return nullptr;
   std::string error;
-  return icuLibrary(error);
+  const IcuLibrary* library = icuLibrary(error);
+  if (library == nullptr) countReadWithoutIcu();
+  return library;
 }
 
 // UTF-8 as UTF-16, bytes that are not UTF-8 replaced.
@@ -73,7 +78,7 @@ std::string asciiFolded(std::string_view text, bool capitals) {
 
 std::string foldedWord(std::string_view text) {
   // Most headers are ASCII: folded without ICU; and so is every text when ICU is missing.
-  const IcuLibrary* library = plainAscii(text) ? nullptr : icu();
+  const IcuLibrary* library = icuFor(text);
   if (library == nullptr) return asciiFolded(text, false);
   const std::vector<UChar> source = utf16(*library, text);
   const std::vector<UChar> folded = transformed(source, [&](UChar* out, int32_t room, UErrorCode* status) {
@@ -104,7 +109,7 @@ std::string foldedWord(std::string_view text) {
 }
 
 std::string inCapitals(std::string_view text) {
-  const IcuLibrary* library = plainAscii(text) ? nullptr : icu();
+  const IcuLibrary* library = icuFor(text);
   if (library == nullptr) return asciiFolded(text, true);
   const std::vector<UChar> source = utf16(*library, text);
   return utf8(*library, transformed(source, [&](UChar* out, int32_t room, UErrorCode* status) {

@@ -1,7 +1,8 @@
 #pragma once
 // Texts compared as people mean them: a header "E-mail Address" is "e-mail address" and
 // "EMAIL_ADDRESS"; "Straße" is "STRASSE"; "País" is "Pais". Through ICU's case folding and
-// decomposition, so that every language's letters fold alike.
+// decomposition, so that every language's letters fold alike; where ICU is missing, only
+// ASCII letters fold, and each text that is not ASCII counts as read without ICU.
 
 #include <string>
 #include <string_view>

@@ -16,7 +16,8 @@ namespace bulk {
 
 namespace {
 
-// A property kept is at most this long once unfolded; a card keeps at most the second figure
+// A property kept is at most this long as written (its lines without their line ends, folded
+// lines and soft line breaks counted as they arrive); a card keeps at most the second figure
 // in all. Both are far past anything an address book writes for the properties kept, and
 // bound the memory a card can take whatever the file holds.
 constexpr std::size_t kLongestProperty = 64 * 1024;
@@ -621,6 +622,8 @@ bool startsWithVCard(std::string_view firstBytes) {
 struct VCardReader::PhysicalLine {
   std::string text;
   bool cut = false;  // longer than what `text` holds
+  bool unfinished = false;  // cut, and the rest of it not read yet (see finishLine)
+  std::size_t startsAt = 0;  // the bytes of lines read before it (without their line ends)
   bool empty = true;
   bool colon = false;
   char last = 0;
@@ -643,30 +646,49 @@ bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
   line.empty = true;
   line.colon = false;
   line.last = 0;
+  line.unfinished = false;
   if (!fill()) return false;
   ++line_;
+  line.startsAt = lineBytes_;
+  readLineOn(line, keep);
+  return true;
+}
+
+void VCardReader::readLineOn(PhysicalLine& line, bool keep) {
   while (fill()) {
     const std::string_view rest = std::string_view(buffer_).substr(at_);
     // The line ends at its LF, or at a CR before it (both looked for no further than the LF).
     const std::size_t lineEnd = std::min(rest.find('\n'), rest.substr(0, rest.find('\n')).find('\r'));
-    const std::string_view piece = rest.substr(0, lineEnd);
+    std::string_view piece = rest.substr(0, lineEnd);
+    const std::size_t room = kLongestProperty - std::min(kLongestProperty, line.text.size());
+    // A line kept stops where it is full, the rest of it unread.
+    line.unfinished = keep && piece.size() > room;
+    if (line.unfinished) piece = piece.substr(0, room);
     if (!piece.empty()) {
       if (line.empty && !std::all_of(piece.begin(), piece.end(), isBlank)) line.empty = false;
       if (!line.colon && piece.find(':') != std::string_view::npos) line.colon = true;
       line.last = piece.back();
-      if (keep) {
-        const std::size_t room = kLongestProperty - std::min(kLongestProperty, line.text.size());
-        line.text.append(piece.substr(0, room));
-        if (piece.size() > room) line.cut = true;
-      }
+      if (keep) line.text.append(piece);
     }
     at_ += piece.size();
+    lineBytes_ += piece.size();
+    if (line.unfinished) {
+      line.cut = true;
+      return;
+    }
     if (lineEnd == std::string_view::npos) continue;
     const char end = buffer_[at_++];
     if (end == '\r' && fill() && buffer_[at_] == '\n') ++at_;
-    break;
+    return;
   }
-  return true;
+}
+
+void VCardReader::finishLine(PhysicalLine& line) {
+  if (line.unfinished) readLineOn(line, false);
+}
+
+VCardError VCardReader::tooLong(const PropertyStart& start) const {
+  return VCardError(cards_, start.line, "a property over " + std::to_string(kLongestProperty) + " bytes");
 }
 
 bool VCardReader::nextIsContinuation() {
@@ -680,7 +702,10 @@ bool VCardReader::findCardStart(PhysicalLine& line) {
     std::string_view text = line.text;
     if (line_ == 1) text = withoutByteOrderMarks(text);
     text = trimmed(text);
-    if (text.empty()) continue;
+    if (text.empty()) {
+      finishLine(line);
+      continue;
+    }
     if (equalsIgnoringCase(text, "BEGIN:VCARD")) return true;
     if (line_ == 1 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")) {
       throw VCardError(0, line_, "the file is in UTF-16; vCards are read in UTF-8 or the CHARSET each value names");
@@ -692,23 +717,30 @@ bool VCardReader::findCardStart(PhysicalLine& line) {
 std::size_t VCardReader::readHeader(PhysicalLine& line, std::string& header) {
   const std::size_t start = line_;
   header.swap(line.text);
-  const bool headerCut = line.cut;
   std::optional<std::size_t> colon = headerEnd(header);
   // Parameters folded onto the next line: rare, but a fold may fall anywhere.
-  while (!colon && !headerCut && nextIsContinuation() && header.size() < kLongestProperty) {
+  while (!colon && !line.cut && nextIsContinuation() && header.size() < kLongestProperty) {
     readPhysicalLine(line, true);
     header.append(line.text, 1);
     colon = headerEnd(header);
   }
   if (!colon) {
-    if (headerCut) throw VCardError(cards_, start, "a line over " + std::to_string(kLongestProperty) + " bytes");
+    if (line.cut) throw VCardError(cards_, start, "a line over " + std::to_string(kLongestProperty) + " bytes");
     throw VCardError(cards_, start, shownLine(header) + " is no property: it has no colon");
   }
   return *colon;
 }
 
-bool VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, std::string& value) {
-  bool cut = false;
+void VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, const PropertyStart& start,
+                                  std::string& value) {
+  // A property kept counts its bytes as they are written, line by line as they arrive, and is
+  // refused as soon as they pass what a property holds: an endless fold or an endless run of
+  // soft line breaks (even empty ones, which add nothing to the value) ends with the refusal,
+  // having held no more than the limit and one line.
+  auto refuseIfLong = [&] {
+    if (keep && (line.cut || lineBytes_ - start.bytes > kLongestProperty)) throw tooLong(start);
+  };
+  refuseIfLong();
   char last = line.last;
   for (;;) {
     if (quotedPrintable && last == '=') {
@@ -723,10 +755,9 @@ bool VCardReader::readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool
     } else {
       break;
     }
-    cut = cut || line.cut || value.size() > kLongestProperty;
+    refuseIfLong();
     last = line.last;
   }
-  return cut;
 }
 
 bool VCardReader::next(Contact& contact, std::size_t& number) {
@@ -745,6 +776,8 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     if (!readPhysicalLine(line, true)) {
       throw VCardError(cards_, begun, "the card has no END:VCARD: the file ends inside it");
     }
+    // Whether a line is blank, or holds a colon, is known once it is read to its end.
+    if (line.unfinished && (line.empty || (base64Tail && !line.colon))) finishLine(line);
     if (line.empty) {
       base64Tail = false;
       continue;
@@ -754,11 +787,17 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     if (base64Tail && !line.colon) continue;
     base64Tail = false;
     const std::size_t start = line_;
-    const bool headerCut = line.cut;
+    const PropertyStart propertyStart{start, line.startsAt};
     const std::size_t colon = readHeader(line, header);
     Property property;
     property.line = start;
     const std::string name = readPropertyHeader(std::string_view(header).substr(0, colon), property);
+    if (line.unfinished) {
+      // A line too long for what is kept: a property kept is refused at once, however long
+      // the line goes on; any other is passed over to the line's end.
+      if (!nested && keptNamed(name) && !property.base64) throw tooLong(propertyStart);
+      finishLine(line);
+    }
     const std::string_view firstValue = std::string_view(header).substr(colon + 1);
     const Boundary boundary = cardBoundary(name, firstValue, nested);
     if (boundary == Boundary::End) break;
@@ -768,11 +807,9 @@ bool VCardReader::next(Contact& contact, std::size_t& number) {
     const bool keep = kept && !property.base64;
     std::string value;
     if (keep) value = firstValue;
-    // The rest of the value is read whether the header was cut or not.
-    const bool cut = readRestOfValue(line, property.quotedPrintable, keep, value) || headerCut;
+    readRestOfValue(line, property.quotedPrintable, keep, propertyStart, value);
     base64Tail = property.base64;
     if (!keep) continue;
-    if (cut) throw VCardError(cards_, start, "a property over " + std::to_string(kLongestProperty) + " bytes");
     // Each property kept counts its room as well as its value, so that a card of countless
     // empty ones is bounded too.
     keptBytes += value.size() + kPropertyRoom;

@@ -53,7 +53,12 @@ class VCardReader final : public ContactSource {
  private:
   struct PhysicalLine;
   bool fill();  // false at the end of the input
+  // The next line; one kept stops where `text` is full, unfinished (false at the input's end).
   bool readPhysicalLine(PhysicalLine& line, bool keep);
+  // Reads `line` on from where it stands, to its end or (kept) to where `text` is full.
+  void readLineOn(PhysicalLine& line, bool keep);
+  // Reads an unfinished line on to its end, keeping nothing more of it.
+  void finishLine(PhysicalLine& line);
   bool nextIsContinuation();
   // Passes over blank lines to the next BEGIN:VCARD; false at the end of the input, VCardError
   // for anything else outside a card.
@@ -61,9 +66,17 @@ class VCardReader final : public ContactSource {
   // A content line's header taken from `line` into `header`, with parameters folded onto the
   // lines after it; the place of the colon that ends it.
   std::size_t readHeader(PhysicalLine& line, std::string& header);
+  // Where a property begins: its line's number, and the bytes of lines read before it.
+  struct PropertyStart {
+    std::size_t line;
+    std::size_t bytes;
+  };
   // The rest of a value after its first line: folded lines and a quoted-printable value's soft
-  // line breaks, added to `value` where it is kept; whether it went past what a value holds.
-  bool readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, std::string& value);
+  // line breaks, added to `value` where it is kept. A property kept raises VCardError as soon as
+  // its lines hold more than a property may.
+  void readRestOfValue(PhysicalLine& line, bool quotedPrintable, bool keep, const PropertyStart& start,
+                       std::string& value);
+  VCardError tooLong(const PropertyStart& start) const;
 
   // The input is read a piece at a time into `buffer_`; `at_` is the next byte to look at.
   static constexpr std::size_t kChunk = 64 * 1024;
@@ -73,6 +86,7 @@ class VCardReader final : public ContactSource {
   bool ended_ = false;
   Charsets charsets_;
   std::size_t line_ = 0;   // the number of the last line read
+  std::size_t lineBytes_ = 0;  // the bytes of the lines read so far, without their line ends
   std::size_t cards_ = 0;  // cards begun so far
   bool readWindows1252_ = false;
 };

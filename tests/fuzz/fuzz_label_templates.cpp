@@ -1,9 +1,9 @@
 // Arbitrary bytes as a gLabels template file, read beside a fixed paper-size file.
 //
-// Checked: the reader throws nothing but TemplateError; every stock it gives is usable (pages
-// and labels of a positive size, at least one and at most 10,000 labels on a sheet, every
-// length within the limits) and is found again by its name; a template left out has its
-// warning.
+// Checked: the reader throws nothing (a file it cannot read is left out with a warning); every
+// stock it gives is usable (pages and labels of a positive size, at least one and at most
+// 10,000 labels on a sheet, every length within the limits) and is found again by its name; a
+// file or a template left out has its warning, and a file left out gives no stock.
 
 #include <cmath>
 #include <cstddef>
@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::optional<emulator::Stock> again = library.find(stock.name);
       check(again.has_value() && again->labelsPerPage() == stock.labelsPerPage());
     }
-    for (const std::string& warning : library.warnings()) check(warning.find("is left out") != std::string::npos);
+    for (const std::string& warning : library.warnings()) check(warning.find(" left out") != std::string::npos);
+    check(library.leftOutFiles().size() <= 1);
+    check(library.leftOutFiles().empty() || library.all().empty());
   } catch (const emulator::TemplateError&) {
+    std::abort();  // only the paper sizes, which are fixed, may stop the reading
   } catch (const emulator::StockError&) {
     std::abort();  // find() of a name all() gave must not refuse it
   }

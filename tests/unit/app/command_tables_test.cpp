@@ -11,6 +11,7 @@
 #include "app/bulk_command_lines.h"
 #include "app/command_line.h"
 #include "tests/unit/app/argv.h"
+#include "tests/unit/bulk/without_icu.h"
 
 namespace {
 
@@ -119,6 +120,26 @@ TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), host::refusalText("tagwell " + command, c.problem));
     EXPECT_EQ(status, 2);
+  }
+}
+
+// Without ICU the home country is still taken as a code of two or three letters or an English
+// name; a name the program does not know may be one only ICU knows, and the refusal says so.
+TEST(CommandTables, TheHomeCountryIsCheckedWithoutIcu) {
+  const bulk_testing::WithoutIcu missing;
+  for (const auto& [given, code] : {std::pair{"US", "US"}, {"de", "DE"}, {"AUT", "AT"}, {"Germany", "DE"},
+                                    {"united kingdom", "GB"}, {"none", ""}}) {
+    Argv line({"--home-country", given, "a.csv"}, "import");
+    EXPECT_EQ(requested(app::importRequest(line.argc(), line.argv())).options.address.homeCountry, code) << given;
+  }
+  for (const auto& [given, problem] :
+       {std::pair{"Allemagne", "--home-country takes a country's ISO code (US, DE ...) or none, not \"Allemagne\" "
+                               "(country names in other languages are not recognised: libicu is missing)"},
+        {"XX", "--home-country takes a country's ISO code (US, DE ...) or none, not \"XX\""}}) {
+    Argv line({"--home-country", given, "a.csv"}, "import");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(endedWith(app::importRequest(line.argc(), line.argv())), 2) << given;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), host::refusalText("tagwell import", problem)) << given;
   }
 }
 

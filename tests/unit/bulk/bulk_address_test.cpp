@@ -6,6 +6,8 @@
 
 #include "bulk/address/address_builder.h"
 #include "bulk/address/countries.h"
+#include "bulk/address/text_folding.h"
+#include "tests/unit/bulk/without_icu.h"
 
 namespace {
 
@@ -160,6 +162,46 @@ TEST(CountryNames, AsAddressBooksWriteThem) {
   };
   for (const auto& [written, code] : cases) EXPECT_EQ(bulk::countryCode(written), std::optional<std::string>(code)) << written;
   for (const char* unknown : {"Atlantis", "", "XX", "Narnia Republic"}) EXPECT_EQ(bulk::countryCode(unknown), std::nullopt) << unknown;
+}
+
+// Without ICU the codes and the English names are still known, from the program's own table;
+// what only ICU reads (a name in another language, letters with accents) is counted as read
+// otherwise, and nothing else is. ICU, back, reads them all again.
+TEST(CountryNames, WithoutIcuCodesAndEnglishNamesStayKnownAndTheRestIsCounted) {
+  struct Case {
+    const char* written;
+    std::optional<std::string> code;
+    bool counted;  // as read otherwise for want of ICU
+  };
+  const Case cases[] = {
+      {"DE", "DE", false},          {"deu", "DE", false},           {"Germany", "DE", false},
+      {"USA", "US", false},         {"United States", "US", false}, {"U.K.", "GB", false},
+      {"Italy", "IT", false},       {"xx", std::nullopt, false},    {"Allemagne", std::nullopt, true},
+      {"Italie", std::nullopt, true}, {"Österreich", std::nullopt, true}, {"Curaçao", "CW", true},
+  };
+  {
+    const bulk_testing::WithoutIcu missing;
+    std::string why;
+    ASSERT_EQ(bulk::icuLibrary(why), nullptr);
+    EXPECT_EQ(why, "libicuuc-absent.so.0 cannot be loaded (libicuuc-absent.so.0: cannot open shared object file: No "
+                   "such file or directory)");
+    for (const Case& c : cases) {
+      const std::size_t before = bulk::readsWithoutIcu();
+      EXPECT_EQ(bulk::countryCode(c.written), c.code) << c.written;
+      EXPECT_EQ(bulk::readsWithoutIcu() != before, c.counted) << c.written;
+    }
+    EXPECT_EQ(bulk::countryName("IT"), "Italy");
+    const std::size_t before = bulk::readsWithoutIcu();
+    EXPECT_EQ(bulk::inCapitals("Roma"), "ROMA");
+    EXPECT_EQ(bulk::foldedWord("Hans Mueller"), "hansmueller");
+    EXPECT_EQ(bulk::readsWithoutIcu(), before) << "ASCII needs no ICU";
+    EXPECT_EQ(bulk::foldedWord("Müller"), "mller");
+    EXPECT_EQ(bulk::readsWithoutIcu(), before + 1);
+  }
+  const std::size_t before = bulk::readsWithoutIcu();
+  EXPECT_EQ(bulk::countryCode("Allemagne"), "DE");
+  EXPECT_EQ(bulk::foldedWord("Müller"), "muller");
+  EXPECT_EQ(bulk::readsWithoutIcu(), before);
 }
 
 }  // namespace

@@ -173,6 +173,82 @@ TEST(VCardReaderTest, PassesOverAPhotoOfAnySizeOnOneLine) {
             std::vector<std::string>{"Ann | ,,,, |  | home - | work - | other - |"});
 }
 
+// A card whose value goes on and on: `start`, then `repeated` over and over up to `most` bytes in
+// all (then the card's end), counting what the reader took.
+class EndlessValue final : public std::streambuf {
+ public:
+  EndlessValue(std::string start, std::string repeated, std::size_t most)
+      : start_(std::move(start)), repeated_(std::move(repeated)), most_(most) {}
+  std::size_t given() const { return given_; }
+
+ private:
+  int underflow() override {
+    if (given_ >= most_) {
+      if (ended_) return traits_type::eof();
+      ended_ = true;
+      piece_ = "\r\nEND:VCARD\r\n";
+    } else {
+      piece_ = given_ == 0 ? start_ : "";
+      while (piece_.size() < 4096) piece_ += repeated_;
+    }
+    given_ += piece_.size();
+    setg(piece_.data(), piece_.data(), piece_.data() + piece_.size());
+    return traits_type::to_int_type(piece_.front());
+  }
+
+  std::string start_, repeated_, piece_;
+  std::size_t most_;
+  std::size_t given_ = 0;
+  bool ended_ = false;
+};
+
+TEST(VCardReaderTest, RefusesAValueAtItsLimitWhileItArrives) {
+  // Each value (or line) goes on for 16 MB; the reader refuses it once it passes 64 KiB, having
+  // read no more than a few of its 64 KiB pieces beyond.
+  constexpr std::size_t kMost = 16 << 20;
+  const std::string begin = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+  const std::string tooLong = "card 1, line 3: a property over 65536 bytes";
+  const struct {
+    const char* name;
+    std::string start, repeated;
+    std::string message;
+  } cases[] = {
+      {"FoldedLines", begin + "FN:x", "\r\n " + std::string(100, 'x'), tooLong},
+      {"FoldedWithTabs", begin + "ADR;HOME:;;", "\n\t" + std::string(30, 'y'), tooLong},
+      {"SoftLineBreaks", begin + "FN;ENCODING=QUOTED-PRINTABLE:=", "\r\nabc=3D=", tooLong},
+      {"EmptySoftLineBreaks", begin + "N;QUOTED-PRINTABLE:=", "\r\n=", tooLong},
+      {"FoldedAfterAFoldedParameter", begin + "TEL;TYPE=cell\r\n ;PREF=1:5", "\r\n 55555", tooLong},
+      {"OneEndlessLine", begin + "ORG:", "Acme ", tooLong},
+      {"OneEndlessLineAfterAPhoto", begin + "PHOTO;ENCODING=b:AAAA\r\n BBBB\r\nTEL:", "5",
+       "card 1, line 5: a property over 65536 bytes"},
+      {"AHeaderWithoutEnd", begin + "X-", "PARAM;", "card 1, line 3: a line over 65536 bytes"},
+      {"AnEndlessLineBeforeTheCard", "", "Name,",
+       "line 1: \"Name,Name,Name,Name,Name,Name,Name,Name,...\" stands outside a card (a card starts with "
+       "BEGIN:VCARD)"},
+  };
+  for (const auto& endless : cases) {
+    EndlessValue buffer(endless.start, endless.repeated, kMost);
+    std::istream in(&buffer);
+    bulk::VCardReader reader(in);
+    Contact contact;
+    std::size_t number = 0;
+    try {
+      reader.next(contact, number);
+      ADD_FAILURE() << endless.name << ": the card was taken";
+    } catch (const bulk::VCardError& raised) {
+      EXPECT_EQ(std::string(raised.what()), endless.message) << endless.name;
+    }
+    EXPECT_LT(buffer.given(), 4u * 64 * 1024) << endless.name;
+  }
+}
+
+TEST(VCardReaderTest, PassesOverAFoldedPhotoOfAnySize) {
+  EndlessValue buffer("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nPHOTO;ENCODING=b:", "\r\n " + std::string(75, 'A'),
+                      8 << 20);
+  std::istream in(&buffer);
+  EXPECT_EQ(readAll(in), std::vector<std::string>{"Ann | ,,,, |  | home - | work - | other - |"});
+}
+
 TEST(VCardReaderTest, SaysWhenAValueWasReadAsWindows1252) {
   for (const auto& [text, windows] : {std::pair{card("FN:Jos\xC3\xA9"), false}, {card("FN:Jos\xE9"), true}}) {
     std::istringstream in(text);

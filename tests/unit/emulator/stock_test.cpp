@@ -4,11 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "emulator/label_templates.h"
 #include "emulator/page_layout.h"
 #include "emulator/stock.h"
+#include "tests/support/needs.h"
 #include "tests/unit/emulator/emulator_fixture.h"
 
 namespace {
@@ -118,13 +126,117 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedStockTest,
                                          Refused{"acme-labels-lost", "not a rectangular label"},
                                          Refused{"", "no stock named"}));
 
-TEST_F(TemplateFolder, AMalformedFileIsATemplateErrorNamingFileAndLine) {
-  folder_.write("broken-templates.xml", "<Glabels-templates>\n  <Template brand=\"X\" part=\"1\">\n</Glabels-templates>\n");
+// A template file that cannot be used, made in the folder beside the good one.
+struct BadFile {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;  // makes bad-templates.xml at the path
+  const char* cause;                                       // what the warning says of it
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A template that reads well before the fault, so that leaving the file out as a whole shows.
+constexpr const char* kEarlyTemplate = R"(<Template brand="Bad" part="EARLY" size="A4">
+    <Label-rectangle id="0" width="1in" height="1in"><Layout nx="1" ny="1" x0="0" y0="0" dx="1in" dy="1in"/></Label-rectangle>
+  </Template>)";
+
+std::string nestedEntities() {
+  // Ten levels of ten references: a few hundred bytes that would expand to 10^9 bytes.
+  std::string dtd = "<!DOCTYPE Glabels-templates [\n<!ENTITY e0 \"laugh\">\n";
+  for (int level = 1; level <= 9; ++level) {
+    std::string refs;
+    for (int i = 0; i < 10; ++i) refs += "&e" + std::to_string(level - 1) + ";";
+    dtd += "<!ENTITY e" + std::to_string(level) + " \"" + refs + "\">\n";
+  }
+  return "<?xml version=\"1.0\"?>\n" + dtd +
+         "]>\n<Glabels-templates><Template brand=\"&e9;\" part=\"X\"/></Glabels-templates>";
+}
+
+const BadFile kBadFiles[] = {
+    {"Malformed",
+     [](const auto& at) {
+       writeFile(at, std::string("<Glabels-templates>\n  ") + kEarlyTemplate +
+                         "\n  <Template brand=\"X\" part=\"1\">\n</Glabels-templates>\n");
+     },
+     "is not well-formed XML (line 6: mismatched tag)"},
+    {"NestedEntities", [](const auto& at) { writeFile(at, nestedEntities()); },
+     "declares an entity (line 3), which label templates never do"},
+    {"OneHarmlessEntity",
+     [](const auto& at) {
+       writeFile(at, "<?xml version=\"1.0\"?>\n<!DOCTYPE Glabels-templates [<!ENTITY b \"Bad\">]>\n" +
+                         ("<Glabels-templates>" + std::string(kEarlyTemplate)) + "</Glabels-templates>");
+     },
+     "declares an entity (line 2)"},
+    {"ParameterEntity",
+     [](const auto& at) {
+       writeFile(at, "<?xml version=\"1.0\"?>\n<!DOCTYPE Glabels-templates [\n<!ENTITY % p \"x\">\n]>\n"
+                     "<Glabels-templates/>");
+     },
+     "declares an entity (line 3)"},
+    {"Folder", [](const auto& at) { std::filesystem::create_directory(at); }, "it is not a regular file"},
+    {"Huge",  // a file of holes, read no further than its limit
+     [](const auto& at) {
+       writeFile(at, "");
+       std::filesystem::resize_file(at, 17 << 20);
+     },
+     "it is over 16 MB"},
+    {"Fifo", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "it is not a regular file"},
+    {"DanglingLink", [](const auto& at) { std::filesystem::create_symlink(at.parent_path() / "gone", at); },
+     "No such file or directory"},
+};
+
+// A bad template file is left out alone, with one warning naming it and its cause: the other
+// files' templates stay listed and usable, and a name of the bad file is unknown, with the
+// warning said.
+TEST(BadTemplateFiles, AreLeftOutAloneWithOneWarningEach) {
+  for (const BadFile& bad : kBadFiles) {
+    TempFolder folder;
+    folder.write("paper-sizes.xml", kPaperSizes);
+    folder.write("acme-templates.xml", kTemplates);
+    const std::filesystem::path badPath = folder.path() / "bad-templates.xml";
+    bad.make(badPath);
+    const TemplateLibrary library = TemplateLibrary::load(folder.path().string());
+    std::vector<std::string> names;
+    for (const Stock& stock : library.all()) names.push_back(stock.name);
+    EXPECT_THAT(names, testing::UnorderedElementsAre("acme-labels-al-100", "acme-labels-al-200", "acme-labels-al-300",
+                                                     "acme-labels-tall"))
+        << bad.name;
+    ASSERT_THAT(library.warnings(), testing::SizeIs(1)) << bad.name;
+    EXPECT_THAT(library.warnings()[0], testing::StartsWith("the label template file " + badPath.string()))
+        << bad.name << ": not the first name";
+    EXPECT_THAT(library.warnings()[0], testing::HasSubstr(bad.cause)) << bad.name;
+    EXPECT_THAT(library.warnings()[0], testing::EndsWith("; its templates are left out")) << bad.name;
+    EXPECT_EQ(lookUpStock("acme-labels-al-300", folder.path().string()).labelsPerPage(), 4) << bad.name;
+    EXPECT_THAT([&] { lookUpStock("bad-early", folder.path().string()); },
+                testing::ThrowsMessage<StockError>(testing::AllOf(testing::HasSubstr("unknown stock \"bad-early\""),
+                                                                  testing::HasSubstr(bad.cause))))
+        << bad.name;
+  }
+}
+
+TEST(BadTemplateFiles, ADeviceAmongThemIsLeftOutUnread) {
+  TempFolder folder;
+  folder.write("paper-sizes.xml", kPaperSizes);
+  folder.write("acme-templates.xml", kTemplates);
+  const std::string device = folder.file("zero-templates.xml");
+  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) TAGWELL_NEEDS("root, to make a device node");
+  // The zero device never ends: reading it would hold the library up until memory runs out.
+  const TemplateLibrary library = TemplateLibrary::load(folder.path().string());
+  EXPECT_EQ(library.all().size(), 4u);
+  EXPECT_THAT(library.warnings(),
+              testing::ElementsAre(testing::HasSubstr(device + " cannot be read: it is not a regular file")));
+}
+
+TEST_F(TemplateFolder, AMalformedPaperSizesFileIsATemplateErrorNamingFileAndLine) {
+  // Every sheet's size comes from it: without it no template file can be read.
+  folder_.write("paper-sizes.xml", "<Glabels-paper-sizes>\n  <Paper-size id=\"A4\">\n</Glabels-paper-sizes>\n");
   try {
     TemplateLibrary::load(path());
     FAIL() << "no error";
   } catch (const TemplateError& error) {
-    EXPECT_THAT(error.what(), testing::HasSubstr("broken-templates.xml"));
+    EXPECT_THAT(error.what(), testing::HasSubstr("paper-sizes.xml"));
     EXPECT_THAT(error.what(), testing::HasSubstr("line 3"));
   }
 }
