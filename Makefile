@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 # the sources. Ignored by git.
 LABELS     ?= labels
 
-RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev libicu-dev
+RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev libicu-dev iso-codes
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`. The unit tests

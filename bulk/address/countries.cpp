@@ -101,8 +101,9 @@ CountryNames namesOfCountries(const IcuLibrary* icu) {
     // text does; the program's own names are no row read otherwise.
     const UncountedReads own;
     for (const IsoCountry& country : isoCountries()) {
-      names.emplace(foldedWord(country.code3), country.code);
-      names.emplace(foldedWord(country.name), country.code);
+      for (const char* name : {country.code3, country.name, country.commonName, country.officialName}) {
+        names.emplace(foldedWord(name), country.code);
+      }
     }
   }
   if (icu == nullptr) {
@@ -170,7 +171,13 @@ std::optional<std::string> countryCode(std::string_view written) {
 std::optional<std::string> countryName(std::string_view code) {
   const IsoCountry* country = isoCountry(code);
   if (country == nullptr) return std::nullopt;
-  return std::string(country->name);
+  // ICU's English name where ICU is there ("United States"), else the data set's.
+  std::string error;
+  if (const IcuLibrary* icu = icuLibrary(error)) {
+    std::string name = displayCountry(*icu, ("_" + std::string(code)).c_str(), "en");
+    if (!name.empty()) return name;
+  }
+  return std::string(country->shownName());
 }
 
 LocalityOrder localityOrder(std::string_view code) {

@@ -1,0 +1,33 @@
+# The countries of ISO 3166 for bulk/address/iso_countries.cpp, from the data set Debian's
+# iso-codes package keeps (its JSON of ISO 3166-1): each country's two- and three-letter codes,
+# its short name and, where the data set gives them, its common and official names. Written
+# into the build folder as one line of C++ a country; the build reads it again only when the
+# data set changes.
+function(tagwell_iso_3166 json output)
+  file(READ ${json} data)
+  string(JSON count LENGTH ${data} "3166-1")
+  math(EXPR last "${count} - 1")
+  set(lines "// Made at build time from ${json}.\n")
+  foreach(index RANGE ${last})
+    string(JSON code GET ${data} "3166-1" ${index} alpha_2)
+    string(JSON code3 GET ${data} "3166-1" ${index} alpha_3)
+    string(JSON name GET ${data} "3166-1" ${index} name)
+    string(JSON common ERROR_VARIABLE none GET ${data} "3166-1" ${index} common_name)
+    if(none)
+      set(common "")
+    endif()
+    string(JSON official ERROR_VARIABLE none GET ${data} "3166-1" ${index} official_name)
+    if(none)
+      set(official "")
+    endif()
+    set(fields "")
+    foreach(text IN ITEMS "${code}" "${code3}" "${name}" "${common}" "${official}")
+      string(REPLACE "\\" "\\\\" text "${text}")
+      string(REPLACE "\"" "\\\"" text "${text}")
+      string(APPEND fields "\"${text}\", ")
+    endforeach()
+    string(APPEND lines "{${fields}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${output} CONTENT "${lines}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${json})
+endfunction()
