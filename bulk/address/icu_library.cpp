@@ -33,7 +33,11 @@ struct Loaded {
 // The library named, and every library loaded by name; the import's threads ask at once.
 struct Libraries {
   std::mutex guard;
-  std::string name = kIcuLibraryName;
+  // The name is kept as the pointer to the program's own string, not copied into a string the
+  // compiler may build from immediates: the package's build reads the library's name among the
+  // program's strings to name the package it needs.
+  const char* name = kIcuLibraryName;
+  std::string chosen;  // a name given by useIcuLibrary, which `name` then points to
   std::map<std::string, Loaded> loaded;
 };
 
@@ -52,7 +56,7 @@ const IcuLibrary* icuLibrary(std::string& error) {
   auto found = all.loaded.find(all.name);
   if (found == all.loaded.end()) {
     Loaded result;
-    result.library = loadIcuLibrary(all.name.c_str(), result.error);
+    result.library = loadIcuLibrary(all.name, result.error);
     found = all.loaded.emplace(all.name, std::move(result)).first;
   }
   error = found->second.error;
@@ -62,7 +66,8 @@ const IcuLibrary* icuLibrary(std::string& error) {
 void useIcuLibrary(const std::string& name) {
   Libraries& all = libraries();
   const std::lock_guard<std::mutex> lock(all.guard);
-  all.name = name;
+  all.chosen = name;
+  all.name = all.chosen.c_str();
 }
 
 std::size_t readsWithoutIcu() { return readWithoutIcu; }
