@@ -119,7 +119,8 @@ struct IconvCloser {
 
 enum class Converted : std::uint8_t { Done, UnknownSet, BadBytes };
 
-// The text in UTF-8, from a character set iconv knows.
+// The text in UTF-8, from a character set iconv knows. What iconv gives is checked as the rest of
+// the program reads UTF-8: it passes four-byte forms beyond the last character of Unicode.
 Converted toUtf8From(const std::string& charset, std::string_view text, std::string& out) {
   const iconv_t opened = iconv_open("UTF-8", charset.c_str());
   if (opened == reinterpret_cast<iconv_t>(-1)) return Converted::UnknownSet;
@@ -139,7 +140,7 @@ Converted toUtf8From(const std::string& charset, std::string_view text, std::str
   std::size_t room = sizeof buffer;
   if (iconv(opened, nullptr, nullptr, &at, &room) == static_cast<std::size_t>(-1)) return Converted::BadBytes;
   out.append(buffer, static_cast<std::size_t>(at - buffer));
-  return Converted::Done;
+  return isUtf8(out) ? Converted::Done : Converted::BadBytes;
 }
 
 // Splits at the separator where no backslash escapes it; the parts keep their escapes.

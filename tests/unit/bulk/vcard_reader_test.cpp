@@ -287,6 +287,9 @@ const ErrorCase kErrors[] = {
      "card 1, line 4: the character set \"NO-SUCH-SET\" is not known"},
     {"BytesNotOfTheirCharacterSet", card("FN;CHARSET=UTF-8:Jos\xE9"), 0,
      "card 1, line 3: the value is not in its character set UTF-8"},
+    // iconv passes a four-byte form beyond the last character of Unicode as UTF-8.
+    {"BytesBeyondUnicodeInUtf8", card("FN;CHARSET=UTF-8:A\xF6\xAB\xBA\xAF"), 0,
+     "card 1, line 3: the value is not in its character set UTF-8"},
     {"PropertyTooLong", card("FN:" + std::string(70000, 'x')), 0, "card 1, line 3: a property over 65536 bytes"},
     {"FoldedPropertyTooLong", card("FN:x" + [] {
                                      std::string folds;
