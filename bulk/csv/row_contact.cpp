@@ -13,10 +13,6 @@ namespace bulk {
 
 namespace {
 
-std::optional<std::string>& readyMadeField(Contact& contact, std::size_t field) {
-  return contact.labelFields[field];
-}
-
 void addTo(std::string& part, const std::string& value) {
   if (value.empty()) return;
   if (!part.empty()) part += '\n';
@@ -158,7 +154,7 @@ void setField(Contact& contact, const ColumnRole& role, const std::string& value
   } else if (role.part == Part::File) {
     if (!value.empty()) contact.fileName = std::string(unguardedField(value));
   } else if (role.part == Part::LabelField) {
-    readyMadeField(contact, role.field) = unguardedField(value);
+    contact.labelFields[role.field] = unguardedField(value);
   } else if (role.part == Part::Phone) {
     if (!value.empty()) contact.phones.push_back(Phone{role.phone, role.preferred, value});
   } else {

@@ -6,10 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +23,7 @@
 
 #include "tests/e2e/tagwell_session.h"
 #include "tests/support/needs.h"
+#include "tests/support/non_regular_files.h"
 
 namespace e2e {
 namespace {
@@ -574,8 +571,7 @@ TEST_F(BulkCommandsTest, AVCardIsToldByItsNameOrItsFirstBytes) {
 TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
   const std::string node = dir.file("NODE.TGW");
   struct Kind {
-    const char* kind;
-    std::function<bool(const std::string&)> make;  // false: it cannot be made here
+    testing_support::NonRegular kind;
     std::string importSays;  // after the input's name
     int importStatus;
     const char* labelError;  // as the interactive program numbers it, with the system's reason
@@ -583,28 +579,17 @@ TEST_F(BulkCommandsTest, InputsThatAreNotRegularFilesEndWithTheirReason) {
   const std::string noHeader =
       ": there is no header row; name the columns in it, or give them with --columns; nothing was imported\n";
   const Kind kinds[] = {
-      {"folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; },
-       " cannot be read: Is a directory; nothing was imported\n", 2, "error 53 File not found: Is a directory"},
-      {"null device", [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
-       noHeader, 2, "error 53 File not found: not a regular file"},
-      {"socket",
-       [](const std::string& path) {
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         if (path.size() >= sizeof address.sun_path) return false;
-         path.copy(address.sun_path, path.size());
-         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-         ::close(s);
-         return bound;
-       },
-       " cannot be read: No such device or address\n", 2, "error 71 Disk not Ready: No such device or address"},
+      {testing_support::NonRegular::Folder, " cannot be read: Is a directory; nothing was imported\n", 2,
+       "error 53 File not found: Is a directory"},
+      {testing_support::NonRegular::NullDevice, noHeader, 2, "error 53 File not found: not a regular file"},
+      {testing_support::NonRegular::Socket, " cannot be read: No such device or address\n", 2,
+       "error 71 Disk not Ready: No such device or address"},
   };
   for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.kind);
+    SCOPED_TRACE(nameOf(kind.kind));
     std::filesystem::remove_all(node);
-    if (!kind.make(node)) {
-      TAGWELL_NEEDS("cannot make a " << kind.kind << " in a temporary folder");
+    if (!testing_support::makeNonRegular(node, kind.kind)) {
+      TAGWELL_NEEDS("cannot make a " << nameOf(kind.kind) << " in a temporary folder");
     }
     const Outcome named = run({"import", "NODE.TGW"});
     EXPECT_EQ(named.status, kind.importStatus);

@@ -19,7 +19,7 @@
 
 #include "tests/support/needs.h"
 #include "tests/support/poppler.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -253,25 +253,25 @@ TEST_F(RenderCommand, ReportsEachFittedLabelOnStandardError) {
 // What is not a regular file at an output's name is written in place, never replaced by a
 // file: a FIFO's reader gets the PDF or the picture, a null device takes it, a socket or a
 // folder is a failure that names it. Each stays what it was.
-struct SpecialOutputCase {
-  testing_support::Special kind;
+struct NonRegularOutputCase {
+  testing_support::NonRegular kind;
   bool png;
   int status;
   const char* told;  // on standard error, for a failure
 };
 
-void PrintTo(const SpecialOutputCase& c, std::ostream* out) { *out << nameOf(c.kind) << (c.png ? " (PNG)" : ""); }
+void PrintTo(const NonRegularOutputCase& c, std::ostream* out) { *out << nameOf(c.kind) << (c.png ? " (PNG)" : ""); }
 
-class RenderSpecialOutputTest : public RenderCommand, public testing::WithParamInterface<SpecialOutputCase> {};
+class RenderNonRegularOutputTest : public RenderCommand, public testing::WithParamInterface<NonRegularOutputCase> {};
 
-TEST_P(RenderSpecialOutputTest, IsWrittenInPlaceAndStaysWhatItWas) {
-  const SpecialOutputCase& c = GetParam();
+TEST_P(RenderNonRegularOutputTest, IsWrittenInPlaceAndStaysWhatItWas) {
+  const NonRegularOutputCase& c = GetParam();
   const std::string name = c.png ? "labels-1.png" : "out.pdf";
-  if (!testing_support::makeSpecial(file(name), c.kind)) TAGWELL_NEEDS("cannot make a " << nameOf(c.kind));
+  if (!testing_support::makeNonRegular(file(name), c.kind)) TAGWELL_NEEDS("cannot make a " << nameOf(c.kind));
   // A FIFO's reader, which takes whatever comes until the writer closes it.
   std::string read;
   std::thread reader;
-  if (c.kind == testing_support::Special::Fifo) {
+  if (c.kind == testing_support::NonRegular::Fifo) {
     reader = std::thread([&] {
       const int fd = ::open(file(name).c_str(), O_RDONLY | O_CLOEXEC);
       char buffer[4096];
@@ -293,7 +293,7 @@ TEST_P(RenderSpecialOutputTest, IsWrittenInPlaceAndStaysWhatItWas) {
   EXPECT_EQ(o.status, c.status) << o.err;
   EXPECT_THAT(o.err, testing::HasSubstr(c.told));
   EXPECT_TRUE(testing_support::isStill(file(name), c.kind));
-  if (c.kind == testing_support::Special::Fifo) {
+  if (c.kind == testing_support::NonRegular::Fifo) {
     EXPECT_EQ(read.substr(0, 4), c.png ? "\x89PNG" : "%PDF");
   }
   std::vector<std::string> names;
@@ -302,16 +302,16 @@ TEST_P(RenderSpecialOutputTest, IsWrittenInPlaceAndStaysWhatItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryKind, RenderSpecialOutputTest,
-    testing::Values(SpecialOutputCase{testing_support::Special::Fifo, false, 0, ""},
-                    SpecialOutputCase{testing_support::Special::Fifo, true, 0, ""},
-                    SpecialOutputCase{testing_support::Special::NullDevice, false, 0, ""},
-                    SpecialOutputCase{testing_support::Special::NullDevice, true, 0, ""},
-                    SpecialOutputCase{testing_support::Special::Socket, false, 1,
+    EveryKind, RenderNonRegularOutputTest,
+    testing::Values(NonRegularOutputCase{testing_support::NonRegular::Fifo, false, 0, ""},
+                    NonRegularOutputCase{testing_support::NonRegular::Fifo, true, 0, ""},
+                    NonRegularOutputCase{testing_support::NonRegular::NullDevice, false, 0, ""},
+                    NonRegularOutputCase{testing_support::NonRegular::NullDevice, true, 0, ""},
+                    NonRegularOutputCase{testing_support::NonRegular::Socket, false, 1,
                                       "tagwell-render: cannot write out.pdf: No such device or address"},
-                    SpecialOutputCase{testing_support::Special::Folder, true, 1,
+                    NonRegularOutputCase{testing_support::NonRegular::Folder, true, 1,
                                       "tagwell-render: cannot write labels-1.png: Is a directory"}),
-    [](const testing::TestParamInfo<SpecialOutputCase>& info) {
+    [](const testing::TestParamInfo<NonRegularOutputCase>& info) {
       return testNameOf(info.param.kind) + (info.param.png ? "Png" : "Pdf");
     });
 

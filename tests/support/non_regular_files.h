@@ -16,27 +16,27 @@
 
 namespace testing_support {
 
-enum class Special { Folder, Fifo, NullDevice, Socket };
+enum class NonRegular { Folder, Fifo, NullDevice, Socket };
 
-inline const std::vector<Special> kEverySpecial = {Special::Folder, Special::Fifo, Special::NullDevice,
-                                                   Special::Socket};
+inline const std::vector<NonRegular> kEveryNonRegular = {NonRegular::Folder, NonRegular::Fifo, NonRegular::NullDevice,
+                                                   NonRegular::Socket};
 
-inline std::string nameOf(Special kind) {
+inline std::string nameOf(NonRegular kind) {
   switch (kind) {
-    case Special::Folder:
+    case NonRegular::Folder:
       return "folder";
-    case Special::Fifo:
+    case NonRegular::Fifo:
       return "FIFO";
-    case Special::NullDevice:
+    case NonRegular::NullDevice:
       return "null device";
-    case Special::Socket:
+    case NonRegular::Socket:
       return "socket";
   }
   return "";
 }
 
 // The name of a test of it: its name without blanks.
-inline std::string testNameOf(Special kind) {
+inline std::string testNameOf(NonRegular kind) {
   std::string name = nameOf(kind);
   std::erase(name, ' ');
   return name;
@@ -44,15 +44,15 @@ inline std::string testNameOf(Special kind) {
 
 // Makes it at `path`; false where the machine does not let the test (a device node without
 // root), with errno set.
-inline bool makeSpecial(const std::filesystem::path& path, Special kind) {
+inline bool makeNonRegular(const std::filesystem::path& path, NonRegular kind) {
   switch (kind) {
-    case Special::Folder:
+    case NonRegular::Folder:
       return ::mkdir(path.c_str(), 0700) == 0;
-    case Special::Fifo:
+    case NonRegular::Fifo:
       return ::mkfifo(path.c_str(), 0600) == 0;
-    case Special::NullDevice:
+    case NonRegular::NullDevice:
       return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    case Special::Socket: {
+    case NonRegular::Socket: {
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
       if (path.string().size() >= sizeof address.sun_path) return false;
@@ -68,17 +68,17 @@ inline bool makeSpecial(const std::filesystem::path& path, Special kind) {
 }
 
 // Whether what stands at `path` is still the kind made there.
-inline bool isStill(const std::filesystem::path& path, Special kind) {
+inline bool isStill(const std::filesystem::path& path, NonRegular kind) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
   switch (kind) {
-    case Special::Folder:
+    case NonRegular::Folder:
       return S_ISDIR(st.st_mode);
-    case Special::Fifo:
+    case NonRegular::Fifo:
       return S_ISFIFO(st.st_mode);
-    case Special::NullDevice:
+    case NonRegular::NullDevice:
       return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
-    case Special::Socket:
+    case NonRegular::Socket:
       return S_ISSOCK(st.st_mode);
   }
   return false;

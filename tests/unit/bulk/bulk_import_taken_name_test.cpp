@@ -12,7 +12,7 @@
 
 #include "bulk/label_import.h"
 #include "console/posix/posix_disk.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/unit/bulk/bulk_fixture.h"
 
 namespace {
@@ -117,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
 using ReplacedMeanwhileTest = bulk_testing::BulkTest;
 
 TEST_F(ReplacedMeanwhileTest, AFileToReplaceThatIsNoFileByThenIsPassedOver) {
-  for (const testing_support::Special kind : {testing_support::Special::Fifo, testing_support::Special::Folder}) {
+  for (const testing_support::NonRegular kind : {testing_support::NonRegular::Fifo, testing_support::NonRegular::Folder}) {
     SCOPED_TRACE(nameOf(kind));
     clearDirectory();
     writeFile("SMITH.TGW", labelFile({"old"}));
     console::PosixDisk posix(directory_.c_str());
     TakingDisk disk(posix, directory_, {"SMITH.TGW"}, [kind](const std::string& path) {
       std::filesystem::remove(path);
-      ASSERT_TRUE(testing_support::makeSpecial(path, kind));
+      ASSERT_TRUE(testing_support::makeNonRegular(path, kind));
     });
     std::istringstream in("name,line1\nSMITH,mine 1\nSMITH,mine 2\nJONES,mine 3\n");
     std::ostringstream out, err;

@@ -11,7 +11,7 @@
 
 #include "tests/support/memory_disk.h"
 #include "tests/support/needs.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 
 namespace bulk_testing {
 namespace {
@@ -325,12 +325,12 @@ TEST_F(BulkTest, FailedSaveStopsTheImport) {
 // import goes on.
 TEST_F(BulkTest, ReplacePassesOverWhatIsNotAFile) {
   bool deviceMade = false;
-  for (const testing_support::Special kind : testing_support::kEverySpecial) {
+  for (const testing_support::NonRegular kind : testing_support::kEveryNonRegular) {
     SCOPED_TRACE(nameOf(kind));
     clearDirectory();
     const std::string there = directory_ + "/B.TGW";
-    if (!testing_support::makeSpecial(there, kind)) continue;
-    deviceMade = deviceMade || kind == testing_support::Special::NullDevice;
+    if (!testing_support::makeNonRegular(there, kind)) continue;
+    deviceMade = deviceMade || kind == testing_support::NonRegular::NullDevice;
     ImportOptions options = replacing();
     options.verbosity = Verbosity::Verbose;
     const Outcome run = import(kNameHeader + "A,a\nB,b\nC,c\n", options);

@@ -12,7 +12,7 @@
 #include "emulator/growing_pdf.h"
 #include "tests/support/needs.h"
 #include "tests/support/poppler.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/unit/emulator/emulator_fixture.h"
 
 namespace {
@@ -90,15 +90,15 @@ TEST(GrowingPdf, AFileThatCannotBeMadeIsAFailureThatSaysWhy) {
 // there before the first page or between two jobs) is left as it is and each job's end fails
 // saying so, with nothing made beside it. Once a file can be made there again, the next job's
 // end puts one in place.
-class GrowingPdfSpecialTest : public testing::TestWithParam<testing_support::Special> {};
+class GrowingPdfNonRegularTest : public testing::TestWithParam<testing_support::NonRegular> {};
 
-TEST_P(GrowingPdfSpecialTest, WhatIsNotARegularFileIsNeverReplaced) {
+TEST_P(GrowingPdfNonRegularTest, WhatIsNotARegularFileIsNeverReplaced) {
   static const emulator::Renderer renderer;
   const emulator::Stock stock = emulator_testing::stockNamed("continuous");
   const emulator::Placement placement;
   TempFolder folder;
   const std::string path = folder.file("labels.pdf");
-  if (!testing_support::makeSpecial(path, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
+  if (!testing_support::makeNonRegular(path, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
   emulator::GrowingPdf file(path, renderer, stock, placement, {});
   const auto printed = emulator_testing::printed(label("JOHN"), "continuous");
   for (const emulator::Page& page : printed.pages) std::ignore = file.add(page);
@@ -116,8 +116,8 @@ TEST_P(GrowingPdfSpecialTest, WhatIsNotARegularFileIsNeverReplaced) {
   EXPECT_EQ(poppler::info(path)->pages, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, GrowingPdfSpecialTest, testing::ValuesIn(testing_support::kEverySpecial),
-                         [](const testing::TestParamInfo<testing_support::Special>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryKind, GrowingPdfNonRegularTest, testing::ValuesIn(testing_support::kEveryNonRegular),
+                         [](const testing::TestParamInfo<testing_support::NonRegular>& info) {
                            return testNameOf(info.param);
                          });
 

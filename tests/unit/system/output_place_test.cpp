@@ -12,13 +12,13 @@
 
 #include "system/output_place.h"
 #include "tests/support/needs.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Special;
+using testing_support::NonRegular;
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,16 +27,16 @@ std::string contents(const fs::path& path) {
   return all.str();
 }
 
-class SpecialOutput : public testing::TestWithParam<Special> {
+class NonRegularOutput : public testing::TestWithParam<NonRegular> {
  protected:
   testing_support::TemporaryFolder folder_{"tagwell-output"};
 };
 
 // Whatever is not a regular file stays as it was, by its own name and through a link to it;
 // the finished file waits under its temporary name for the caller to remove.
-TEST_P(SpecialOutput, IsWrittenInPlaceAndNeverRenamedOver) {
+TEST_P(NonRegularOutput, IsWrittenInPlaceAndNeverRenamedOver) {
   const fs::path target = folder_ / "out";
-  if (!testing_support::makeSpecial(target, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
+  if (!testing_support::makeNonRegular(target, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
   fs::create_symlink("out", folder_ / "link");
   for (const char* name : {"out", "link"}) {
     const fs::path path = folder_ / name;
@@ -48,8 +48,8 @@ TEST_P(SpecialOutput, IsWrittenInPlaceAndNeverRenamedOver) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialOutput, testing::ValuesIn(testing_support::kEverySpecial),
-                         [](const testing::TestParamInfo<Special>& info) { return testNameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryKind, NonRegularOutput, testing::ValuesIn(testing_support::kEveryNonRegular),
+                         [](const testing::TestParamInfo<NonRegular>& info) { return testNameOf(info.param); });
 
 // A name of an open descriptor leads to a regular file here, but replacing it would replace
 // the link (/dev/stdout itself): its file is written in place, whichever way it is named.

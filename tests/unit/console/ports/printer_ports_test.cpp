@@ -25,7 +25,7 @@
 
 #include "console/printer.h"
 #include "tests/support/needs.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/unit/console/ports/printer_test_support.h"
 #include "console/ports/device_port.h"
@@ -346,16 +346,16 @@ TEST(FilePrinterPort, AFileThatCannotBeMadeAtPrintingIsADeviceFault) {
 // The port appends to its file where it stands and never puts a file in the place of anything
 // else: a folder, a FIFO (with or without a reader), a socket or a device at the default
 // file's name is a device fault, and is left as it is.
-class FilePortSpecialTest : public testing::TestWithParam<testing_support::Special> {};
+class FilePortNonRegularTest : public testing::TestWithParam<testing_support::NonRegular> {};
 
-TEST_P(FilePortSpecialTest, WhatIsNotAFileAtTheDefaultNameIsADeviceFaultAndStays) {
+TEST_P(FilePortNonRegularTest, WhatIsNotAFileAtTheDefaultNameIsADeviceFaultAndStays) {
   TempDir dir;
   CurrentDirectory inside(dir.path());
   const fs::path name = dir / "LPT1.PRN";
-  if (!testing_support::makeSpecial(name, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
+  if (!testing_support::makeNonRegular(name, GetParam())) TAGWELL_NEEDS("cannot make a " << nameOf(GetParam()));
   Printer printer = lpt1Printer({});
   EXPECT_EQ(errorOf([&] { printer.printText("A"); }), 25);
-  if (GetParam() == testing_support::Special::Fifo) {
+  if (GetParam() == testing_support::NonRegular::Fifo) {
     const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     printer.endJob();
@@ -368,8 +368,8 @@ TEST_P(FilePortSpecialTest, WhatIsNotAFileAtTheDefaultNameIsADeviceFaultAndStays
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "nothing beside it";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, FilePortSpecialTest, testing::ValuesIn(testing_support::kEverySpecial),
-                         [](const testing::TestParamInfo<testing_support::Special>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryKind, FilePortNonRegularTest, testing::ValuesIn(testing_support::kEveryNonRegular),
+                         [](const testing::TestParamInfo<testing_support::NonRegular>& info) {
                            return testNameOf(info.param);
                          });
 

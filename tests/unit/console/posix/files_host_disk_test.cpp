@@ -30,7 +30,7 @@
 #include "console/posix/posix_disk.h"
 #include "console/text_file.h"
 #include "tests/support/needs.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/unit/console/files_fakes.h"
 
@@ -289,18 +289,18 @@ TEST_P(TemporaryKindTest, ANewNameTakenMeanwhileFailsAndReplacesNothing) {
 // it is; the next save of that name is refused at its start as for any name that is no file.
 TEST_P(TemporaryKindTest, WhatIsNotAFilePutAtTheNameMeanwhileStays) {
   bool deviceMade = false;
-  for (const testing_support::Special kind : testing_support::kEverySpecial) {
+  for (const testing_support::NonRegular kind : testing_support::kEveryNonRegular) {
     SCOPED_TRACE(nameOf(kind));
     const fs::path target = cwd.path() / "RACE.TGW";
     writeHostFile(target, labelBytes({"old"}));
     host.files.openForWriting(1, "RACE.TGW");
     host.files.writeLine(1, "mine");
     fs::remove(target);
-    if (!testing_support::makeSpecial(target, kind)) {
+    if (!testing_support::makeNonRegular(target, kind)) {
       host.files.abandonAll();
       continue;
     }
-    deviceMade = deviceMade || kind == testing_support::Special::NullDevice;
+    deviceMade = deviceMade || kind == testing_support::NonRegular::NullDevice;
     EXPECT_EQ(errorOf([&] { host.files.closeAll(); }), 57);
     host.files.abandonAll();
     EXPECT_TRUE(testing_support::isStill(target, kind));
