@@ -108,11 +108,26 @@ void removeLeftTemporaries(const std::string& path) {
   ::closedir(listing);
 }
 
+// The ZPL of a page, a format for each of its labels.
+std::string zplOf(const EmulatedPrinter& printer, const Renderer& renderer, const Page& page,
+                  const RenderOptions& options, ZplResolution resolution, std::vector<FitReport>& reports) {
+  std::string zpl;
+  std::vector<FitReport> drawn = renderer.writeZpl(printer.stock(), printer.placement(), page, resolution,
+                                                   [&](const unsigned char* data, std::size_t size) {
+                                                     zpl.append(reinterpret_cast<const char*>(data), size);
+                                                     return true;
+                                                   },
+                                                   options);
+  reports.insert(reports.end(), drawn.begin(), drawn.end());
+  return zpl;
+}
+
 class Service {
  public:
   Service(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, std::string path, int out,
-          const RenderOptions& options)
-      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out), options_(options) {
+          const RenderOptions& options, ZplResolution zpl)
+      : mode_(mode), printer_(printer), renderer_(renderer), path_(std::move(path)), out_(out), options_(options),
+        zpl_(zpl) {
     if (mode_ == ServeMode::kFile) {
       file_.emplace(path_, renderer_, printer_.stock(), printer_.placement(), options_);
       // A finished page is drawn into the file's document at once, and not kept.
@@ -172,6 +187,17 @@ class Service {
     std::vector<Page> pages = std::exchange(finished_, {});
     std::erase_if(pages, [](const Page& p) { return p.labels.empty(); });
     if (pages.empty()) return std::nullopt;
+    // A Zebra printer takes each page as it comes: a document a page, so that what was sent
+    // before a failure is whole.
+    if (mode_ == ServeMode::kZpl) {
+      for (const Page& page : pages) {
+        const std::string zpl = zplOf(printer_, renderer_, page, options_, zpl_, reports_);
+        if (!send(out_, protocol::documentFrame(pageSizeOf(printer_.stock()), zpl))) {
+          return failure("the port went away");
+        }
+      }
+      return std::nullopt;
+    }
     if (printer_.stock().roll()) {
       if (!sendDocument(pages)) return failure("the port went away");
       return std::nullopt;
@@ -193,6 +219,7 @@ class Service {
   std::string path_;
   int out_;
   RenderOptions options_;
+  ZplResolution zpl_;
   std::vector<Page> finished_;  // handed out by the printer, not yet sent
   std::optional<GrowingPdf> file_;
   std::int64_t writtenInk_ = 0;
@@ -202,10 +229,10 @@ class Service {
 }  // namespace
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
-              int in, int out, const RenderOptions& options) {
+              int in, int out, const RenderOptions& options, ZplResolution zpl) {
   if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
   if (!send(out, protocol::greetingFrame(pageSizeOf(printer.stock())))) return 1;
-  Service service(mode, printer, renderer, outputPath, out, options);
+  Service service(mode, printer, renderer, outputPath, out, options, zpl);
   FrameSource frames(in);
   for (;;) {
     const std::optional<protocol::Frame> frame = frames.next();

@@ -441,12 +441,15 @@ std::vector<unsigned char> greyPng(cairo_surface_t* ink, double dpi) {
 
 }  // namespace
 
-std::vector<FitReport> Renderer::writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
-                                          const Sink& sink, const RenderOptions& options) const {
-  const double w = std::ceil(stock.pageWidth * dpi);
-  const double h = std::ceil(stock.pageHeight * dpi);
+namespace {
+
+// The ink of a page drawn at `dpi` pixels an inch, one byte a pixel; the caller destroys it.
+cairo_surface_t* drawnInk(const Renderer::Faces& faces, const Drawing& d, const Page& page, double dpi,
+                          std::vector<FitReport>& reports) {
+  const double w = std::ceil(d.stock.pageWidth * dpi);
+  const double h = std::ceil(d.stock.pageHeight * dpi);
   if (!(dpi >= kLowestDpi && dpi <= kHighestDpi) || w * h > kLargestPicture) {
-    throw RenderError("a page of " + stock.name + " is too large a picture at that resolution");
+    throw RenderError("a page of " + d.stock.name + " is too large a picture at that resolution");
   }
   cairo_surface_t* ink = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));
   if (cairo_surface_status(ink) != CAIRO_STATUS_SUCCESS) {
@@ -455,12 +458,60 @@ std::vector<FitReport> Renderer::writePng(const Stock& stock, const Placement& p
   }
   cairo_t* cr = cairo_create(ink);
   cairo_scale(cr, dpi, dpi);
-  std::vector<FitReport> reports = drawPage(cr, *faces_, Drawing{stock, placement, options}, page);
+  reports = drawPage(cr, faces, d, page);
   cairo_destroy(cr);
   cairo_surface_flush(ink);
+  return ink;
+}
+
+// Half covered or more is a black dot.
+constexpr unsigned char kBlackDot = 128;
+
+// The dots of one label's rectangle of the page's ink.
+DotPicture labelDots(cairo_surface_t* ink, const Stock& stock, const LabelPlace& place, double dotsPerInch) {
+  const int inkWidth = cairo_image_surface_get_width(ink);
+  const int inkHeight = cairo_image_surface_get_height(ink);
+  const int stride = cairo_image_surface_get_stride(ink);
+  const unsigned char* pixels = cairo_image_surface_get_data(ink);
+  const auto left = static_cast<int>(std::lround(place.x * dotsPerInch));
+  const auto top = static_cast<int>(std::lround(place.y * dotsPerInch));
+  DotPicture dots(static_cast<int>(std::lround(stock.labelWidth * dotsPerInch)),
+                  static_cast<int>(std::lround(stock.labelHeight * dotsPerInch)));
+  for (int y = 0; y < dots.height && top + y < inkHeight; ++y) {
+    const unsigned char* row = pixels + static_cast<std::ptrdiff_t>(top + y) * stride;
+    for (int x = 0; x < dots.width && left + x < inkWidth; ++x) {
+      if (row[left + x] >= kBlackDot) dots.setBlack(x, y);
+    }
+  }
+  return dots;
+}
+
+}  // namespace
+
+std::vector<FitReport> Renderer::writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
+                                          const Sink& sink, const RenderOptions& options) const {
+  std::vector<FitReport> reports;
+  cairo_surface_t* ink = drawnInk(*faces_, Drawing{stock, placement, options}, page, dpi, reports);
   const std::vector<unsigned char> png = greyPng(ink, dpi);
   cairo_surface_destroy(ink);
   if (!sink(png.data(), png.size())) throw RenderError("the PNG could not be written");
+  return reports;
+}
+
+std::vector<FitReport> Renderer::writeZpl(const Stock& stock, const Placement& placement, const Page& page,
+                                          ZplResolution resolution, const Sink& sink,
+                                          const RenderOptions& options) const {
+  std::vector<FitReport> reports;
+  const double dotsPerInch = resolution.dotsPerInch();
+  cairo_surface_t* ink = drawnInk(*faces_, Drawing{stock, placement, options}, page, dotsPerInch, reports);
+  std::string formats;
+  for (const LabelText& label : page.labels) {
+    formats += zplFormat(labelDots(ink, stock, stock.places[static_cast<std::size_t>(label.slot)], dotsPerInch));
+  }
+  cairo_surface_destroy(ink);
+  if (!sink(reinterpret_cast<const unsigned char*>(formats.data()), formats.size())) {
+    throw RenderError("the ZPL could not be written");
+  }
   return reports;
 }
 

@@ -15,6 +15,7 @@
 #include "emulator/label_fit.h"
 #include "emulator/page_layout.h"
 #include "emulator/stock.h"
+#include "emulator/zpl_writer.h"
 
 namespace emulator {
 
@@ -54,6 +55,10 @@ class Renderer {
   // A PNG of one page at `dpi` pixels an inch, black on white.
   std::vector<FitReport> writePng(const Stock& stock, const Placement& placement, const Page& page, double dpi,
                                   const Sink& sink, const RenderOptions& options = {}) const;
+  // ZPL of one page: a format for each label on it, in the order printed, the label's own
+  // rectangle at the printhead's dots (a dot black where the drawing covers half of it).
+  std::vector<FitReport> writeZpl(const Stock& stock, const Placement& placement, const Page& page,
+                                  ZplResolution resolution, const Sink& sink, const RenderOptions& options = {}) const;
 
  // The loaded faces (defined with the drawing, in renderer.cpp).
   struct Faces;

@@ -1,7 +1,8 @@
 // tagwell-render: the emulated printer as a command. Reads a printer byte stream (a file such as
 // LPT1.PRN, or standard input) and writes pictures of the label stock it would print on: a PDF
-// of all pages, or a PNG file a page. The printer ports pdf: and cups-pdf: run it as their
-// helper (--serve), so that the label program itself never loads the drawing libraries.
+// of all pages, a PNG file a page, or ZPL for a Zebra printer. The printer ports pdf:, cups-pdf:
+// and zpl: run it as their helper (--serve), so that the label program itself never loads the
+// drawing libraries.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "emulator/port_service.h"
 #include "emulator/render_settings.h"
 #include "emulator/renderer.h"
+#include "emulator/zpl_writer.h"
 #include "protocol/messages.h"
 #include "system/output_place.h"
 #include "system/settings.h"
@@ -38,7 +40,7 @@ using namespace emulator;
 
 constexpr int kExitFailure = 1;  // a failure to read or write
 constexpr int kExitUsage = 2;    // a bad option or an unknown stock
-constexpr double kDefaultDpi = 300;
+constexpr double kDefaultPngDpi = 300;
 constexpr const char* kTemplatesVariable = "TAGWELL_TEMPLATES";
 
 // The help, before and after the option lines the table writes.
@@ -56,12 +58,15 @@ constexpr const char* kUsageEnd =
     "the output, standard output, the templates); 2 for a bad option, an unknown\n"
     "stock, or a terminal as the output of a PDF.\n";
 
+enum class Format { kPdf, kPng, kZpl };
+
 struct Options {
   std::string stock = kDefaultStock;
   Placement placement;
   PrinterModel model = PrinterModel::kNinePin;
-  bool png = false;
-  double dpi = kDefaultDpi;
+  Format format = Format::kPdf;
+  std::optional<double> dpi;  // as given; each picture format has its own default
+  ZplResolution zpl = kDefaultZplResolution;
   std::string output;
   std::string input = "-";
   RenderOptions render;
@@ -135,13 +140,15 @@ host::OptionTable optionTable(Options& o) {
              return std::nullopt;
            }}},
           {"format", 'f', OptionKind::Value, "FORMAT",
-           "pdf (the default: every page in one file) or png\n(a file a page)",
+           "pdf (the default: every page in one file), png\n(a file a page) or zpl (a Zebra printer's format\n"
+           "a label, in one file)",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
-             if (text != "pdf" && text != "png") return shown(text) + " is not pdf or png";
-             o.png = text == "png";
+             if (text != "pdf" && text != "png" && text != "zpl") return shown(text) + " is not pdf, png or zpl";
+             o.format = text == "pdf" ? Format::kPdf : text == "png" ? Format::kPng : Format::kZpl;
              return std::nullopt;
            }}},
-          {"dpi", 0, OptionKind::Value, "N", "the resolution of PNG pictures (300 by default)",
+          {"dpi", 0, OptionKind::Value, "N",
+           "the resolution of PNG pictures (300 by default), or\nthe printhead's of ZPL: 203 (the default), 300 or\n600",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const std::string number(text);
              char* end = nullptr;
@@ -153,8 +160,8 @@ host::OptionTable optionTable(Options& o) {
              return std::nullopt;
            }}},
           {"output", 'o', OptionKind::Value, "OUTPUT",
-           "the PDF file (standard output when - or left out),\nor the start of the PNG files' names: OUTPUT-1.png,\n"
-           "OUTPUT-2.png, ...",
+           "the PDF or ZPL file (standard output when - or left\nout), or the start of the PNG files' names:\n"
+           "OUTPUT-1.png, OUTPUT-2.png, ...",
            &o.output},
           {"fit", 0, OptionKind::Value, "FIT",
            "a line too wide for its label: narrow (the default:\nnarrower characters, down to condensed elite, then\n"
@@ -184,8 +191,8 @@ host::OptionTable optionTable(Options& o) {
                  [](const host::OptionTable&) { return std::string("tagwell-render " TAGWELL_VERSION "\n"); }),
           {"serve", 0, OptionKind::Value, "MODE", "",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
-             if (text != "file" && text != "jobs") return shown(text) + " is not file or jobs";
-             o.serve = text == "file" ? ServeMode::kFile : ServeMode::kJobs;
+             if (text != "file" && text != "jobs" && text != "zpl") return shown(text) + " is not file, jobs or zpl";
+             o.serve = text == "file" ? ServeMode::kFile : text == "jobs" ? ServeMode::kJobs : ServeMode::kZpl;
              return std::nullopt;
            }}},
       },
@@ -367,6 +374,11 @@ class Output {
   std::vector<unsigned char> buffer_;
 };
 
+// The PDF's or ZPL's output as a message names it.
+std::string shownOutput(const Options& o) {
+  return o.output.empty() || o.output == "-" ? std::string("standard output") : o.output;
+}
+
 void report(const std::vector<FitReport>& reports) {
   for (const FitReport& r : reports) std::fprintf(stderr, "tagwell-render: %s\n", r.describe().c_str());
 }
@@ -385,27 +397,35 @@ int render(const Options& o, const Stock& stock) {
 
   const Renderer renderer;
   std::string failed;  // the first output that could not be written
-  std::optional<Output> pdfFile;
+  std::optional<Output> outFile;  // the PDF or ZPL file
   std::optional<PdfDocument> pdf;
   std::int64_t pngs = 0;
   std::string base = o.output;
   if (base.ends_with(".png")) base.resize(base.size() - 4);
 
   EmulatedPrinter printer(stock, o.placement, o.model);
-  if (!o.png) {
-    pdfFile.emplace(o.output);
-    if (!pdfFile->open()) return fail("cannot write " + o.output + ": " + pdfFile->why(), kExitFailure);
-    pdf.emplace(renderer, printer.stock(), printer.placement(),
-                [&](const unsigned char* data, std::size_t size) { return pdfFile->write(data, size); }, o.render);
+  const auto toFile = [&](const unsigned char* data, std::size_t size) { return outFile->write(data, size); };
+  if (o.format != Format::kPng) {
+    outFile.emplace(o.output);
+    if (!outFile->open()) return fail("cannot write " + o.output + ": " + outFile->why(), kExitFailure);
   }
+  if (o.format == Format::kPdf) pdf.emplace(renderer, printer.stock(), printer.placement(), toFile, o.render);
   printer.setSink([&](Page&& page) {
     if (!failed.empty()) return;
     if (pdf) {
       report(pdf->add(page));
       return;
     }
+    if (o.format == Format::kZpl) {
+      try {
+        report(renderer.writeZpl(printer.stock(), printer.placement(), page, o.zpl, toFile, o.render));
+      } catch (const RenderError&) {
+        failed = "cannot write " + shownOutput(o) + ": " + outFile->why();
+      }
+      return;
+    }
     std::string png;
-    report(renderer.writePng(printer.stock(), printer.placement(), page, o.dpi,
+    report(renderer.writePng(printer.stock(), printer.placement(), page, o.dpi.value_or(kDefaultPngDpi),
                              [&png](const unsigned char* data, std::size_t size) {
                                png.append(reinterpret_cast<const char*>(data), size);
                                return true;
@@ -446,12 +466,25 @@ int render(const Options& o, const Stock& stock) {
     try {
       pdf->finish();
     } catch (const RenderError&) {
-      return fail("cannot write " + (pdfFile->toStandardOutput() ? std::string("standard output") : o.output) + ": " +
-                      std::strerror(errno), kExitFailure);
+      return fail("cannot write " + shownOutput(o) + ": " + std::strerror(errno), kExitFailure);
     }
-    if (!pdfFile->close()) return fail("cannot write " + o.output + ": " + pdfFile->why(), kExitFailure);
   }
+  if (outFile && !outFile->close()) return fail("cannot write " + o.output + ": " + outFile->why(), kExitFailure);
   return 0;
+}
+
+// ZPL's dots are a printhead's: --dpi, where given, must name one.
+std::optional<Refusal> resolveZplDots(Options& o) {
+  if (o.format != Format::kZpl && o.serve != ServeMode::kZpl) return std::nullopt;
+  if (!o.dpi) return std::nullopt;
+  char shownDpi[32];
+  std::snprintf(shownDpi, sizeof shownDpi, "%g", *o.dpi);
+  const std::optional<ZplResolution> resolution = zplResolution(shownDpi);
+  if (!resolution) {
+    return Refusal{"--dpi", shown(shownDpi) + " is not a Zebra printhead's resolution; give " + zplResolutionNames()};
+  }
+  o.zpl = *resolution;
+  return std::nullopt;
 }
 
 // As the helper of a port, refusals go back to the port as a frame, for it to name its own
@@ -488,11 +521,12 @@ int run(int argc, char** argv) {
   const std::string folder = templateFolder(environment(kTemplatesVariable));
   if (o.listStock) return listStock(folder);
   if (o.serve == ServeMode::kFile && o.output.empty()) return refuse(o, {"--output", "--serve=file needs -o PATH"});
-  if (o.png && !o.serve && (o.output.empty() || o.output == "-")) {
+  if (const std::optional<Refusal> refused = resolveZplDots(o)) return refuse(o, *refused, line.typedAs("--dpi"));
+  if (o.format == Format::kPng && !o.serve && (o.output.empty() || o.output == "-")) {
     return refuse(o, {"--output", "PNG pictures need -o OUTPUT, the start of their file names"},
                   line.typedAs("--output"));
   }
-  if (!o.png && !o.serve && (o.output.empty() || o.output == "-") && ::isatty(STDOUT_FILENO) == 1) {
+  if (o.format != Format::kPng && !o.serve && (o.output.empty() || o.output == "-") && ::isatty(STDOUT_FILENO) == 1) {
     return refuse(o, {"", "standard output is a terminal; use -o FILE or redirect"});
   }
 
@@ -507,6 +541,12 @@ int run(int argc, char** argv) {
   } catch (const TemplateError& error) {
     return refuse(o, {"--stock", error.what(), kExitFailure}, line.typedAs("--stock"));
   }
+  // The zpl: port sends each label as it finishes; a sheet's labels would wait for the sheet.
+  if (o.serve == ServeMode::kZpl && !stock->roll()) {
+    return refuse(o, {"--stock", shown(o.stock) + " has " + std::to_string(stock->labelsPerPage()) +
+                                     " labels a page; a Zebra printer takes one label at a time: give continuous or "
+                                     "a roll's template of one label a page"});
+  }
 
   try {
     if (o.serve) {
@@ -515,7 +555,7 @@ int run(int argc, char** argv) {
       std::signal(SIGPIPE, SIG_IGN);
       const Renderer renderer;
       EmulatedPrinter printer(*stock, o.placement, o.model);
-      return servePort(*o.serve, printer, renderer, o.output, STDIN_FILENO, STDOUT_FILENO, o.render);
+      return servePort(*o.serve, printer, renderer, o.output, STDIN_FILENO, STDOUT_FILENO, o.render, o.zpl);
     }
     return render(o, *stock);
   } catch (const RenderError& error) {
