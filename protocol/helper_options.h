@@ -10,22 +10,27 @@
 namespace render_protocol {
 
 // The helper's option that starts it in this mode: "--serve=file" (with -o PATH) writes the
-// PDF file itself; "--serve=jobs" hands each document back as a kDocument frame.
+// PDF file itself; "--serve=jobs" hands each document back as a kDocument frame; "--serve=zpl"
+// hands each page back as ZPL in a kDocument frame, for the zpl: port.
 constexpr const char* kServeFile = "--serve=file";
 constexpr const char* kServeJobs = "--serve=jobs";
+constexpr const char* kServeZpl = "--serve=zpl";
 
-// One setting of the emulated printer, shared by every pdf: and cups-pdf: port.
+// One setting of the emulated printer, shared by every pdf:, cups-pdf: and zpl: port.
 struct SettingVariable {
   std::string_view variable;  // of the environment
   std::string_view option;    // of the helper, given as OPTION=VALUE
+  bool zplOnly = false;       // passed by the zpl: port alone
 };
 
-// The emulated printer's stock, offset, first label, fitting of long lines and model.
+// The emulated printer's stock, offset, first label, fitting of long lines and model, and the
+// dots of a Zebra printer's head.
 inline constexpr SettingVariable kSettingVariables[] = {{"TAGWELL_STOCK", "--stock"},
                                                         {"TAGWELL_STOCK_OFFSET", "--offset"},
                                                         {"TAGWELL_STOCK_START", "--start"},
                                                         {"TAGWELL_STOCK_FIT", "--fit"},
-                                                        {"TAGWELL_PRINTER_MODEL", "--model"}};
+                                                        {"TAGWELL_PRINTER_MODEL", "--model"},
+                                                        {"TAGWELL_ZPL_DPI", "--dpi", true}};
 
 // Whether a text names the variable as a word of its own (TAGWELL_STOCK_FIT does not name
 // TAGWELL_STOCK).

@@ -41,7 +41,8 @@ struct Refusal {
 std::string refusalFrame(const Refusal& refusal);
 Refusal readRefusal(std::string_view payload);
 
-// kDocument: "WIDTH HEIGHT\n" (the page in points, three decimals each), then the PDF.
+// kDocument: "WIDTH HEIGHT\n" (the page in points, three decimals each), then the PDF (the
+// ZPL, from a helper serving a zpl: port).
 struct Document {
   double width = 0;
   double height = 0;

@@ -21,6 +21,7 @@
 #include "console/ports/pdf_port.h"
 #include "console/ports/render_helper.h"
 #include "console/ports/socket_port.h"
+#include "console/ports/zpl_outlet.h"
 #include "protocol/helper_options.h"
 
 namespace console {
@@ -32,10 +33,13 @@ constexpr const char* kDefaultLpt1File = "LPT1.PRN";
 constexpr const char* kDefaultNetworkPort = "9100";
 constexpr double kLongestTimeoutSeconds = 86'400;
 constexpr const char* kWhatToGive =
-    "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups:, pdf:PATH, cups-pdf:QUEUE, cups-pdf: or none";
+    "give a file, a device, socket://HOST[:PORT], cups:QUEUE, cups:, pdf:PATH, cups-pdf:QUEUE, cups-pdf:, zpl:DEST or "
+    "none";
 constexpr std::string_view kCupsPrefix = "cups:";
 constexpr std::string_view kPdfPrefix = "pdf:";
 constexpr std::string_view kCupsPdfPrefix = "cups-pdf:";
+constexpr std::string_view kZplPrefix = "zpl:";
+constexpr const char* kZplDestinations = "write zpl:FILE, zpl:DEVICE or zpl:socket://HOST[:PORT]";
 constexpr const char* kRenderVariable = "TAGWELL_RENDER";
 // CUPS's own limits on a queue name.
 constexpr std::size_t kLongestQueueName = 127;
@@ -190,9 +194,11 @@ std::unique_ptr<PrinterPort> pathPort(const std::string& variable, const std::st
 }
 
 // The emulated printer's settings as the helper's options, read once; an empty one is refused.
-std::vector<std::string> emulatorOptions(const host::Environment& environment) {
+// A Zebra printer's settings go to the helper of a zpl: port alone.
+std::vector<std::string> emulatorOptions(const host::Environment& environment, bool zpl) {
   std::vector<std::string> options;
   for (const render_protocol::SettingVariable& e : render_protocol::kSettingVariables) {
+    if (e.zplOnly && !zpl) continue;
     const std::string variable(e.variable);
     const std::optional<std::string> value = environment(variable);
     if (!value) continue;
@@ -202,33 +208,14 @@ std::vector<std::string> emulatorOptions(const host::Environment& environment) {
   return options;
 }
 
-// pdf:PATH and cups-pdf:QUEUE: the drawing helper is started now, so that it checks the
-// emulated printer's settings before the program takes the terminal.
-std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
-                                          const host::Environment& environment, std::chrono::milliseconds timeout,
-                                          const CupsLoader& loadCups, WaitWatch* startWatch) {
-  const bool toCups = value.starts_with(kCupsPdfPrefix);
-  // The mode comes first, so that the helper answers every refusal as a port's helper.
-  std::vector<std::string> arguments{toCups ? render_protocol::kServeJobs : render_protocol::kServeFile};
-  std::unique_ptr<DocumentOutlet> outlet;
-  if (toCups) {
-    const std::string queue = queueOf(variable, value, kCupsPdfPrefix.size());
-    outlet = std::make_unique<CupsPdfOutlet>(requireCups(variable, value, loadCups), queue, timeout);
-  } else {
-    const std::string path = value.substr(kPdfPrefix.size());
-    if (path.empty()) refuse(variable, quoted(value) + " names no file; write pdf:PATH");
-    if (path.back() == '/') refuse(variable, quoted(path) + " names a directory; write pdf:PATH");
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      refuse(variable, quoted(path) + " is not a regular file; write pdf:PATH");
-    }
-    // The file is replaced, never written in place: its folder must take a new file.
-    if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
-      refuse(variable, quoted(path) + " cannot be made: " + std::strerror(errno));
-    }
-    arguments.push_back("--output=" + path);
-  }
-  for (std::string& option : emulatorOptions(environment)) arguments.push_back(std::move(option));
+// The drawing helper of a port, started with `arguments` (its mode first, so that it answers
+// every refusal as a port's helper) and the emulated printer's settings; a refused setting is
+// refused under its variable.
+std::unique_ptr<PrinterPort> helperPort(const std::string& variable, std::vector<std::string> arguments,
+                                        std::unique_ptr<DocumentOutlet> outlet, const host::Environment& environment,
+                                        std::chrono::milliseconds timeout, WaitWatch* startWatch) {
+  const bool zpl = arguments.front() == render_protocol::kServeZpl;
+  for (std::string& option : emulatorOptions(environment, zpl)) arguments.push_back(std::move(option));
   const std::optional<std::string> setHelper = environment(kRenderVariable);
   const std::string helper = findRenderHelper(setHelper);
   if (helper.empty() && setHelper && !setHelper->empty()) {
@@ -250,6 +237,54 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
   }
 }
 
+// zpl:DEST: the labels drawn at a Zebra printer's dots and sent as ZPL to a file, a device or a
+// network printer, through the port of that destination. A device that is not there is a
+// port the machine does not have, as for a device named alone.
+std::unique_ptr<PrinterPort> zplPort(const std::string& variable, const std::string& value,
+                                     const host::Environment& environment, std::chrono::milliseconds timeout,
+                                     WaitWatch* startWatch) {
+  const std::string destination = value.substr(kZplPrefix.size());
+  if (destination.empty()) refuse(variable, quoted(value) + " names no printer; " + kZplDestinations);
+  const std::optional<std::string> scheme = schemeOf(destination);
+  if ((scheme && *scheme != "socket") || destination.starts_with(kCupsPrefix) || destination.starts_with(kPdfPrefix) ||
+      destination.starts_with(kCupsPdfPrefix) || destination.starts_with(kZplPrefix)) {
+    refuse(variable, quoted(value) + " names no printer ZPL can go to; " + kZplDestinations);
+  }
+  std::unique_ptr<PrinterPort> printer =
+      scheme ? networkPort(variable, destination, timeout) : pathPort(variable, destination, timeout);
+  if (!printer) return nullptr;
+  return helperPort(variable, {render_protocol::kServeZpl},
+                    std::make_unique<ZplOutlet>(std::move(printer), destination), environment, timeout, startWatch);
+}
+
+// pdf:PATH and cups-pdf:QUEUE: the drawing helper is started now, so that it checks the
+// emulated printer's settings before the program takes the terminal.
+std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std::string& value,
+                                          const host::Environment& environment, std::chrono::milliseconds timeout,
+                                          const CupsLoader& loadCups, WaitWatch* startWatch) {
+  const bool toCups = value.starts_with(kCupsPdfPrefix);
+  std::vector<std::string> arguments{toCups ? render_protocol::kServeJobs : render_protocol::kServeFile};
+  std::unique_ptr<DocumentOutlet> outlet;
+  if (toCups) {
+    const std::string queue = queueOf(variable, value, kCupsPdfPrefix.size());
+    outlet = std::make_unique<CupsPdfOutlet>(requireCups(variable, value, loadCups), queue, timeout);
+  } else {
+    const std::string path = value.substr(kPdfPrefix.size());
+    if (path.empty()) refuse(variable, quoted(value) + " names no file; write pdf:PATH");
+    if (path.back() == '/') refuse(variable, quoted(path) + " names a directory; write pdf:PATH");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      refuse(variable, quoted(path) + " is not a regular file; write pdf:PATH");
+    }
+    // The file is replaced, never written in place: its folder must take a new file.
+    if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+      refuse(variable, quoted(path) + " cannot be made: " + std::strerror(errno));
+    }
+    arguments.push_back("--output=" + path);
+  }
+  return helperPort(variable, std::move(arguments), std::move(outlet), environment, timeout, startWatch);
+}
+
 std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& environment,
                                       std::chrono::milliseconds timeout, const CupsLoader& loadCups,
                                       WaitWatch* startWatch) {
@@ -269,6 +304,7 @@ std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& envir
   if (value->starts_with(kPdfPrefix) || value->starts_with(kCupsPdfPrefix)) {
     return renderedPort(variable, *value, environment, timeout, loadCups, startWatch);
   }
+  if (value->starts_with(kZplPrefix)) return zplPort(variable, *value, environment, timeout, startWatch);
   if (const std::optional<std::string> scheme = schemeOf(*value)) {
     if (*scheme == "socket") return networkPort(variable, *value, timeout);
     refuse(variable, quoted(*value) + " has an unknown scheme " + quoted(*scheme + "://") + "; " + kWhatToGive);

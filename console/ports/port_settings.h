@@ -2,10 +2,12 @@
 // The printer ports of the machine, as set by the environment at start: TAGWELL_LPT1,
 // TAGWELL_LPT2 and TAGWELL_LPT3 each name a file, a character device, a network printer
 // (socket://HOST[:PORT]), a CUPS queue (cups:QUEUE, or cups: for the default destination),
-// the emulated printer (pdf:PATH, or cups-pdf:QUEUE and cups-pdf: for PDF jobs through CUPS)
-// or "none"; TAGWELL_LPT_TIMEOUT gives the time-out in seconds. The emulated printer's stock,
-// offset, start label and model are TAGWELL_STOCK, TAGWELL_STOCK_OFFSET, TAGWELL_STOCK_START
-// and TAGWELL_PRINTER_MODEL; TAGWELL_RENDER names its drawing helper.
+// the emulated printer (pdf:PATH, or cups-pdf:QUEUE and cups-pdf: for PDF jobs through CUPS,
+// or zpl:DEST for a Zebra printer at DEST, a file, a device or socket://HOST[:PORT]) or "none";
+// TAGWELL_LPT_TIMEOUT gives the time-out in seconds. The emulated printer's stock, offset,
+// start label and model are TAGWELL_STOCK, TAGWELL_STOCK_OFFSET, TAGWELL_STOCK_START and
+// TAGWELL_PRINTER_MODEL, a Zebra printer's dots TAGWELL_ZPL_DPI; TAGWELL_RENDER names its
+// drawing helper.
 
 #include <array>
 #include <chrono>
