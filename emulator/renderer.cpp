@@ -475,8 +475,10 @@ DotPicture labelDots(cairo_surface_t* ink, const Stock& stock, const LabelPlace&
   const unsigned char* pixels = cairo_image_surface_get_data(ink);
   const auto left = static_cast<int>(std::lround(place.x * dotsPerInch));
   const auto top = static_cast<int>(std::lround(place.y * dotsPerInch));
-  DotPicture dots(static_cast<int>(std::lround(stock.labelWidth * dotsPerInch)),
-                  static_cast<int>(std::lround(stock.labelHeight * dotsPerInch)));
+  // Whole dots within the label (a hair more for the rounding of the inches).
+  constexpr double kRounding = 1e-6;
+  DotPicture dots(static_cast<int>(std::floor(stock.labelWidth * dotsPerInch + kRounding)),
+                  static_cast<int>(std::floor(stock.labelHeight * dotsPerInch + kRounding)));
   for (int y = 0; y < dots.height && top + y < inkHeight; ++y) {
     const unsigned char* row = pixels + static_cast<std::ptrdiff_t>(top + y) * stride;
     for (int x = 0; x < dots.width && left + x < inkWidth; ++x) {
