@@ -1,6 +1,8 @@
 // The emulated printer's pictures: 1,000 labels of continuous stock to one PDF (the goal: under
 // a second and under 1 MB), and one full sheet of 30 labels to a PNG at 300 dpi (the goal:
-// under 100 ms). Each run goes from the printer's bytes to the finished file's bytes in memory:
+// under 100 ms), and one label of four address lines as ZPL at a Zebra printhead's dots (the goal:
+// at most 4 KB on the wire at 203 dpi, zpl_bytes; emphasized as TAGWELL's code 1 prints it, or
+// plain, the second argument). Each run goes from the printer's bytes to the finished file's bytes in memory:
 // the head, the layout and the drawing.
 
 #include <benchmark/benchmark.h>
@@ -72,6 +74,21 @@ void BM_SheetToPng(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SheetToPng)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_AddressLabelToZpl(benchmark::State& state) {
+  const emulator::Renderer renderer;
+  std::string stream = printRun(1);
+  if (state.range(1) == 0) stream.erase(0, 3);  // plain: without the emphasized code
+  const std::optional<emulator::ZplResolution> resolution = emulator::zplResolution(std::to_string(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    const Fed printed = fed("continuous", stream);
+    renderer.writeZpl(printed.stock, printed.placement, printed.pages.at(0), *resolution, counting(bytes));
+  }
+  state.counters["zpl_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_AddressLabelToZpl)->ArgsProduct({{203, 300, 600}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

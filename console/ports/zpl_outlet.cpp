@@ -25,9 +25,12 @@ std::string statusInWords(std::uint8_t status) {
   return "the printer closed the connection or failed";
 }
 
+// "after 3 labels of the job were sent to it whole": what reached the destination's connection
+// or file, which a printer that failed may not all have printed.
 std::string labelsInWords(std::int64_t count) {
-  if (count == 0) return "no label of the job";
-  return count == 1 ? "1 label of the job" : std::to_string(count) + " labels of the job";
+  if (count == 0) return "before any label of the job was sent to it whole";
+  return "after " + (count == 1 ? std::string("1 label") : std::to_string(count) + " labels") +
+         " of the job were sent to it whole";
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ std::uint8_t ZplOutlet::print(const render_protocol::Document& document) {
   failed_ = result.status;
   std::string why = printer_->takeFailureCause();
   if (why.empty()) why = statusInWords(result.status);
-  cause_ = destination_ + " took " + labelsInWords(labelsSent_) + " whole and no more: " + why;
+  cause_ = destination_ + " failed " + labelsInWords(labelsSent_) + ": " + why;
   return failed_;
 }
 

@@ -2,10 +2,13 @@
 // refused arguments, import from standard input, print against the interactive program's own
 // print run, and a printer that is missing.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <sys/wait.h>
@@ -411,6 +414,51 @@ TEST_F(BulkCommandsTest, PrintToAMissingPortOrOfAnUnreadableFile) {
   second.extraEnvironment = {"TAGWELL_LPT2=" + dir.file("SECOND.PRN")};
   EXPECT_EQ(run({"print", "--port", "LPT2", "A"}, "", second).status, 0);
   EXPECT_EQ(dir.read("SECOND.PRN"), "a\r\nb\r\nc\r\nd\r\n\r\n\r\n");
+}
+
+// A Zebra printer on the network that takes one label and closes the connection: the job of
+// many labels ends with a sentence naming the port, the printer and what was sent, and exit 1,
+// well within the printer time-out. The printer's small buffer and the job's size (more than
+// the system's buffers hold) make the end come while labels are still being sent.
+TEST_F(BulkCommandsTest, PrintToAZebraThatClosesTheConnectionEndsWithASentence) {
+  dir.write("A.TGW", labelFileBytes({"JOHN Q PUBLIC", "1234 ELM STREET", "SPRINGFIELD IL 62701", "USA", ""}));
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string taken;
+  std::thread printer([&] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char buffer[512];
+    ssize_t n = 0;
+    while (taken.find("^XZ") == std::string::npos && (n = ::recv(connection, buffer, sizeof buffer, 0)) > 0) {
+      taken.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(connection);
+  });
+  StartOptions options;
+  const std::string destination = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  options.printer = "zpl:" + destination;
+  options.extraEnvironment = {"TAGWELL_LPT_TIMEOUT=5", std::string("TAGWELL_RENDER=") + TAGWELL_RENDER_BINARY};
+  const auto began = std::chrono::steady_clock::now();
+  const Outcome printed = run({"print", "--copies", "2000", "A.TGW"}, "", options);
+  const auto took = std::chrono::steady_clock::now() - began;
+  printer.join();
+  ::close(listener);
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_TRUE(printed.err.starts_with("tagwell print: LPT1: error 25 Device Fault at the end of the print job: "))
+      << printed.err;
+  EXPECT_NE(printed.err.find(destination + " failed after "), std::string::npos) << printed.err;
+  EXPECT_NE(printed.err.find("labels of the job were sent to it whole"), std::string::npos) << printed.err;
+  EXPECT_EQ(printed.err.back(), '\n');
+  EXPECT_NE(taken.find("^XA"), std::string::npos) << "the label the printer took came whole";
+  EXPECT_LT(took, std::chrono::seconds(60));
 }
 
 // Printing into the file LPT1 prints to when no printer is set names that file once the

@@ -37,6 +37,7 @@ namespace {
 using printer_testing::environmentOf;
 using printer_testing::errorOf;
 using printer_testing::contentsOf;
+using printer_testing::Listener;
 
 namespace fs = std::filesystem;
 using host::Environment;
@@ -431,69 +432,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, PrinterLinesTest,
                                          LinesCase{0x00, 8}));
 
 // ---- Network ----
-
-// A TCP listener on the loopback interface, on a port of the system's choosing.
-class Listener {
- public:
-  explicit Listener(bool listening = true, int receiveBuffer = 0, int port = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      ::close(fd_);
-      throw std::runtime_error("bind");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    if (listening && ::listen(fd_, 4) != 0) throw std::runtime_error("listen");
-  }
-  ~Listener() {
-    for (const int c : connections_) ::close(c);
-    ::close(fd_);
-  }
-  std::string setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
-  bool connectionWaiting() const {
-    pollfd entry{fd_, POLLIN, 0};
-    return ::poll(&entry, 1, 0) == 1;
-  }
-  // Closes a connection, with a reset instead of the orderly end when asked.
-  void end(int connection, bool reset) {
-    if (reset) {
-      const linger abort{1, 0};
-      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
-    ::close(connection);
-    std::erase(connections_, connection);
-  }
-  int accept() {
-    const int c = ::accept(fd_, nullptr, nullptr);
-    if (c < 0) throw std::runtime_error("accept");
-    connections_.push_back(c);
-    return c;
-  }
-  // Reads `count` bytes; a guard of some seconds keeps a broken port from hanging the test.
-  static std::string read(int connection, std::size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd entry{connection, POLLIN, 0};
-      if (::poll(&entry, 1, 5000) != 1) break;
-      char buffer[4096];
-      const ssize_t n = ::recv(connection, buffer, std::min(sizeof buffer, count - got.size()), 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<int> connections_;
-};
 
 TEST(SocketPrinterPort, ConnectsAtTheFirstByteAndSendsTheBytesExactly) {
   Listener listener;
