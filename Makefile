@@ -23,6 +23,11 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-d
                  libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
+# Thermal label printers end to end in the tests' own CUPS server: the Brother QL driver (run
+# by foomatic-rip, which cups-filters holds, through Ghostscript) and CUPS' own Zebra driver
+# (rastertolabel of cups, its PPD made by ppdc of cups-ppdc). Not foomatic-filters: it
+# conflicts with cups-filters.
+TEST_PACKAGES += printer-driver-ptouch cups cups-filters cups-ppdc ghostscript
 
 .PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench bench-installed install package \
         package-check clean

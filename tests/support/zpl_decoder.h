@@ -3,7 +3,8 @@
 // one's print width and label length, and the dots of its graphic fields. Written from the
 // ZPL rules alone (hex two characters a byte, 1 bits black; G-Y repeat the next hex character
 // 1-19 times and g-z 20-400 times in steps of 20, the letters adding up; "," fills the rest of
-// the row with 0 and "!" with 1; ":" repeats the row above), sharing nothing with the writer.
+// the row with 0 and "!" with 1; ":" repeats the row above), sharing nothing with the writer:
+// the graphic fields (^GFA) of TAGWELL's formats and the stored graphics (~DG) of CUPS' driver.
 
 #include <cstddef>
 #include <cstdio>
@@ -104,29 +105,8 @@ inline std::optional<long> numberAfter(std::string_view text, std::string_view c
   return std::stol(digits);
 }
 
-inline void readGraphic(std::string_view format, Format& out) {
-  const std::size_t at = format.find("^GFA,");
-  if (at == std::string_view::npos) return;
-  std::string_view rest = format.substr(at + 5);
-  long numbers[3] = {};
-  for (long& n : numbers) {
-    const std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) {
-      out.fault = "a ^GFA without its three numbers";
-      return;
-    }
-    n = std::stol(std::string(rest.substr(0, comma)));
-    rest = rest.substr(comma + 1);
-  }
-  const std::size_t end = rest.find('^');
-  const std::string_view data = rest.substr(0, end);
-  const auto rowBytes = static_cast<std::size_t>(numbers[2]);
-  if (numbers[0] != numbers[1] || rowBytes == 0) {
-    out.fault = "a ^GFA whose byte counts disagree";
-    return;
-  }
-  const std::vector<std::string> hexRows = expandedRows(data, rowBytes, static_cast<std::size_t>(numbers[1]), out.fault);
-  if (!out.fault.empty()) return;
+// The dots of hex rows.
+inline Dots dotsOf(const std::vector<std::string>& hexRows, std::size_t rowBytes) {
   Dots dots;
   dots.width = static_cast<int>(rowBytes * 8);
   for (const std::string& hex : hexRows) {
@@ -137,10 +117,74 @@ inline void readGraphic(std::string_view format, Format& out) {
     }
     dots.rows.push_back(std::move(row));
   }
+  return dots;
+}
+
+// `count` numbers, each ended by a comma, at the start of `rest`, which moves past them.
+inline bool readNumbers(std::string_view& rest, long* numbers, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::size_t comma = rest.find(',');
+    if (comma == 0 || comma == std::string_view::npos) return false;
+    const std::string digits(rest.substr(0, comma));
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    numbers[i] = std::stol(digits);
+    rest = rest.substr(comma + 1);
+  }
+  return true;
+}
+
+inline void readGraphic(std::string_view format, Format& out) {
+  const std::size_t at = format.find("^GFA,");
+  if (at == std::string_view::npos) return;
+  std::string_view rest = format.substr(at + 5);
+  long numbers[3] = {};
+  if (!readNumbers(rest, numbers, 3)) {
+    out.fault = "a ^GFA without its three numbers";
+    return;
+  }
+  const std::string_view data = rest.substr(0, rest.find('^'));
+  const auto rowBytes = static_cast<std::size_t>(numbers[2]);
+  if (numbers[0] != numbers[1] || rowBytes == 0) {
+    out.fault = "a ^GFA whose byte counts disagree";
+    return;
+  }
+  const std::vector<std::string> hexRows = expandedRows(data, rowBytes, static_cast<std::size_t>(numbers[1]), out.fault);
+  if (!out.fault.empty()) return;
   if (const std::size_t fo = format.find("^FO"); fo != std::string_view::npos) {
     std::sscanf(std::string(format.substr(fo + 3, 24)).c_str(), "%d,%d", &out.fieldX, &out.fieldY);
   }
-  out.graphic = std::move(dots);
+  out.graphic = dotsOf(hexRows, rowBytes);
+}
+
+// A graphic stored with ~DG (~DGNAME,TOTAL,ROWBYTES,DATA) and printed by the format after it,
+// as CUPS' own Zebra driver sends each page: turned upside down when that format says ^POI
+// (the print orientation inverted).
+struct StoredGraphic {
+  Dots dots;
+  bool inverted = false;
+};
+
+// The stored graphics of a stream, in order; a broken one ends the reading with `fault` set.
+inline std::vector<StoredGraphic> storedGraphicsOf(std::string_view zpl, std::string& fault) {
+  std::vector<StoredGraphic> graphics;
+  for (std::size_t at = zpl.find("~DG"); at != std::string_view::npos; at = zpl.find("~DG", at + 3)) {
+    std::string_view rest = zpl.substr(at + 3);
+    rest = rest.substr(rest.find(',') + 1);  // past the name
+    long numbers[2] = {};
+    if (!readNumbers(rest, numbers, 2) || numbers[1] == 0) {
+      fault = "a ~DG without its sizes";
+      return graphics;
+    }
+    const std::size_t end = rest.find_first_of("^~");
+    const auto rowBytes = static_cast<std::size_t>(numbers[1]);
+    const std::vector<std::string> hexRows =
+        expandedRows(rest.substr(0, end), rowBytes, static_cast<std::size_t>(numbers[0]), fault);
+    if (!fault.empty()) return graphics;
+    const std::string_view after = rest.substr(end);
+    const std::string_view format = after.substr(0, after.find("^XZ"));
+    graphics.push_back({dotsOf(hexRows, rowBytes), format.find("^POI") != std::string_view::npos});
+  }
+  return graphics;
 }
 
 // The formats of a stream, in order; what lies outside ^XA ... ^XZ is not read.

@@ -38,6 +38,7 @@
 namespace {
 
 using printer_testing::environmentOf;
+using printer_testing::freeLoopbackPort;
 using printer_testing::errorOf;
 using printer_testing::contentsOf;
 
@@ -142,22 +143,6 @@ ScriptRun runServerScript(const std::string& arguments) {
   const int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
-}
-
-// A loopback port that nothing listens on at the moment of asking.
-int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
 }
 
 // The CUPS server of these tests, started once for each suite that uses it. Every libcups

@@ -117,6 +117,22 @@ inline void expectAnsweredInsideTheWait(const OutsideStop& stop) {
   EXPECT_LT(ms, 30'000) << "answered only after a wait as long as the time-out";
 }
 
+// A loopback port that nothing listens on at the moment of asking.
+inline int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
 // A TCP listener on the loopback interface, on a port of the system's choosing.
 class Listener {
  public:
