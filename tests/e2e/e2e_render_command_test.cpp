@@ -21,6 +21,7 @@
 #include "tests/support/poppler.h"
 #include "tests/support/non_regular_files.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/zpl_decoder.h"
 
 namespace {
 
@@ -95,9 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RenderRefusal{"StartOnARoll", {"--start=2"}, 2, "holds 1 label"},
                     RenderRefusal{"UnknownModel", {"--model=12-pin"}, 2, "not 9-pin or 24-pin"},
                     // A value refused names its option as it was typed.
-                    RenderRefusal{"UnknownFormat", {"-f", "jpg"}, 2, "-f: \"jpg\" is not pdf or png"},
-                    RenderRefusal{"UnknownFormatAbbreviated", {"--form=jpg"}, 2, "--form: \"jpg\" is not pdf or png"},
+                    RenderRefusal{"UnknownFormat", {"-f", "jpg"}, 2, "-f: \"jpg\" is not pdf, png or zpl"},
+                    RenderRefusal{"UnknownFormatAbbreviated", {"--form=jpg"}, 2, "--form: \"jpg\" is not pdf, png or zpl"},
                     RenderRefusal{"ResolutionTooLow", {"--format=png", "--dpi=5", "-o", "x"}, 2, "--dpi"},
+                    RenderRefusal{"NoPrintheadsResolution", {"--format=zpl", "--dpi=250", "-o", "x"}, 2,
+                                  "--dpi: \"250\" is not a Zebra printhead's resolution; give 203, 300 or 600"},
                     RenderRefusal{"UnknownOption", {"--colour"}, 2, "unrecognized option \"--colour\""},
                     RenderRefusal{"OptionWithoutItsValue", {"--stock"}, 2, "option \"--stock\" needs an argument"},
                     RenderRefusal{"TwoFiles", {"a.prn", "b.prn"}, 2, "more than one FILE"},
@@ -134,6 +137,22 @@ TEST_F(RenderCommand, StandardInputBecomesAPdfOnStandardOutputOrInTheFileNamed) 
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->pages, 1);
   EXPECT_EQ(info->pageSize, "612 x 792 pts");
+}
+
+// ZPL: every label a format in the one file, at the printhead's dots.
+TEST_F(RenderCommand, ZplIsAFormatALabelInOneFileAtThePrintheadsDots) {
+  const Outcome o = run({"--format=zpl", "-o", "labels.zpl"}, kLabel + kLabel + kLabel);
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string zpl = contents(file("labels.zpl"));
+  const std::vector<zpl_reading::Format> formats = zpl_reading::formatsOf(zpl);
+  ASSERT_EQ(formats.size(), 3u);
+  EXPECT_EQ(formats[0].printWidth, 711);  // continuous stock's 88.9 mm at 8 dots a millimetre
+  EXPECT_TRUE(formats[0].graphic) << formats[0].fault;
+  const Outcome finer = run({"-f", "zpl", "--dpi", "600"}, kLabel);
+  EXPECT_EQ(finer.status, 0) << finer.err;
+  const std::vector<zpl_reading::Format> fine = zpl_reading::formatsOf(finer.out);
+  ASSERT_EQ(fine.size(), 1u) << "on standard output";
+  EXPECT_EQ(fine[0].printWidth, 2133);
 }
 
 TEST_F(RenderCommand, PngFilesAreOneAPageNamedAfterTheOutput) {
