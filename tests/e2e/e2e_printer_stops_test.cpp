@@ -219,6 +219,12 @@ class NeverReads {
     taken_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     return taken_ >= 0;
   }
+  // The connection taken, for a printer that reads; closing it ends the connection.
+  int taken() const { return taken_; }
+  void close() {
+    if (taken_ >= 0) ::close(taken_);
+    taken_ = -1;
+  }
   NeverReads(const NeverReads&) = delete;
   NeverReads& operator=(const NeverReads&) = delete;
   std::string setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
@@ -688,4 +694,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 }  // namespace
+// A Zebra printer on the network that takes the first print's label and closes the
+// connection: the next print's job end is error 25 on row 23, as any device fault, and the
+// label it took arrived whole.
+TEST_F(PrinterStopsTest, AZebraThatClosesTheConnectionIsErrorTwentyFiveAtTheJobsEnd) {
+  NeverReads zebra;
+  std::string taken;
+  std::thread printer([&] {
+    if (!zebra.take()) return;
+    char buffer[512];
+    ssize_t n = 0;
+    while (taken.find("^XZ") == std::string::npos && (n = ::recv(zebra.taken(), buffer, sizeof buffer, 0)) > 0) {
+      taken.append(buffer, static_cast<std::size_t>(n));
+    }
+    zebra.close();
+  });
+  seed();
+  StartOptions options;
+  options.printer = "zpl:" + zebra.setting();
+  options.extraEnvironment = {kLongTimeOut, std::string("TAGWELL_RENDER=") + TAGWELL_RENDER_BINARY};
+  PtySession& s = start(options);
+  ASSERT_TRUE(typeNewLabel(kSampleLabel));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+  ASSERT_TRUE(answer(kCopiesPrompt, "1"));
+  ASSERT_TRUE(answer(kEditPrompt, "N"));
+  printer.join();
+  EXPECT_NE(taken.find("^XA"), std::string::npos) << "the first label came whole";
+  ASSERT_TRUE(answer(kPrintPrompt, "Y"));
+  ASSERT_TRUE(answer(kCopiesPrompt, "30"));
+  s.step("the job's end");
+  ASSERT_TRUE(s.waitFor([&] { return s.row(23).rfind("ERROR # 25", 0) == 0; }, "error 25 on row 23"));
+  ASSERT_TRUE(answer(kMenuPrompt, "E"));
+  EXPECT_EQ(s.waitExit().text(), "exit 0");
+}
+
 }  // namespace e2e
