@@ -29,8 +29,8 @@ std::string statusInWords(std::uint8_t status) {
 // or file, which a printer that failed may not all have printed.
 std::string labelsInWords(std::int64_t count) {
   if (count == 0) return "before any label of the job was sent to it whole";
-  return "after " + (count == 1 ? std::string("1 label") : std::to_string(count) + " labels") +
-         " of the job were sent to it whole";
+  const std::string labels = count == 1 ? "1 label of the job was" : std::to_string(count) + " labels of the job were";
+  return "after " + labels + " sent to it whole";
 }
 
 }  // namespace

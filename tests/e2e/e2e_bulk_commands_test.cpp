@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/e2e/tagwell_session.h"
@@ -454,8 +455,11 @@ TEST_F(BulkCommandsTest, PrintToAZebraThatClosesTheConnectionEndsWithASentence) 
   EXPECT_EQ(printed.status, 1);
   EXPECT_TRUE(printed.err.starts_with("tagwell print: LPT1: error 25 Device Fault at the end of the print job: "))
       << printed.err;
-  EXPECT_NE(printed.err.find(destination + " failed after "), std::string::npos) << printed.err;
-  EXPECT_NE(printed.err.find("labels of the job were sent to it whole"), std::string::npos) << printed.err;
+  // How many went before the system saw the end of the connection varies; that some did
+  // does not.
+  EXPECT_THAT(printed.err, testing::ContainsRegex(destination +
+                                                  " failed after ([0-9]+ labels of the job were|1 label of the job was) "
+                                                  "sent to it whole: the printer closed the connection or failed\n$"));
   EXPECT_EQ(printed.err.back(), '\n');
   EXPECT_NE(taken.find("^XA"), std::string::npos) << "the label the printer took came whole";
   EXPECT_LT(took, std::chrono::seconds(60));
