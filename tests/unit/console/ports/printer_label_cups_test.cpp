@@ -191,15 +191,18 @@ Shift registration(const Bitmap& pdf, const Bitmap& printed) {
   };
   Shift best;
   std::size_t bestScore = 0;
-  for (int dy = -pdf.height / 4; dy <= pdf.height / 4; dy += 2) {
+  // Coarse first, on every 13th dot of ink: a driver's printable area starts within an eighth
+  // of the page's length, anywhere across its head.
+  for (int dy = -pdf.height / 8; dy <= pdf.height / 8; dy += 2) {
     for (int dx = -pdf.width; dx <= printed.width; dx += 2) {
-      if (const std::size_t s = score(dx, dy, 7); s > bestScore) {
+      if (const std::size_t s = score(dx, dy, 13); s > bestScore) {
         bestScore = s;
         best = {dx, dy};
       }
     }
   }
   const Shift coarse = best;
+  bestScore = score(best.dx, best.dy, 1);
   for (int dy = coarse.dy - 2; dy <= coarse.dy + 2; ++dy) {
     for (int dx = coarse.dx - 2; dx <= coarse.dx + 2; ++dx) {
       if (const std::size_t s = score(dx, dy, 1); s > bestScore) {
@@ -349,11 +352,12 @@ TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsOnThePrintedLabel) {
   }
   ASSERT_TRUE(LabelPrinterServer::jobsDone(p.name)) << "the job was not printed within a minute";
 
-  // The PDF of the same stream, drawn by the helper as a command.
+  // The PDF of the same stream, drawn by the helper as a command. Under the sanitizers the
+  // leak fontconfig makes once a process (see render_test.cpp) is not this test's to find.
   const fs::path streamFile = LabelPrinterServer::dir() / (std::string(p.name) + ".stream");
   const fs::path pdf = LabelPrinterServer::dir() / (std::string(p.name) + ".pdf");
   std::ofstream(streamFile, std::ios::binary) << stream;
-  ASSERT_EQ(run(poppler::shellQuoted(TAGWELL_RENDER_BINARY) + " --stock=" + p.stock + offsetOption + " -o " +
+  ASSERT_EQ(run("ASAN_OPTIONS=detect_leaks=0 " + poppler::shellQuoted(TAGWELL_RENDER_BINARY) + " --stock=" + p.stock + offsetOption + " -o " +
                 poppler::shellQuoted(pdf.string()) + " " + poppler::shellQuoted(streamFile.string())),
             0);
   const std::vector<poppler::Word> words = poppler::words(pdf.string());
