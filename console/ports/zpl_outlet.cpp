@@ -21,7 +21,8 @@ std::int64_t formatsIn(std::string_view zpl) {
 
 // What a status the port gave without words of its own means for a printer.
 std::string statusInWords(std::uint8_t status) {
-  if (status == printer_status::kTimeOut) return "the printer took no byte within the printer time-out";
+  if ((status & printer_status::kTimeOut) != 0) return "the printer took no byte within the printer time-out";
+  if ((status & printer_status::kOutOfPaper) != 0) return "the printer is out of paper";
   return "the printer closed the connection or failed";
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "console/printer.h"
 #include "console/ports/port_settings.h"
+#include "tests/support/needs.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/zpl_decoder.h"
 #include "tests/unit/console/ports/printer_test_support.h"
@@ -103,6 +106,42 @@ TEST_P(ZplFileTest, EachLabelIsAFormatOfTheLabelsSizeAppendedAtItsJobsEnd) {
 INSTANTIATE_TEST_SUITE_P(Printheads, ZplFileTest,
                          testing::Values(DotsCase{"", 711, 190}, DotsCase{"300", 1066, 285},
                                          DotsCase{"600", 2133, 571}));
+
+// ---- To a device ----
+
+struct DeviceCase {
+  const char* name;
+  unsigned minor;         // of the memory devices: 3 takes every byte, 7 is always full
+  std::uint8_t status;    // at the job's end, as the device port reports it
+  const char* told;       // in the failure's message
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+
+class ZplDeviceTest : public testing::TestWithParam<DeviceCase> {};
+
+// A device node of the test's own in a temporary folder, as /dev/usb/lp0 would be: the
+// formats go through the device port, whose statuses the job's end takes.
+TEST_P(ZplDeviceTest, TheFormatsGoThroughTheDevicePort) {
+  const testing_support::TemporaryFolder folder("tagwell-zpl");
+  const std::string device = (folder.path() / "lp0").string();
+  if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, GetParam().minor)) != 0) {
+    TAGWELL_NEEDS("cannot make a device node");
+  }
+  Printer printer = printerFor(zplSettings(device));
+  printLabelJob(printer, "BY USB");
+  const console::JobFailure failure = printer.takeJobFailure();
+  EXPECT_EQ(failure.status, GetParam().status);
+  EXPECT_THAT(failure.message, testing::HasSubstr(GetParam().told));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ZplDeviceTest,
+                         testing::Values(DeviceCase{"TakesEveryByte", 3, 0, ""},
+                                         DeviceCase{"AlwaysFull", 7,
+                                                    console::printer_status::kOutOfPaper | console::printer_status::kIoError,
+                                                    "lp0 failed before any label of the job was sent to it whole: "
+                                                    "the printer is out of paper"}),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 // ---- Settings refused at start ----
 
