@@ -20,12 +20,16 @@ struct SettingVariable {
   std::string_view option;    // of the helper, given as OPTION=VALUE
 };
 
-// The emulated printer's stock, offset, first label, fitting of long lines and model.
+// The emulated printer's stock, offset, first label, fitting of long lines, the printer's
+// margins and model. On a cups-pdf: port the stock and the margins not set are the queue's.
 inline constexpr SettingVariable kSettingVariables[] = {{"TAGWELL_STOCK", "--stock"},
                                                         {"TAGWELL_STOCK_OFFSET", "--offset"},
                                                         {"TAGWELL_STOCK_START", "--start"},
                                                         {"TAGWELL_STOCK_FIT", "--fit"},
+                                                        {"TAGWELL_STOCK_MARGINS", "--margins"},
                                                         {"TAGWELL_PRINTER_MODEL", "--model"}};
+inline constexpr std::string_view kStockVariable = kSettingVariables[0].variable;
+inline constexpr std::string_view kMarginsVariable = kSettingVariables[4].variable;
 
 // Whether a text names the variable as a word of its own (TAGWELL_STOCK_FIT does not name
 // TAGWELL_STOCK).
