@@ -36,7 +36,7 @@ constexpr const char* kHelpSettings =
     "TAGWELL_STOCK, TAGWELL_STOCK_OFFSET, TAGWELL_STOCK_START, TAGWELL_PRINTER_MODEL\n"
     "TAGWELL_STOCK_FIT        stock, offset, first label, model and fitting of long\n"
     "TAGWELL_STOCK_MARGINS    lines of pdf: and cups-pdf:, and the printer's margins\n"
-    "                         (unset, a cups-pdf: queue's own; see tagwell-render(1))\n"
+    "                         (unset, a cups-pdf: queue's; see tagwell-render(1))\n"
     "TAGWELL_LPT_TIMEOUT      the printer time-out in seconds (10 by default)\n"
     "CUPS_SERVER              the CUPS server for cups: (else ~/.cups/client.conf)\n"
     "ESCDELAY                 milliseconds an Escape waits for the rest of a key\n"

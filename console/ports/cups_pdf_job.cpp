@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kJobTitle = "TAGWELL labels";
 constexpr double kHundredthsOfMmPerPoint = 2540.0 / 72;
+// The start of a PWG name of a size no standard names.
+constexpr std::string_view kCustomSizes = "custom_";
 
 // A connection to the server within the time-out, with the queue's name as the server knows
 // it (the default destination's for an empty name); closed when it goes.
@@ -87,7 +89,9 @@ bool withinCustomSizes(const CupsLibrary& cups, ipp_attribute_t* supported, int 
     const char* name = cups.ippGetString(supported, i, nullptr);
     if (name == nullptr) continue;
     const std::string_view text = name;
-    if (!text.starts_with("custom_min_") && !text.starts_with("custom_max_")) continue;
+    if (!text.starts_with(std::string(kCustomSizes) + "min_") && !text.starts_with(std::string(kCustomSizes) + "max_")) {
+      continue;
+    }
     const pwg_media_t* size = cups.pwgMediaForPWG(name);
     if (size == nullptr) continue;
     (text.starts_with("custom_min_") ? least : most) = std::pair{size->width, size->length};
@@ -191,7 +195,8 @@ std::uint8_t CupsPdfOutlet::takesJobs(double width, double height) {
   return printer_status::kIoError;
 }
 
-std::uint8_t CupsPdfOutlet::loadedMedium(render_protocol::MediumOffered& medium) {
+std::uint8_t CupsPdfOutlet::loadedMedium(std::optional<render_protocol::MediumOffered>& medium) {
+  medium.reset();
   const SigpipeHeld held;
   const Connection c(cups_, queue_, timeout_, watch_);
   if (cause_ = whyNotReady(c); !cause_.empty()) return printer_status::kTimeOut;
@@ -201,10 +206,12 @@ std::uint8_t CupsPdfOutlet::loadedMedium(render_protocol::MediumOffered& medium)
              "no sizes), so no stock can be taken from it; name one with TAGWELL_STOCK";
     return printer_status::kIoError;
   }
-  medium.page = {pointsOf(loaded->width), pointsOf(loaded->length)};
+  // A sheet of a standard size (Letter, A4) is paper, not a label the stock could be of.
+  if (loaded->pwg == nullptr || !std::string_view(loaded->pwg).starts_with(kCustomSizes)) return 0;
   char size[64];
   std::snprintf(size, sizeof size, "%.2f x %.2f mm", loaded->width / 100.0, loaded->length / 100.0);
-  medium.source = "the CUPS queue " + c.queue() + "'s medium of " + size;
+  medium = render_protocol::MediumOffered{{pointsOf(loaded->width), pointsOf(loaded->length)},
+                                          "the CUPS queue " + c.queue() + "'s medium of " + size};
   return 0;
 }
 

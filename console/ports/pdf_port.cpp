@@ -60,15 +60,17 @@ std::uint8_t PdfPrinterPort::prepareJob() {
 
 // Once, before the run's first byte: the helper takes the stock of the medium loaded.
 std::uint8_t PdfPrinterPort::takeStockOfMedium() {
-  render_protocol::MediumOffered medium;
+  std::optional<render_protocol::MediumOffered> medium;
   if (const std::uint8_t status = outlet_->loadedMedium(medium)) {
     cause_ = outlet_->takeFailureCause();
     return status;
   }
   std::string stock;
-  if (const std::uint8_t status = helper_->chooseStock(medium, stock)) {
-    cause_ = "tagwell-render did not take a stock for " + medium.source;
-    return status;
+  if (medium) {
+    if (const std::uint8_t status = helper_->chooseStock(*medium, stock)) {
+      cause_ = "tagwell-render did not take a stock for " + medium->source;
+      return status;
+    }
   }
   stockTaken_ = true;
   return 0;

@@ -34,9 +34,13 @@ class DocumentOutlet {
   // The printer's margins on the page of the last takesJobs that took it, in points, with
   // whose they are; nothing when the destination gives none.
   virtual std::optional<render_protocol::PrinterMargins> margins() const { return std::nullopt; }
-  // The medium the destination has loaded, or else takes by default: 0, or the status of why
-  // it cannot say (the cause kept as for takesJobs).
-  virtual std::uint8_t loadedMedium(render_protocol::MediumOffered& /*medium*/) { return printer_status::kIoError; }
+  // The label medium the destination has loaded, or else takes by default (nothing when that
+  // is a standard sheet of paper, which is no label stock): 0, or the status of why it cannot
+  // say (the cause kept as for takesJobs).
+  virtual std::uint8_t loadedMedium(std::optional<render_protocol::MediumOffered>& medium) {
+    medium.reset();
+    return 0;
+  }
 };
 
 // What a port with an outlet asks it at a job's start: the stock of its medium (before the
