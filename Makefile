@@ -23,6 +23,10 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-d
                  libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
+# The Dymo LabelWriter's own driver (raster2dymolw) in the private CUPS of the integration
+# tests, fed by the PDF-to-raster filters of cups-filters-core-drivers (the cups-filters
+# package itself conflicts with foomatic-filters, which the Brother driver needs).
+TEST_PACKAGES += printer-driver-dymo cups-filters-core-drivers
 
 .PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench bench-installed install package \
         package-check clean

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "console/printer.h"
 #include "tests/support/needs.h"
 #include "tests/support/poppler.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/unit/console/ports/cups_test_server.h"
 #include "tests/unit/console/ports/printed_labels.h"
 #include "tests/unit/console/ports/printer_test_support.h"
@@ -31,6 +33,7 @@ using cups_testing::jobsOf;
 using label_printing::PrintedLabel;
 using printer_testing::contentsOf;
 using printer_testing::environmentOf;
+using printer_testing::errorOf;
 
 // ---- The Dymo LabelWriter's byte stream ----
 
@@ -108,15 +111,61 @@ const LabelWriter kLabelWriters[] = {
     {"lw4xl", "dymo:0/cups/model/lw4xl.ppd"},  // the 4XL: a 4.2 in head, the label at its edge
 };
 
-std::vector<std::string> queueSpecs() {
+// A label printer's PPD of the test's own, whose one filter passes the PDF on: the start of
+// it, and the address label with the printable area given.
+constexpr const char* kOwnPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "LABEL.PPD"
+*Manufacturer: "TAGWELL"
+*Product: "(TAGWELL test label printer)"
+*ModelName: "TAGWELL test label printer"
+*ShortNickName: "TAGWELL test label printer"
+*NickName: "TAGWELL test label printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsFilter: "application/pdf 0 -"
+)PPD";
+std::string addressLabelIn(const char* imageableArea) {
+  return std::string("*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: w79h252\n") +
+         "*PageSize w79h252/Address: \"\"\n*CloseUI: *PageSize\n*DefaultImageableArea: w79h252\n" +
+         "*ImageableArea w79h252/Address: \"" + imageableArea + "\"\n*DefaultPaperDimension: w79h252\n" +
+         "*PaperDimension w79h252/Address: \"78.96 252.00\"\n";
+}
+
+// The queues of the bad cases, with PPDs of the test's own in `folder`: one with no sizes at
+// all, one whose printable area of the address label is turned inside out (its margins
+// overlap).
+constexpr const char* kNoSizesQueue = "nosizes";
+constexpr const char* kNoRoomQueue = "noroom";
+
+std::vector<std::string> queueSpecs(const fs::path& folder) {
   std::vector<std::string> specs;
   for (const LabelWriter& w : kLabelWriters) {
     specs.push_back(cups_testing::driverQueue(w.queue, w.ppd, {std::string("PageSize=") + kAddressLabel}));
   }
+  std::ofstream(folder / "nosizes.ppd") << kOwnPpd;
+  std::ofstream(folder / "noroom.ppd") << kOwnPpd << addressLabelIn("40 130 39 129");
+  specs.push_back(std::string(kNoSizesQueue) + ":ppd=" + (folder / "nosizes.ppd").string());
+  specs.push_back(std::string(kNoRoomQueue) + ":ppd=" + (folder / "noroom.ppd").string());
   return specs;
 }
 
-cups_testing::CupsTestServer server(queueSpecs());
+const testing_support::TemporaryFolder& ppdFolder() {
+  static const testing_support::TemporaryFolder folder;
+  return folder;
+}
+
+cups_testing::CupsTestServer& server() {
+  static cups_testing::CupsTestServer s(queueSpecs(ppdFolder().path()));
+  return s;
+}
 
 class LabelWriterPrinting : public testing::TestWithParam<LabelWriter> {
  public:
@@ -130,11 +179,11 @@ class LabelWriterPrinting : public testing::TestWithParam<LabelWriter> {
       if (!fs::exists("/usr/lib/cups/filter/pdftoraster")) {
         why_ = "pdftoraster is not installed (Debian package cups-filters-core-drivers)";
       } else {
-        started_ = server.start();
+        started_ = server().start();
       }
     }
   }
-  static void TearDownTestSuite() { server.stop(); }
+  static void TearDownTestSuite() { server().stop(); }
 
  protected:
   void SetUp() override {
@@ -173,8 +222,8 @@ class LabelWriterPrinting : public testing::TestWithParam<LabelWriter> {
     printed.reports = printer.takeReports();
     const cups_testing::JobCount jobs = finishedJobsOf(queue, before, std::chrono::seconds(60));
     EXPECT_EQ(jobs.completed, 1) << "the driver's job did not complete";
-    printed.pdf = server.recordedPdfOf(queue).string();
-    printed.labels = decodeLabelWriter(contentsOf(server.outputOf(queue)), printed.decodeError);
+    printed.pdf = server().recordedPdfOf(queue).string();
+    printed.labels = decodeLabelWriter(contentsOf(server().outputOf(queue)), printed.decodeError);
     return printed;
   }
 
@@ -224,7 +273,7 @@ TEST_P(LabelWriterPrinting, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPri
   ASSERT_EQ(printed.decodeError, "");
   ASSERT_EQ(printed.labels.size(), 2u);
   const std::optional<label_printing::PpdArea> area =
-      label_printing::imageableArea(server.driverPpdOf(queue).string(), kAddressLabel);
+      label_printing::imageableArea(server().driverPpdOf(queue).string(), kAddressLabel);
   ASSERT_TRUE(area.has_value());
   const label_printing::DotPlacement placed{area->left, area->top, kDriverDpi};
   for (int page = 0; page < 2; ++page) {
@@ -245,7 +294,7 @@ TEST_P(LabelWriterPrinting, MarginsSetToNoneLoseTheFirstTwoCharactersOfEveryLine
   ASSERT_EQ(printed.decodeError, "");
   ASSERT_EQ(printed.labels.size(), 2u);
   const std::optional<label_printing::PpdArea> area =
-      label_printing::imageableArea(server.driverPpdOf(queue).string(), kAddressLabel);
+      label_printing::imageableArea(server().driverPpdOf(queue).string(), kAddressLabel);
   ASSERT_TRUE(area.has_value());
   const std::vector<poppler::Word> words = poppler::words(printed.pdf);
   for (int page = 0; page < 2; ++page) {
@@ -267,5 +316,35 @@ TEST_P(LabelWriterPrinting, MarginsSetToNoneLoseTheFirstTwoCharactersOfEveryLine
 
 INSTANTIATE_TEST_SUITE_P(LabelWriters, LabelWriterPrinting, testing::ValuesIn(kLabelWriters),
                          [](const testing::TestParamInfo<LabelWriter>& info) { return std::string(info.param.queue); });
+
+// ---- What a label printer's queue cannot do ----
+
+struct BadQueue {
+  const char* queue;
+  printer_testing::Variables variables;
+  const char* told;  // the cause, in part
+};
+
+class BadLabelQueueTest : public LabelWriterPrinting {};
+
+// A queue whose PPD has no sizes gives no stock, one whose margins overlap leaves no room: the
+// first byte of the job is a device fault with a cause that says so, and no job is sent.
+TEST_F(BadLabelQueueTest, IsADeviceFaultAtTheFirstByteThatSaysWhy) {
+  const BadQueue cases[] = {
+      {kNoSizesQueue, {}, "the CUPS queue nosizes names no medium it has loaded or takes by default"},
+      {kNoRoomQueue, {}, "the margins of the CUPS queue noroom (43.39 mm at the top, 14.10 mm at the right, "
+                         "45.86 mm at the bottom and 14.11 mm at the left) leave nothing of the stock's page"},
+      {kNoRoomQueue, {{"TAGWELL_STOCK", "dymo-99010"}}, "the margins of the CUPS queue noroom ("},
+  };
+  for (const BadQueue& c : cases) {
+    SCOPED_TRACE(c.queue);
+    const int before = jobsOf(c.queue, 0).newest;
+    Printer printer = printerFor(c.queue, c.variables);
+    EXPECT_EQ(errorOf([&] { printer.printText("JOHN Q PUBLIC"); }), 25);
+    EXPECT_THAT(printer.takeFailureCause(), testing::HasSubstr(c.told));
+    printer.endJob();
+    EXPECT_EQ(jobsOf(c.queue, before).newest, before) << "a job was sent";
+  }
+}
 
 }  // namespace
