@@ -1,6 +1,7 @@
 #include "protocol/messages.h"
 
 #include <charconv>
+#include <cmath>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -30,7 +31,7 @@ std::optional<PageSize> readSize(std::string_view text) {
   if (space == std::string_view::npos) return std::nullopt;
   const std::optional<double> width = numberIn(text.substr(0, space));
   const std::optional<double> height = numberIn(text.substr(space + 1));
-  if (!width || !height) return std::nullopt;
+  if (!width || !height || !std::isfinite(*width) || !std::isfinite(*height)) return std::nullopt;
   return PageSize{*width, *height};
 }
 
@@ -121,7 +122,7 @@ std::optional<PrinterMargins> readMargins(std::string_view payload) {
     const std::size_t space = i < 3 ? numbers.find(' ') : numbers.size();
     if (space == std::string_view::npos) return std::nullopt;
     const std::optional<double> value = numberIn(numbers.substr(0, space));
-    if (!value || !(*value >= 0)) return std::nullopt;
+    if (!value || !std::isfinite(*value) || *value < 0) return std::nullopt;
     values[i] = *value;
     numbers = numbers.substr(std::min(space + 1, numbers.size()));
   }
