@@ -17,11 +17,20 @@ std::string sizeText(PageSize page) {
   return text;
 }
 
+// A length beyond this (in points, some 350 m) is no page nor margin: it reads as nothing, so
+// that every length read can be written back in the frames' form.
+constexpr double kLongestLength = 1e6;
+// A medium or stock smaller than a point each way is none (and would not survive the three
+// decimals the frames write).
+constexpr double kSmallestMedium = 1;
+
 std::optional<double> numberIn(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) || std::fabs(value) > kLongestLength) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -31,7 +40,7 @@ std::optional<PageSize> readSize(std::string_view text) {
   if (space == std::string_view::npos) return std::nullopt;
   const std::optional<double> width = numberIn(text.substr(0, space));
   const std::optional<double> height = numberIn(text.substr(space + 1));
-  if (!width || !height || !std::isfinite(*width) || !std::isfinite(*height)) return std::nullopt;
+  if (!width || !height) return std::nullopt;
   return PageSize{*width, *height};
 }
 
@@ -122,7 +131,7 @@ std::optional<PrinterMargins> readMargins(std::string_view payload) {
     const std::size_t space = i < 3 ? numbers.find(' ') : numbers.size();
     if (space == std::string_view::npos) return std::nullopt;
     const std::optional<double> value = numberIn(numbers.substr(0, space));
-    if (!value || !std::isfinite(*value) || *value < 0) return std::nullopt;
+    if (!value || *value < 0) return std::nullopt;
     values[i] = *value;
     numbers = numbers.substr(std::min(space + 1, numbers.size()));
   }
@@ -145,7 +154,7 @@ std::string stockForFrame(const MediumOffered& medium) {
 
 std::optional<MediumOffered> readStockFor(std::string_view payload) {
   const auto read = sizeAndLine(payload);
-  if (!read || !(read->first.width > 0) || !(read->first.height > 0)) return std::nullopt;
+  if (!read || read->first.width < kSmallestMedium || read->first.height < kSmallestMedium) return std::nullopt;
   return MediumOffered{read->first, read->second};
 }
 
@@ -153,7 +162,7 @@ std::string stockFrame(const StockTaken& stock) { return frame(kStock, sizeText(
 
 std::optional<StockTaken> readStock(std::string_view payload) {
   const auto read = sizeAndLine(payload);
-  if (!read || !(read->first.width > 0) || !(read->first.height > 0)) return std::nullopt;
+  if (!read || read->first.width < kSmallestMedium || read->first.height < kSmallestMedium) return std::nullopt;
   return StockTaken{read->first, read->second};
 }
 

@@ -81,7 +81,7 @@ struct PrinterMargins {
   std::string source;
 };
 std::string marginsFrame(const PrinterMargins& margins);
-// Nothing when the first line is not four lengths of 0 or more.
+// Nothing when the first line is not four lengths of 0 or more (and of no absurd size).
 std::optional<PrinterMargins> readMargins(std::string_view payload);
 // Whether the margins leave some of a page of that size to print on.
 bool leavesRoom(const Margins& margins, PageSize page);
@@ -96,6 +96,7 @@ struct MediumOffered {
   std::string source;
 };
 std::string stockForFrame(const MediumOffered& medium);
+// Nothing when the first line is not a size of at least a point each way.
 std::optional<MediumOffered> readStockFor(std::string_view payload);
 
 // kStock, the answer: "WIDTH HEIGHT\nNAME", the stock's page from now on and its name, empty

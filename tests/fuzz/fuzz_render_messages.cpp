@@ -45,25 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const double side : {m->margins.top, m->margins.right, m->margins.bottom, m->margins.left}) {
           check(std::isfinite(side) && side >= 0);
         }
-        if (m->margins.top < 1e12 && m->margins.right < 1e12 && m->margins.bottom < 1e12 && m->margins.left < 1e12) {
-          const auto again = protocol::readMargins(payloadOf(protocol::marginsFrame(*m)));
-          check(again && again->source == m->source && near(again->margins.top, m->margins.top) &&
-                near(again->margins.left, m->margins.left));
-        }
+        const auto again = protocol::readMargins(payloadOf(protocol::marginsFrame(*m)));
+        check(again && again->source == m->source && near(again->margins.top, m->margins.top) &&
+              near(again->margins.left, m->margins.left));
       }
       break;
     case 1:
       if (const auto medium = protocol::readStockFor(payload)) {
         checkSize(medium->page);
         const auto again = protocol::readStockFor(payloadOf(protocol::stockForFrame(*medium)));
-        check(again && again->source == medium->source);
+        check(again && again->source == medium->source && near(again->page.width, medium->page.width));
       }
       break;
     default:
       if (const auto stock = protocol::readStock(payload)) {
         checkSize(stock->page);
         const auto again = protocol::readStock(payloadOf(protocol::stockFrame(*stock)));
-        check(again && again->name == stock->name);
+        check(again && again->name == stock->name && near(again->page.height, stock->page.height));
       }
       break;
   }
