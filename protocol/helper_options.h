@@ -28,8 +28,10 @@ inline constexpr SettingVariable kSettingVariables[] = {{"TAGWELL_STOCK", "--sto
                                                         {"TAGWELL_STOCK_FIT", "--fit"},
                                                         {"TAGWELL_STOCK_MARGINS", "--margins"},
                                                         {"TAGWELL_PRINTER_MODEL", "--model"}};
+// The two a cups-pdf: port takes from its queue where they are not set.
 inline constexpr std::string_view kStockVariable = kSettingVariables[0].variable;
 inline constexpr std::string_view kMarginsVariable = kSettingVariables[4].variable;
+static_assert(kStockVariable == "TAGWELL_STOCK" && kMarginsVariable == "TAGWELL_STOCK_MARGINS");
 
 // Whether a text names the variable as a word of its own (TAGWELL_STOCK_FIT does not name
 // TAGWELL_STOCK).

@@ -533,7 +533,7 @@ int run(int argc, char** argv) {
       std::signal(SIGPIPE, SIG_IGN);
       const Renderer renderer;
       EmulatedPrinter printer(*stock, o.placement, o.model);
-      // Margins given by hand stand: the port sends a queue's only where none were given.
+      // The stock of a queue's medium, which a cups-pdf: port asks for when no stock was set.
       const StockForMedium stockFor = [&folder](double width, double height) {
         return stockOfPageSize(width, height, folder);
       };
