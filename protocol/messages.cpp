@@ -28,7 +28,7 @@ std::optional<double> numberIn(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) || std::fabs(value) > kLongestLength) {
+  if (text.empty() || error != std::errc{} || stop != end || !(std::fabs(value) <= kLongestLength)) {
     return std::nullopt;
   }
   return value;

@@ -89,12 +89,11 @@ bool withinCustomSizes(const CupsLibrary& cups, ipp_attribute_t* supported, int 
     const char* name = cups.ippGetString(supported, i, nullptr);
     if (name == nullptr) continue;
     const std::string_view text = name;
-    if (!text.starts_with(std::string(kCustomSizes) + "min_") && !text.starts_with(std::string(kCustomSizes) + "max_")) {
-      continue;
-    }
+    const bool smallest = text.starts_with(std::string(kCustomSizes) + "min_");
+    if (!smallest && !text.starts_with(std::string(kCustomSizes) + "max_")) continue;
     const pwg_media_t* size = cups.pwgMediaForPWG(name);
     if (size == nullptr) continue;
-    (text.starts_with("custom_min_") ? least : most) = std::pair{size->width, size->length};
+    (smallest ? least : most) = std::pair{size->width, size->length};
   }
   return least && most && width >= least->first && height >= least->second && width <= most->first &&
          height <= most->second;

@@ -58,7 +58,8 @@ class PrintableArea : public testing::Test {
 TEST_F(PrintableArea, ALabelFedLengthwiseStartsItsLinesBelowTheTopMargin) {
   const std::string stream = label("JOHN Q PUBLIC", "2300 WASHINGTON BLVD");
   const std::vector<poppler::Word> plain = wordsOf(stream, "dymo-99010", {});
-  const std::vector<poppler::Word> inside = wordsOf(stream, "dymo-99010", {16.56 / kPt, 10 / kPt, 4.32 / kPt, 4.32 / kPt});
+  const Margins dymo{16.56 / kPt, 10 / kPt, 4.32 / kPt, 4.32 / kPt};
+  const std::vector<poppler::Word> inside = wordsOf(stream, "dymo-99010", dymo);
   EXPECT_NEAR(word(plain, "JOHN").yMin, 0, 0.05) << "the template's markup margin is none";
   EXPECT_NEAR(word(inside, "JOHN").yMin, 16.56, 0.05);
   EXPECT_NEAR(word(inside, "2300").yMin, 16.56, 0.05);

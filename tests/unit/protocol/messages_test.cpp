@@ -109,7 +109,8 @@ TEST(Messages, WhatOneSideMakesTheOtherReadsBack) {
   ASSERT_TRUE(medium.has_value());
   EXPECT_DOUBLE_EQ(medium->page.width, 78.96);
   EXPECT_EQ(medium->source, "w79h252");
-  const std::optional<protocol::StockTaken> none = protocol::readStock(onlyFrame(protocol::stockFrame({{252, 72}, ""})).payload);
+  const std::optional<protocol::StockTaken> none =
+      protocol::readStock(onlyFrame(protocol::stockFrame({{252, 72}, ""})).payload);
   ASSERT_TRUE(none.has_value());
   EXPECT_DOUBLE_EQ(none->page.height, 72);
   EXPECT_EQ(none->name, "") << "no stock of the medium's size";

@@ -166,7 +166,8 @@ inline JobCount jobsOf(const std::string& queue, int after) {
 // The jobs of the queue made after job `after`, once CUPS has listed them and finished all of
 // them (or a guard has passed, which the counts then show: ten seconds, or more for a driver's
 // filters).
-inline JobCount finishedJobsOf(const std::string& queue, int after, std::chrono::seconds guardFor = std::chrono::seconds(10)) {
+inline JobCount finishedJobsOf(const std::string& queue, int after,
+                               std::chrono::seconds guardFor = std::chrono::seconds(10)) {
   const auto guard = std::chrono::steady_clock::now() + guardFor;
   JobCount seen = jobsOf(queue, after);
   while ((seen.unfinished > 0 || !seen.listed) && std::chrono::steady_clock::now() < guard) {

@@ -71,7 +71,9 @@ struct Missing {
 };
 inline std::string describe(const std::vector<Missing>& missing) {
   std::ostringstream out;
-  for (const Missing& m : missing) out << " '" << m.word[m.index] << "' of \"" << m.word << "\" (page " << m.page << ")";
+  for (const Missing& m : missing) {
+    out << " '" << m.word[m.index] << "' of \"" << m.word << "\" (page " << m.page << ")";
+  }
   return out.str();
 }
 

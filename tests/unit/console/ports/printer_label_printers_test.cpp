@@ -41,14 +41,16 @@ using printer_testing::errorOf;
 // row's data), ESC D n the bytes of a row; SYN and n bytes is a row as bits (the first dot in
 // bit 7), ETB and run lengths a row compressed (bit 7 black, the low bits the run's length
 // less one, until the row's dots are all given); ESC f 1 n skips n blank rows; ESC G ends a
-// label and feeds to the next, ESC E ends the last. ESC L and ESC Q take two bytes, every other ESC command none. Anything else is no
-// LabelWriter stream: `error` says where.
+// label and feeds to the next, ESC E ends the last. ESC L and ESC Q take two bytes, every
+// other ESC command none. Anything else is no LabelWriter stream: `error` says where.
 std::vector<PrintedLabel> decodeLabelWriter(const std::string& stream, std::string& error) {
   std::vector<PrintedLabel> labels;
   PrintedLabel label;
   std::size_t tab = 0, width = 0;
   std::size_t i = 0;
-  const auto byte = [&](std::size_t at) -> unsigned { return at < stream.size() ? static_cast<unsigned char>(stream[at]) : 0u; };
+  const auto byte = [&](std::size_t at) -> unsigned {
+    return at < stream.size() ? static_cast<unsigned char>(stream[at]) : 0u;
+  };
   const auto fail = [&](const char* what) {
     error = std::string(what) + " at byte " + std::to_string(i);
     return std::vector<PrintedLabel>{};
@@ -247,11 +249,11 @@ TEST_P(LabelWriterPrinting, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPri
   printLabels(printer, kAddresses);
   const Printed printed = endAndRead(printer, queue);
 
-  EXPECT_THAT(printed.reports, testing::Contains(testing::AllOf(
-                                   testing::StartsWith("stock dymo-99010 "),
-                                   testing::HasSubstr("taken from the CUPS queue " + queue + "'s medium of 27.86 x 88.90 mm"))));
+  const std::string medium = "taken from the CUPS queue " + queue + "'s medium of 27.86 x 88.90 mm";
   EXPECT_THAT(printed.reports,
-              testing::Contains(testing::StartsWith("every glyph drawn inside the margins of the CUPS queue " + queue)));
+              testing::Contains(testing::AllOf(testing::StartsWith("stock dymo-99010 "), testing::HasSubstr(medium))));
+  const std::string margins = "every glyph drawn inside the margins of the CUPS queue " + queue;
+  EXPECT_THAT(printed.reports, testing::Contains(testing::StartsWith(margins)));
   const std::optional<poppler::Info> info = poppler::info(printed.pdf);
   ASSERT_TRUE(info.has_value()) << "the queue took no PDF";
   EXPECT_EQ(info->pages, 2);
