@@ -53,6 +53,8 @@ std::uint8_t PdfPrinterPort::prepareJob() {
   }
   if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
     cause_ = outlet_->takeFailureCause();
+    // The stock the queue's medium did not give is the reason.
+    if (!unmatchedMedium_.empty()) cause_ += "; no label stock is of the size of " + unmatchedMedium_ + ": set TAGWELL_STOCK";
     return status;
   }
   return questions_.margins ? takeMargins() : 0;
@@ -71,6 +73,7 @@ std::uint8_t PdfPrinterPort::takeStockOfMedium() {
       cause_ = "tagwell-render did not take a stock for " + medium->source;
       return status;
     }
+    if (stock.empty()) unmatchedMedium_ = medium->source;
   }
   stockTaken_ = true;
   return 0;

@@ -104,6 +104,7 @@ class PdfPrinterPort final : public PrinterPort {
   bool failureSeen_ = false;  // reported at a send: takeJobFailure no longer gives it
   OutletQuestions questions_;
   bool stockTaken_ = false;  // the helper was given the stock of the outlet's medium
+  std::string unmatchedMedium_;  // the outlet's medium, when no stock is of its size
   std::optional<render_protocol::Margins> marginsSent_;
 };
 

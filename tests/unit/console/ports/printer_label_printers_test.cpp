@@ -146,6 +146,7 @@ std::string addressLabelIn(const char* imageableArea) {
 // overlap).
 constexpr const char* kNoSizesQueue = "nosizes";
 constexpr const char* kNoRoomQueue = "noroom";
+constexpr const char* kOddSizeQueue = "oddsize";  // its one label, 79 x 200 pt, is no stock's
 
 std::vector<std::string> queueSpecs(const fs::path& folder) {
   std::vector<std::string> specs;
@@ -156,6 +157,14 @@ std::vector<std::string> queueSpecs(const fs::path& folder) {
   std::ofstream(folder / "noroom.ppd") << kOwnPpd << addressLabelIn("40 130 39 129");
   specs.push_back(std::string(kNoSizesQueue) + ":ppd=" + (folder / "nosizes.ppd").string());
   specs.push_back(std::string(kNoRoomQueue) + ":ppd=" + (folder / "noroom.ppd").string());
+  std::string odd = kOwnPpd + addressLabelIn("4 4 75 190");
+  for (const char* from : {"w79h252", "78.96 252.00"}) {
+    for (std::size_t at = odd.find(from); at != std::string::npos; at = odd.find(from)) {
+      odd.replace(at, std::string(from).size(), from[0] == 'w' ? "w79h200" : "78.96 200.00");
+    }
+  }
+  std::ofstream(folder / "oddsize.ppd") << odd;
+  specs.push_back(std::string(kOddSizeQueue) + ":ppd=" + (folder / "oddsize.ppd").string());
   return specs;
 }
 
@@ -329,8 +338,8 @@ struct BadQueue {
 
 class BadLabelQueueTest : public LabelWriterPrinting {};
 
-// A queue whose PPD has no sizes gives no stock, one whose margins overlap leaves no room: the
-// first byte of the job is a device fault with a cause that says so, and no job is sent.
+// A queue whose PPD has no sizes gives no stock, and one whose margins overlap leaves no room:
+// the first byte of the job is a device fault with a cause that says so, and no job is sent.
 TEST_F(BadLabelQueueTest, IsADeviceFaultAtTheFirstByteThatSaysWhy) {
   const BadQueue cases[] = {
       {kNoSizesQueue, {}, "the CUPS queue nosizes names no medium it has loaded or takes by default"},
@@ -347,6 +356,18 @@ TEST_F(BadLabelQueueTest, IsADeviceFaultAtTheFirstByteThatSaysWhy) {
     printer.endJob();
     EXPECT_EQ(jobsOf(c.queue, before).newest, before) << "a job was sent";
   }
+}
+
+// A queue's label that no stock is of gives none: the default stock stays, and the report
+// says so.
+TEST_F(BadLabelQueueTest, AMediumOfNoStocksSizeLeavesTheDefaultStockAndSaysSo) {
+  Printer printer = printerFor(kOddSizeQueue);
+  printer.printText("JOHN Q PUBLIC");
+  printer.endLine();
+  printer.endJob();
+  EXPECT_THAT(printer.takeReports(),
+              testing::Contains("no stock taken from the CUPS queue oddsize's medium of 27.86 x 70.56 mm (no label "
+                                "stock is of its size); printing on continuous"));
 }
 
 }  // namespace
