@@ -54,7 +54,9 @@ std::uint8_t PdfPrinterPort::prepareJob() {
   if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
     cause_ = outlet_->takeFailureCause();
     // The stock the queue's medium did not give is the reason.
-    if (!unmatchedMedium_.empty()) cause_ += "; no label stock is of the size of " + unmatchedMedium_ + ": set TAGWELL_STOCK";
+    if (!unmatchedMedium_.empty()) {
+      cause_ += "; no label stock is of the size of " + unmatchedMedium_ + ": set TAGWELL_STOCK";
+    }
     return status;
   }
   return questions_.margins ? takeMargins() : 0;
