@@ -23,11 +23,13 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev libvterm-d
                  libreadline-dev strace bash locales tmux ncurses-base $(PACKAGE_PACKAGES)
 # Independent readers of the emulated printer's PDF files.
 TEST_PACKAGES += poppler-utils
-# Thermal label printers end to end in the tests' own CUPS server: the Brother QL driver (run
-# by foomatic-rip, which cups-filters holds, through Ghostscript) and CUPS' own Zebra driver
-# (rastertolabel of cups, its PPD made by ppdc of cups-ppdc). Not foomatic-filters: it
-# conflicts with cups-filters.
-TEST_PACKAGES += printer-driver-ptouch cups cups-filters cups-ppdc ghostscript
+# Thermal label printers end to end in the tests' own CUPS server: the Dymo LabelWriter's own
+# driver (raster2dymolw), the Brother QL driver (run by foomatic-rip, which cups-filters holds,
+# through Ghostscript), both fed by the PDF-to-raster filters of cups-filters-core-drivers, and
+# CUPS' own Zebra driver (rastertolabel of cups, its PPD made by ppdc of cups-ppdc). Not
+# foomatic-filters: it conflicts with cups-filters.
+TEST_PACKAGES += printer-driver-dymo printer-driver-ptouch cups cups-filters cups-filters-core-drivers cups-ppdc \
+                 ghostscript
 
 .PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench bench-installed install package \
         package-check clean

@@ -380,4 +380,20 @@ Stock lookUpStock(std::string_view name, const std::string& folder) {
   throw StockError("unknown stock \"" + std::string(name) + "\"; " + kListStockHint + leftOut);
 }
 
+std::optional<Stock> stockOfPageSize(double width, double height, const std::string& folder) {
+  std::optional<Stock> nearest;
+  double nearestBy = kSameMediumSize;
+  const auto consider = [&](const Stock& stock) {
+    if (!stock.roll()) return;
+    const double by = std::max(std::fabs(stock.pageWidth - width), std::fabs(stock.pageHeight - height));
+    if (by > nearestBy || (nearest && by == nearestBy && stock.name >= nearest->name)) return;
+    nearest = stock;
+    nearestBy = by;
+  };
+  for (const Stock& stock : builtInStock()) consider(stock);
+  if (nearest) return nearest;
+  for (const Stock& stock : TemplateLibrary::load(folder).all()) consider(stock);
+  return nearest;
+}
+
 }  // namespace emulator

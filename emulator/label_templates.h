@@ -92,4 +92,12 @@ namespace emulator {
 // StockError; template files that cannot be read are a TemplateError.
 Stock lookUpStock(std::string_view name, const std::string& folder);
 
+// Two page sizes this close are the same medium (a driver's sizes are rounded to the point).
+inline constexpr double kSameMediumSize = 0.5 / 25.4;  // inches
+
+// The stock of one label a page whose page is of that size (inches, as fed), the nearest
+// within kSameMediumSize, the first by name among equals: built in, or else a template of the
+// folder; nothing when there is none. Template files that cannot be read are a TemplateError.
+std::optional<Stock> stockOfPageSize(double width, double height, const std::string& folder);
+
 }  // namespace emulator

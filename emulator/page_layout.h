@@ -19,10 +19,21 @@
 
 namespace emulator {
 
+// The edges of the page as fed that the printer cannot print on, in inches (a thermal
+// printer's, as its queue gives them, or set by hand); see printable_area.h.
+struct Margins {
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  double left = 0;
+  bool operator==(const Margins&) const = default;
+};
+
 struct Placement {
   double offsetX = 0;  // inches, added to where the printer puts the text (calibration)
   double offsetY = 0;
   int start = 1;  // the label of the first sheet to begin at, from 1
+  Margins margins;  // every glyph is drawn inside them
 };
 
 // What printed on one label: its glyphs' and images' rows count from the label's top.

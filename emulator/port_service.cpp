@@ -18,6 +18,8 @@
 
 #include "console/printer_port.h"
 #include "emulator/growing_pdf.h"
+#include "emulator/label_templates.h"
+#include "emulator/printable_area.h"
 #include "protocol/frames.h"
 #include "protocol/messages.h"
 #include "system/write_all.h"
@@ -150,10 +152,56 @@ class Service {
     } catch (const std::exception& error) {
       failed = failure(error.what());
     }
+    for (const std::string& note : std::exchange(notes_, {})) {
+      if (!send(out_, protocol::reportFrame(note))) return false;
+    }
     for (const FitReport& r : takeReports()) {
       if (!send(out_, protocol::reportFrame(r.describe()))) return false;
     }
     return send(out_, failed ? protocol::failureFrame(*failed) : protocol::jobDoneFrame());
+  }
+
+  // The printer's margins for the pages from now on; told at the next job end when they
+  // changed. False for a payload that is not margins.
+  bool takeMargins(const std::string& payload) {
+    const std::optional<protocol::PrinterMargins> given = protocol::readMargins(payload);
+    if (!given) return false;
+    const Margins margins = inInches(given->margins);
+    if (margins == printer_.placement().margins) return true;
+    printer_.setMargins(margins);
+    marginsAbout_ = "margins of " + given->source + ": " + protocol::describeMargins(given->margins);
+    notes_.push_back("every glyph drawn inside the " + marginsAbout_);
+    updateAbout();
+    return true;
+  }
+
+  // The stock of the queue's medium, before the first byte: the answer is the stock printed
+  // on from now on. False when the port cannot be answered or broke the protocol.
+  bool chooseStock(const std::string& payload, const StockForMedium& stockFor) {
+    const std::optional<protocol::MediumOffered> medium = protocol::readStockFor(payload);
+    if (!medium) return false;
+    std::string name;
+    if (!printer_.fed()) {
+      std::optional<Stock> found;
+      std::string why = "no label stock is of its size";
+      try {
+        if (stockFor) found = stockFor(medium->page.width / kPointsPerInch, medium->page.height / kPointsPerInch);
+        if (found) printer_.restock(*found);
+      } catch (const std::exception& error) {
+        why = error.what();
+        found.reset();
+      }
+      if (found) {
+        name = found->name;
+        stockAbout_ = "stock " + describe(*found) + ", taken from " + medium->source;
+        notes_.push_back(stockAbout_);
+        updateAbout();
+      } else {
+        notes_.push_back("no stock taken from " + medium->source + " (" + why + "); printing on " +
+                         printer_.stock().name);
+      }
+    }
+    return send(out_, protocol::stockFrame({pageSizeOf(printer_.stock()), name}));
   }
 
   // The labels whose text was fitted since the last call, for the port to report.
@@ -224,12 +272,19 @@ class Service {
   std::optional<GrowingPdf> file_;
   std::int64_t writtenInk_ = 0;
   std::vector<FitReport> reports_;
+  std::vector<std::string> notes_;  // of the stock and margins taken, told at the next job end
+  std::string stockAbout_, marginsAbout_;
+
+  void updateAbout() {
+    options_.about = stockAbout_;
+    if (!marginsAbout_.empty()) options_.about += (options_.about.empty() ? "" : "; ") + marginsAbout_;
+  }
 };
 
 }  // namespace
 
 int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer, const std::string& outputPath,
-              int in, int out, const RenderOptions& options, ZplResolution zpl) {
+              int in, int out, const RenderOptions& options, ZplResolution zpl, const StockForMedium& stockFor) {
   if (mode == ServeMode::kFile) removeLeftTemporaries(outputPath);
   if (!send(out, protocol::greetingFrame(pageSizeOf(printer.stock())))) return 1;
   Service service(mode, printer, renderer, outputPath, out, options, zpl);
@@ -251,6 +306,12 @@ int servePort(ServeMode mode, EmulatedPrinter& printer, const Renderer& renderer
         break;
       case protocol::kFinish:
         return service.endJob(true) ? 0 : 1;
+      case protocol::kMargins:
+        if (!service.takeMargins(frame->payload)) return 1;
+        break;
+      case protocol::kStockFor:
+        if (!service.chooseStock(frame->payload, stockFor)) return 1;
+        break;
       default:
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "emulator/renderer.h"
 
+#include "emulator/printable_area.h"
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -309,9 +311,10 @@ std::vector<FitReport> drawPage(cairo_t* cr, const Renderer::Faces& faces, const
   std::vector<FitReport> reports;
   if (d.options.outlines) drawOutlines(cr, d.stock);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  const TextFrame frame = textFrame(d.stock, d.placement);
+  const TextFrame stockFrame = textFrame(d.stock, d.placement);
   for (const LabelText& label : page.labels) {
     const LabelPlace& place = d.stock.places[static_cast<std::size_t>(label.slot)];
+    const TextFrame frame = withinPrintableArea(stockFrame, d.stock, place, d.placement.margins);
     const FittedLabel fitted = fitLabel(label, frame, d.options.fit);
     cairo_save(cr);
     enterLabel(cr, d.stock, place, fitted.clip);
@@ -345,6 +348,9 @@ PdfDocument::PdfDocument(const Renderer& renderer, const Stock& stock, const Pla
   surface_->surface = cairo_pdf_surface_create_for_stream(cairoWrite, &sink_, stock.pageWidth * kPointsPerInch,
                                                           stock.pageHeight * kPointsPerInch);
   cairo_pdf_surface_set_metadata(surface_->surface, CAIRO_PDF_METADATA_CREATOR, "tagwell-render");
+  if (!options.about.empty()) {
+    cairo_pdf_surface_set_metadata(surface_->surface, CAIRO_PDF_METADATA_KEYWORDS, options.about.c_str());
+  }
   surface_->cr = cairo_create(surface_->surface);
   cairo_scale(surface_->cr, kPointsPerInch, kPointsPerInch);
 }

@@ -34,6 +34,9 @@ struct RenderOptions {
   // fitted: for a preview, not for printing on real stock.
   bool outlines = false;
   FitMode fit = FitMode::kNarrow;
+  // What the document information's keywords say of the stock and the printer's margins
+  // where they came from a queue or were set ("stock dymo-99010, from ..."); empty: nothing.
+  std::string about;
 };
 
 inline constexpr const char* kDefaultFace = "DejaVu Sans Mono";

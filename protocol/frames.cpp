@@ -14,7 +14,7 @@ constexpr std::uint32_t kLongestMessage = 1u << 16;
 constexpr KindLimit kKinds[] = {
     {kBytes, kLongestBytes}, {kLabelStart, 0},           {kJobEnd, 0},         {kFinish, 0},
     {kReady, kLongestMessage}, {kRefused, kLongestMessage}, {kDocument, 1u << 30}, {kFailed, kLongestMessage},
-    {kReport, kLongestMessage},
+    {kReport, kLongestMessage}, {kMargins, kLongestMessage}, {kStockFor, kLongestMessage}, {kStock, kLongestMessage},
 };
 
 std::uint32_t sizeIn(std::string_view header) {

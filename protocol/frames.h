@@ -23,6 +23,8 @@ constexpr char kBytes = 'D';       // printer bytes, in order
 constexpr char kLabelStart = 'L';  // the next byte starts a label of the print run (no payload)
 constexpr char kJobEnd = 'J';      // the print job has ended: write out what it finished
 constexpr char kFinish = 'Q';      // the program ends: write out everything, the partial sheet too
+constexpr char kMargins = 'M';     // from the next page on, the printer's margins: "TOP RIGHT BOTTOM LEFT\nSOURCE"
+constexpr char kStockFor = 'S';    // before the first byte: the stock for the queue's media, "WIDTH HEIGHT\nSOURCE"
 
 // The helper to the port.
 constexpr char kReady = 'K';     // at start: "VERSION\nWIDTH HEIGHT" (the build, the stock's page in
@@ -32,10 +34,12 @@ constexpr char kDocument = 'P';  // a PDF to print: "WIDTH HEIGHT\n" in points, 
 constexpr char kFailed = 'E';    // the job end failed: one status byte, then a message
 constexpr char kReport = 'R';    // before the answer to a job end: a label whose text was fitted
                                  // (narrowed, cut or left out), in words, UTF-8
+constexpr char kStock = 'T';     // the answer to kStockFor: "WIDTH HEIGHT\nNAME", the stock's page
+                                 // and name from now on (no name: none of that size, it stays)
 
 // The build of the protocol, the payload of the helper's first kReady. A port refuses a helper
 // that names another: the frames of two builds need not mean the same.
-constexpr std::string_view kVersion = "tagwell-render protocol 2";
+constexpr std::string_view kVersion = "tagwell-render protocol 3";
 
 // The header before every payload.
 constexpr std::size_t kHeaderSize = 5;

@@ -23,14 +23,20 @@ struct SettingVariable {
   bool zplOnly = false;       // passed by the zpl: port alone
 };
 
-// The emulated printer's stock, offset, first label, fitting of long lines and model, and the
-// dots of a Zebra printer's head.
+// The emulated printer's stock, offset, first label, fitting of long lines, the printer's
+// margins and model, and the dots of a Zebra printer's head. On a cups-pdf: port the stock and
+// the margins not set are the queue's.
 inline constexpr SettingVariable kSettingVariables[] = {{"TAGWELL_STOCK", "--stock"},
                                                         {"TAGWELL_STOCK_OFFSET", "--offset"},
                                                         {"TAGWELL_STOCK_START", "--start"},
                                                         {"TAGWELL_STOCK_FIT", "--fit"},
+                                                        {"TAGWELL_STOCK_MARGINS", "--margins"},
                                                         {"TAGWELL_PRINTER_MODEL", "--model"},
                                                         {"TAGWELL_ZPL_DPI", "--dpi", true}};
+// The two a cups-pdf: port takes from its queue where they are not set.
+inline constexpr std::string_view kStockVariable = kSettingVariables[0].variable;
+inline constexpr std::string_view kMarginsVariable = kSettingVariables[4].variable;
+static_assert(kStockVariable == "TAGWELL_STOCK" && kMarginsVariable == "TAGWELL_STOCK_MARGINS");
 
 // Whether a text names the variable as a word of its own (TAGWELL_STOCK_FIT does not name
 // TAGWELL_STOCK).

@@ -1,7 +1,10 @@
 #include "protocol/messages.h"
 
 #include <charconv>
+#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace render_protocol {
 
@@ -14,11 +17,20 @@ std::string sizeText(PageSize page) {
   return text;
 }
 
+// A length beyond this (in points, some 350 m) is no page nor margin: it reads as nothing, so
+// that every length read can be written back in the frames' form.
+constexpr double kLongestLength = 1e6;
+// A medium or stock smaller than a point each way is none (and would not survive the three
+// decimals the frames write).
+constexpr double kSmallestMedium = 1;
+
 std::optional<double> numberIn(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  if (text.empty() || error != std::errc{} || stop != end || !(std::fabs(value) <= kLongestLength)) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -30,6 +42,22 @@ std::optional<PageSize> readSize(std::string_view text) {
   const std::optional<double> height = numberIn(text.substr(space + 1));
   if (!width || !height) return std::nullopt;
   return PageSize{*width, *height};
+}
+
+// A size and the line after it: "WIDTH HEIGHT\nTEXT"; nothing when the first line is not a size.
+std::optional<std::pair<PageSize, std::string>> sizeAndLine(std::string_view payload) {
+  const std::size_t line = payload.find('\n');
+  const std::optional<PageSize> page = readSize(payload.substr(0, line));
+  if (!page) return std::nullopt;
+  return std::pair{*page, line == std::string_view::npos ? std::string() : std::string(payload.substr(line + 1))};
+}
+
+constexpr double kPointsPerMm = 72 / 25.4;
+
+std::string millimetres(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f mm", points / kPointsPerMm);
+  return text;
 }
 
 }  // namespace
@@ -87,5 +115,55 @@ std::optional<Failure> readFailure(std::string_view payload) {
 std::string reportFrame(std::string_view text) { return frame(kReport, text.substr(0, kLongestReport)); }
 
 std::string readReport(std::string_view payload) { return std::string(payload); }
+
+std::string marginsFrame(const PrinterMargins& margins) {
+  const Margins& m = margins.margins;
+  char text[128];
+  std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f\n", m.top, m.right, m.bottom, m.left);
+  return frame(kMargins, text + margins.source);
+}
+
+std::optional<PrinterMargins> readMargins(std::string_view payload) {
+  const std::size_t line = payload.find('\n');
+  std::string_view numbers = payload.substr(0, line);
+  double values[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t space = i < 3 ? numbers.find(' ') : numbers.size();
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::optional<double> value = numberIn(numbers.substr(0, space));
+    if (!value || *value < 0) return std::nullopt;
+    values[i] = *value;
+    numbers = numbers.substr(std::min(space + 1, numbers.size()));
+  }
+  return PrinterMargins{{values[0], values[1], values[2], values[3]},
+                        line == std::string_view::npos ? std::string() : std::string(payload.substr(line + 1))};
+}
+
+bool leavesRoom(const Margins& margins, PageSize page) {
+  return margins.left + margins.right < page.width && margins.top + margins.bottom < page.height;
+}
+
+std::string describeMargins(const Margins& m) {
+  return millimetres(m.top) + " at the top, " + millimetres(m.right) + " at the right, " + millimetres(m.bottom) +
+         " at the bottom and " + millimetres(m.left) + " at the left";
+}
+
+std::string stockForFrame(const MediumOffered& medium) {
+  return frame(kStockFor, sizeText(medium.page) + "\n" + medium.source);
+}
+
+std::optional<MediumOffered> readStockFor(std::string_view payload) {
+  const auto read = sizeAndLine(payload);
+  if (!read || read->first.width < kSmallestMedium || read->first.height < kSmallestMedium) return std::nullopt;
+  return MediumOffered{read->first, read->second};
+}
+
+std::string stockFrame(const StockTaken& stock) { return frame(kStock, sizeText(stock.page) + "\n" + stock.name); }
+
+std::optional<StockTaken> readStock(std::string_view payload) {
+  const auto read = sizeAndLine(payload);
+  if (!read || read->first.width < kSmallestMedium || read->first.height < kSmallestMedium) return std::nullopt;
+  return StockTaken{read->first, read->second};
+}
 
 }  // namespace render_protocol

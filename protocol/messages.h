@@ -67,4 +67,46 @@ constexpr std::size_t kLongestReport = 1024;
 std::string reportFrame(std::string_view text);
 std::string readReport(std::string_view payload);
 
+// kMargins: "TOP RIGHT BOTTOM LEFT\nSOURCE", the edges of the page as fed that the printer
+// cannot print on, in points (three decimals each), and whose they are in words ("the CUPS
+// queue labels"). The helper draws every glyph of the pages from then on inside them.
+struct Margins {
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  double left = 0;
+  bool operator==(const Margins&) const = default;
+};
+struct PrinterMargins {
+  Margins margins;
+  std::string source;
+};
+std::string marginsFrame(const PrinterMargins& margins);
+// Nothing when the first line is not four lengths of 0 or more (and of no absurd size).
+std::optional<PrinterMargins> readMargins(std::string_view payload);
+// Whether the margins leave some of a page of that size to print on.
+bool leavesRoom(const Margins& margins, PageSize page);
+// "5.84 mm at the top, 1.03 mm at the right, 1.52 mm at the bottom and 1.52 mm at the left".
+std::string describeMargins(const Margins& margins);
+
+// kStockFor: "WIDTH HEIGHT\nSOURCE", the size of the medium a queue has loaded, in points, and
+// what it is in words ("the CUPS queue dymo's medium w79h252"). Sent only before the first
+// byte, when no stock was set: the helper takes a label stock of that size.
+struct MediumOffered {
+  PageSize page;
+  std::string source;
+};
+std::string stockForFrame(const MediumOffered& medium);
+// Nothing when the first line is not a size of at least a point each way.
+std::optional<MediumOffered> readStockFor(std::string_view payload);
+
+// kStock, the answer: "WIDTH HEIGHT\nNAME", the stock's page from now on and its name, empty
+// when no stock is of the medium's size (the stock stays as it was).
+struct StockTaken {
+  PageSize page;
+  std::string name;
+};
+std::string stockFrame(const StockTaken& stock);
+std::optional<StockTaken> readStock(std::string_view payload);
+
 }  // namespace render_protocol

@@ -25,6 +25,7 @@
 #include "emulator/label_starts.h"
 #include "emulator/label_templates.h"
 #include "emulator/port_service.h"
+#include "emulator/printable_area.h"
 #include "emulator/render_settings.h"
 #include "emulator/renderer.h"
 #include "emulator/zpl_writer.h"
@@ -123,6 +124,17 @@ host::OptionTable optionTable(Options& o) {
              }
              o.placement.offsetX = offset->first;
              o.placement.offsetY = offset->second;
+             return std::nullopt;
+           }}},
+          {"margins", 0, OptionKind::Value, "T,R,B,L",
+           "the printer's margins at the top, right, bottom and\nleft of the page as fed (one length: all four),\n"
+           "each with its unit; every glyph is drawn inside\nthem, a line that then does not fit is fitted",
+           host::Take{[&o](std::string_view text) -> std::optional<std::string> {
+             const auto margins = parseMargins(text);
+             if (!margins) {
+               return shown(text) + " is not T,R,B,L or one length: lengths of 0 or more, each with its unit";
+             }
+             o.placement.margins = *margins;
              return std::nullopt;
            }}},
           {"start", 0, OptionKind::Value, "N", "begin at label N of the first sheet (1 by default)",
@@ -534,6 +546,12 @@ int run(int argc, char** argv) {
   try {
     stock = lookUpStock(o.stock, folder);
     checkPlacement(*stock, o.placement);
+    if (const std::optional<std::string> why = whyNoRoom(*stock, o.placement.margins)) {
+      return refuse(o, {"--margins", *why}, line.typedAs("--margins"));
+    }
+    if (o.placement.margins != Margins{}) {
+      o.render.about = "margins given: " + render_protocol::describeMargins(inPoints(o.placement.margins));
+    }
   } catch (const PlacementError& error) {
     return refuse(o, {"--start", error.what()}, line.typedAs("--start"));
   } catch (const StockError& error) {
@@ -555,7 +573,11 @@ int run(int argc, char** argv) {
       std::signal(SIGPIPE, SIG_IGN);
       const Renderer renderer;
       EmulatedPrinter printer(*stock, o.placement, o.model);
-      return servePort(*o.serve, printer, renderer, o.output, STDIN_FILENO, STDOUT_FILENO, o.render, o.zpl);
+      // The stock of a queue's medium, which a cups-pdf: port asks for when no stock was set.
+      const StockForMedium stockFor = [&folder](double width, double height) {
+        return stockOfPageSize(width, height, folder);
+      };
+      return servePort(*o.serve, printer, renderer, o.output, STDIN_FILENO, STDOUT_FILENO, o.render, o.zpl, stockFor);
     }
     return render(o, *stock);
   } catch (const RenderError& error) {

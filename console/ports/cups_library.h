@@ -40,9 +40,11 @@ namespace console {
   X(cupsGetNamedDest)             \
   X(cupsCopyDestInfo)             \
   X(cupsGetDestMediaBySize)       \
+  X(cupsFindDestDefault)          \
   X(pwgMediaForSize)              \
   X(pwgMediaForPWG)               \
   X(cupsFindDestSupported)        \
+  X(cupsFindDestReady)            \
   X(ippGetCount)                  \
   X(ippGetString)                 \
   X(cupsFreeDestInfo)             \

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kJobTitle = "TAGWELL labels";
 constexpr double kHundredthsOfMmPerPoint = 2540.0 / 72;
+// The start of a PWG name of a size no standard names.
+constexpr std::string_view kCustomSizes = "custom_";
 
 // A connection to the server within the time-out, with the queue's name as the server knows
 // it (the default destination's for an empty name); closed when it goes.
@@ -87,32 +89,80 @@ bool withinCustomSizes(const CupsLibrary& cups, ipp_attribute_t* supported, int 
     const char* name = cups.ippGetString(supported, i, nullptr);
     if (name == nullptr) continue;
     const std::string_view text = name;
-    if (!text.starts_with("custom_min_") && !text.starts_with("custom_max_")) continue;
+    const bool smallest = text.starts_with(std::string(kCustomSizes) + "min_");
+    if (!smallest && !text.starts_with(std::string(kCustomSizes) + "max_")) continue;
     const pwg_media_t* size = cups.pwgMediaForPWG(name);
     if (size == nullptr) continue;
-    (text.starts_with("custom_min_") ? least : most) = std::pair{size->width, size->length};
+    (smallest ? least : most) = std::pair{size->width, size->length};
   }
   return least && most && width >= least->first && height >= least->second && width <= most->first &&
          height <= most->second;
 }
 
+double pointsOf(int hundredths) { return hundredths / kHundredthsOfMmPerPoint; }
+
+// The queue's destination and what its printer takes, for one question; freed when it goes.
+class DestInfo {
+ public:
+  explicit DestInfo(const Connection& c) : c_(c) {
+    dest_ = c.cups.cupsGetNamedDest(c.http(), c.queue().c_str(), nullptr);
+    if (dest_ != nullptr) info_ = c.cups.cupsCopyDestInfo(c.http(), dest_);
+  }
+  ~DestInfo() {
+    if (info_ != nullptr) c_.cups.cupsFreeDestInfo(info_);
+    if (dest_ != nullptr) c_.cups.cupsFreeDests(1, dest_);
+  }
+  DestInfo(const DestInfo&) = delete;
+  DestInfo& operator=(const DestInfo&) = delete;
+  cups_dest_t* dest() const { return dest_; }
+  cups_dinfo_t* info() const { return info_; }
+
+ private:
+  const Connection& c_;
+  cups_dest_t* dest_ = nullptr;
+  cups_dinfo_t* info_ = nullptr;
+};
+
+// The margins of a medium as libcups gives them (hundredths of a millimetre), in points.
+render_protocol::Margins marginsOf(const cups_size_t& size) {
+  return {pointsOf(size.top), pointsOf(size.right), pointsOf(size.bottom), pointsOf(size.left)};
+}
+
 // Whether the queue's printer takes a page of that size as it is: one of its own sizes, or
-// within the custom sizes it takes.
-bool queueTakesSize(const Connection& c, double width, double height) {
+// within the custom sizes it takes; with the margins it prints within on it (none when the
+// queue gives none).
+bool queueTakesSize(const Connection& c, double width, double height, render_protocol::Margins& margins) {
   const CupsLibrary& cups = c.cups;
   const int w = hundredthsOfMm(width);
   const int h = hundredthsOfMm(height);
-  bool takes = false;
-  if (cups_dest_t* dest = cups.cupsGetNamedDest(c.http(), c.queue().c_str(), nullptr)) {
-    if (cups_dinfo_t* info = cups.cupsCopyDestInfo(c.http(), dest)) {
-      cups_size_t size{};
-      takes = cups.cupsGetDestMediaBySize(c.http(), dest, info, w, h, CUPS_MEDIA_FLAGS_EXACT, &size) != 0 ||
-              withinCustomSizes(cups, cups.cupsFindDestSupported(c.http(), dest, info, "media"), w, h);
-      cups.cupsFreeDestInfo(info);
-    }
-    cups.cupsFreeDests(1, dest);
+  const DestInfo d(c);
+  if (d.info() == nullptr) return false;
+  cups_size_t size{};
+  margins = {};
+  if (cups.cupsGetDestMediaBySize(c.http(), d.dest(), d.info(), w, h, CUPS_MEDIA_FLAGS_EXACT, &size) != 0) {
+    margins = marginsOf(size);
+    return true;
   }
-  return takes;
+  if (!withinCustomSizes(cups, cups.cupsFindDestSupported(c.http(), d.dest(), d.info(), "media"), w, h)) return false;
+  if (cups.cupsGetDestMediaBySize(c.http(), d.dest(), d.info(), w, h, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+    margins = marginsOf(size);
+  }
+  return true;
+}
+
+// The medium the queue's printer has loaded (IPP media-ready: a PPD's queue knows none), or
+// else its default one (a PPD's DefaultPageSize), by its PWG name; nothing when it names none.
+const pwg_media_t* loadedMediumOf(const Connection& c) {
+  const CupsLibrary& cups = c.cups;
+  const DestInfo d(c);
+  if (d.info() == nullptr) return nullptr;
+  for (ipp_attribute_t* named : {cups.cupsFindDestReady(c.http(), d.dest(), d.info(), "media"),
+                                 cups.cupsFindDestDefault(c.http(), d.dest(), d.info(), "media")}) {
+    const char* name = named != nullptr && cups.ippGetCount(named) > 0 ? cups.ippGetString(named, 0, nullptr) : nullptr;
+    const pwg_media_t* medium = name != nullptr ? cups.pwgMediaForPWG(name) : nullptr;
+    if (medium != nullptr && medium->width > 0 && medium->length > 0) return medium;
+  }
+  return nullptr;
 }
 
 // Why a job cannot go to the queue now, in words; empty when it can.
@@ -133,10 +183,35 @@ CupsPdfOutlet::CupsPdfOutlet(const CupsLibrary& cups, std::string queue, std::ch
 std::uint8_t CupsPdfOutlet::takesJobs(double width, double height) {
   const SigpipeHeld held;
   const Connection c(cups_, queue_, timeout_, watch_);
+  margins_.reset();
   if (cause_ = whyNotReady(c); !cause_.empty()) return printer_status::kTimeOut;
-  if (queueTakesSize(c, width, height)) return 0;
+  render_protocol::Margins margins;
+  if (queueTakesSize(c, width, height, margins)) {
+    margins_ = render_protocol::PrinterMargins{margins, "the CUPS queue " + c.queue()};
+    return 0;
+  }
   cause_ = "the printer of the CUPS queue " + c.queue() + " does not take the stock's page size";
   return printer_status::kIoError;
+}
+
+std::uint8_t CupsPdfOutlet::loadedMedium(std::optional<render_protocol::MediumOffered>& medium) {
+  medium.reset();
+  const SigpipeHeld held;
+  const Connection c(cups_, queue_, timeout_, watch_);
+  if (cause_ = whyNotReady(c); !cause_.empty()) return printer_status::kTimeOut;
+  const pwg_media_t* loaded = loadedMediumOf(c);
+  if (loaded == nullptr) {
+    cause_ = "the CUPS queue " + c.queue() + " names no medium it has loaded or takes by default (a PPD with " +
+             "no sizes), so no stock can be taken from it; name one with TAGWELL_STOCK";
+    return printer_status::kIoError;
+  }
+  // A sheet of a standard size (Letter, A4) is paper, not a label the stock could be of.
+  if (loaded->pwg == nullptr || !std::string_view(loaded->pwg).starts_with(kCustomSizes)) return 0;
+  char size[64];
+  std::snprintf(size, sizeof size, "%.2f x %.2f mm", loaded->width / 100.0, loaded->length / 100.0);
+  medium = render_protocol::MediumOffered{{pointsOf(loaded->width), pointsOf(loaded->length)},
+                                          "the CUPS queue " + c.queue() + "'s medium of " + size};
+  return 0;
 }
 
 std::uint8_t CupsPdfOutlet::print(const render_protocol::Document& document) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,11 @@ class CupsPdfOutlet final : public DocumentOutlet {
   // A connection gives up at once when a request to end comes.
   void setWaitWatch(WaitWatch* watch) override { watch_ = watch; }
   std::string takeFailureCause() override { return std::exchange(cause_, std::string()); }
+  // From the PPD's ImageableArea or the printer's media-col-database, as libcups gives them.
+  std::optional<render_protocol::PrinterMargins> margins() const override { return margins_; }
+  // The printer's media-ready, or else media-default, when it is of no standard size (a
+  // PWG custom_ size, as the label sizes of label printers' PPDs are).
+  std::uint8_t loadedMedium(std::optional<render_protocol::MediumOffered>& medium) override;
 
  private:
   const CupsLibrary& cups_;
@@ -36,6 +42,7 @@ class CupsPdfOutlet final : public DocumentOutlet {
   std::chrono::milliseconds timeout_;
   WaitWatch* watch_ = nullptr;
   std::string cause_;  // of the last failure, until taken
+  std::optional<render_protocol::PrinterMargins> margins_;  // found by the last takesJobs
 };
 
 }  // namespace console

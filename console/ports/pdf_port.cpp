@@ -2,8 +2,9 @@
 
 namespace console {
 
-PdfPrinterPort::PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique_ptr<DocumentOutlet> outlet)
-    : helper_(std::move(helper)), outlet_(std::move(outlet)) {}
+PdfPrinterPort::PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique_ptr<DocumentOutlet> outlet,
+                               OutletQuestions questions)
+    : helper_(std::move(helper)), outlet_(std::move(outlet)), questions_(questions) {}
 
 PdfPrinterPort::~PdfPrinterPort() {
   if (finished_) return;
@@ -30,9 +31,8 @@ PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
     return {0, failure_.status};
   }
   if (!inJob_ && outlet_) {
-    if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
+    if (const std::uint8_t status = prepareJob()) {
       answerAnEnd();
-      cause_ = outlet_->takeFailureCause();
       return {0, status};
     }
   }
@@ -45,6 +45,55 @@ PortResult PdfPrinterPort::send(std::span<const std::uint8_t> bytes) {
   // counts as taken.
   if (const std::uint8_t status = helper_->sendBytes(bytes)) return {0, status};
   return {bytes.size(), 0};
+}
+
+std::uint8_t PdfPrinterPort::prepareJob() {
+  if (questions_.stock && !stockTaken_) {
+    if (const std::uint8_t status = takeStockOfMedium()) return status;
+  }
+  if (const std::uint8_t status = outlet_->takesJobs(helper_->pageWidth(), helper_->pageHeight())) {
+    cause_ = outlet_->takeFailureCause();
+    // The stock the queue's medium did not give is the reason.
+    if (!unmatchedMedium_.empty()) {
+      cause_ += "; no label stock is of the size of " + unmatchedMedium_ + ": set TAGWELL_STOCK";
+    }
+    return status;
+  }
+  return questions_.margins ? takeMargins() : 0;
+}
+
+// Once, before the run's first byte: the helper takes the stock of the medium loaded.
+std::uint8_t PdfPrinterPort::takeStockOfMedium() {
+  std::optional<render_protocol::MediumOffered> medium;
+  if (const std::uint8_t status = outlet_->loadedMedium(medium)) {
+    cause_ = outlet_->takeFailureCause();
+    return status;
+  }
+  std::string stock;
+  if (medium) {
+    if (const std::uint8_t status = helper_->chooseStock(*medium, stock)) {
+      cause_ = "tagwell-render did not take a stock for " + medium->source;
+      return status;
+    }
+    if (stock.empty()) unmatchedMedium_ = medium->source;
+  }
+  stockTaken_ = true;
+  return 0;
+}
+
+// The margins of the stock's page, sent when they are not those the helper has.
+std::uint8_t PdfPrinterPort::takeMargins() {
+  const render_protocol::PrinterMargins margins = outlet_->margins().value_or(render_protocol::PrinterMargins{});
+  const render_protocol::PageSize page{helper_->pageWidth(), helper_->pageHeight()};
+  if (!render_protocol::leavesRoom(margins.margins, page)) {
+    cause_ = "the margins of " + margins.source + " (" + render_protocol::describeMargins(margins.margins) +
+             ") leave nothing of the stock's page to print on";
+    return printer_status::kIoError;
+  }
+  if (marginsSent_ == margins.margins) return 0;
+  if (const std::uint8_t status = helper_->sendMargins(margins)) return status;
+  marginsSent_ = margins.margins;
+  return 0;
 }
 
 void PdfPrinterPort::endJob() {

@@ -31,12 +31,30 @@ class DocumentOutlet {
   virtual void setWaitWatch(WaitWatch* /*watch*/) {}
   // Why the last takesJobs or print failed, in words, once; empty when the outlet cannot say.
   virtual std::string takeFailureCause() { return {}; }
+  // The printer's margins on the page of the last takesJobs that took it, in points, with
+  // whose they are; nothing when the destination gives none.
+  virtual std::optional<render_protocol::PrinterMargins> margins() const { return std::nullopt; }
+  // The label medium the destination has loaded, or else takes by default (nothing when that
+  // is a standard sheet of paper, which is no label stock): 0, or the status of why it cannot
+  // say (the cause kept as for takesJobs).
+  virtual std::uint8_t loadedMedium(std::optional<render_protocol::MediumOffered>& medium) {
+    medium.reset();
+    return 0;
+  }
+};
+
+// What a port with an outlet asks it at a job's start: the stock of its medium (before the
+// first byte of the run) when no stock was set, and its printer's margins when none were set.
+struct OutletQuestions {
+  bool stock = false;
+  bool margins = false;
 };
 
 class PdfPrinterPort final : public PrinterPort {
  public:
   // Without an outlet the helper writes the file itself.
-  PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique_ptr<DocumentOutlet> outlet);
+  PdfPrinterPort(std::unique_ptr<RenderHelper> helper, std::unique_ptr<DocumentOutlet> outlet,
+                 OutletQuestions questions = {});
   // The program's end when finish() was not called: the helper writes out everything, the
   // partial sheet included.
   ~PdfPrinterPort() override;
@@ -69,6 +87,11 @@ class PdfPrinterPort final : public PrinterPort {
  private:
   void finishJob(bool finishing);
   void answerAnEnd();
+  // At a job's first byte: the outlet takes jobs of the stock's page, the stock and margins
+  // asked for are the helper's. 0, or the status of the failure with its cause kept.
+  std::uint8_t prepareJob();
+  std::uint8_t takeStockOfMedium();
+  std::uint8_t takeMargins();
 
   std::unique_ptr<RenderHelper> helper_;
   std::unique_ptr<DocumentOutlet> outlet_;
@@ -79,6 +102,10 @@ class PdfPrinterPort final : public PrinterPort {
   std::string cause_;   // of the last failed send, until it is taken
   std::vector<std::string> reports_;
   bool failureSeen_ = false;  // reported at a send: takeJobFailure no longer gives it
+  OutletQuestions questions_;
+  bool stockTaken_ = false;  // the helper was given the stock of the outlet's medium
+  std::string unmatchedMedium_;  // the outlet's medium, when no stock is of its size
+  std::optional<render_protocol::Margins> marginsSent_;
 };
 
 // The settings of the emulated printer, as read once at start (nothing: not set).

@@ -224,9 +224,13 @@ std::unique_ptr<PrinterPort> helperPort(const std::string& variable, std::vector
   if (helper.empty()) {
     refuse(variable, std::string("needs tagwell-render beside this program, or ") + kRenderVariable + " naming it");
   }
+  // What is not set is the queue's: its medium's stock, its printer's margins.
+  OutletQuestions questions;
+  questions.stock = toCups && !environment(std::string(render_protocol::kStockVariable));
+  questions.margins = toCups && !environment(std::string(render_protocol::kMarginsVariable));
   try {
     return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout, startWatch),
-                                            std::move(outlet));
+                                            std::move(outlet), questions);
   } catch (const HelperRefusal& refusal) {
     for (const render_protocol::SettingVariable& e : render_protocol::kSettingVariables) {
       if (refusal.option == e.option) refuse(std::string(e.variable), escapedControls(refusal.what()));

@@ -254,6 +254,37 @@ std::uint8_t RenderHelper::sendBytes(std::span<const std::uint8_t> bytes) {
 
 std::uint8_t RenderHelper::sendLabelStart() { return sendFrame(protocol::kLabelStart, {}); }
 
+namespace {
+
+std::span<const std::uint8_t> payloadOf(const std::string& frame) {
+  return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size())
+      .subspan(protocol::kHeaderSize);
+}
+
+}  // namespace
+
+std::uint8_t RenderHelper::sendMargins(const render_protocol::PrinterMargins& margins) {
+  return sendFrame(protocol::kMargins, payloadOf(protocol::marginsFrame(margins)));
+}
+
+std::uint8_t RenderHelper::chooseStock(const render_protocol::MediumOffered& medium, std::string& name) {
+  if (const std::uint8_t status = sendFrame(protocol::kStockFor, payloadOf(protocol::stockForFrame(medium)))) {
+    return status;
+  }
+  render_protocol::Frame frame;
+  if (const std::uint8_t status = readFrame(frame)) return status;
+  const std::optional<protocol::StockTaken> taken =
+      frame.kind == protocol::kStock ? protocol::readStock(frame.payload) : std::nullopt;
+  if (!taken) {
+    gone_ = true;
+    return printer_status::kIoError;
+  }
+  pageWidth_ = taken->page.width;
+  pageHeight_ = taken->page.height;
+  name = taken->name;
+  return 0;
+}
+
 RenderHelper::Answer RenderHelper::endJob(bool finishing) {
   Answer answer;
   const auto failed = [&](std::uint8_t status) {

@@ -54,6 +54,13 @@ class RenderHelper {
   std::uint8_t sendBytes(std::span<const std::uint8_t> bytes);
   // Tells the helper that the next byte starts a label of the print run; the same statuses.
   std::uint8_t sendLabelStart();
+  // The printer's margins for the pages from now on; the same statuses.
+  std::uint8_t sendMargins(const render_protocol::PrinterMargins& margins);
+  // Before the first byte: asks for the stock of the medium and waits for the answer, within
+  // the time-out. 0 with the stock's name (empty: none is of the medium's size, the stock
+  // stays) and pageWidth and pageHeight those of the stock from now on; or the status of the
+  // failure, as for endJob.
+  std::uint8_t chooseStock(const render_protocol::MediumOffered& medium, std::string& name);
 
   struct Answer {
     std::uint8_t status = 0;  // 0, or the printer status of the failure

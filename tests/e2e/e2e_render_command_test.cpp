@@ -91,6 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RenderRefusal{"UnknownLabelStarts", {"--label-starts=some"}, 2, "--label-starts: \"some\""},
                     RenderRefusal{"OffsetWithoutUnits", {"--offset", "1,2"}, 2, "--offset: \"1,2\""},
                     RenderRefusal{"OffsetOfOneLength", {"--offset=1mm"}, 2, "--offset"},
+                    RenderRefusal{"MarginsOfTwoSides", {"--margins=1mm,2mm"}, 2,
+                                  "--margins: \"1mm,2mm\" is not T,R,B,L"},
+                    RenderRefusal{"MarginsLeavingNothing", {"--margins=0.5in"}, 2,
+                                  "--margins: the margins (12.70 mm at the top, 12.70 mm at the right, 12.70 mm at "
+                                  "the bottom and 12.70 mm at the left) leave nothing of the continuous page"},
                     RenderRefusal{"StartZero", {"--start=0"}, 2, "--start: \"0\""},
                     RenderRefusal{"StartPastTheSheet", {"--stock=avery-5160", "--start=31"}, 2, "holds 30 labels"},
                     RenderRefusal{"StartOnARoll", {"--start=2"}, 2, "holds 1 label"},

@@ -41,6 +41,7 @@ struct Info {
   int pages = 0;
   std::string pageSize;  // as pdfinfo gives it: "252 x 72 pts"
   std::string subject;   // of the document information
+  std::string keywords;  // of the document information
 };
 
 // Nothing when pdfinfo does not take the file as a PDF.
@@ -57,6 +58,7 @@ inline std::optional<Info> info(const std::string& path) {
     if (line.starts_with("Pages:")) info.pages = std::stoi(value);
     if (line.starts_with("Page size:")) info.pageSize = value.substr(0, value.find(" pts") + 4);
     if (line.starts_with("Subject:")) info.subject = value;
+    if (line.starts_with("Keywords:")) info.keywords = value;
   }
   return info;
 }

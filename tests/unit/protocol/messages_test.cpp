@@ -58,7 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         Wire{"Failure", protocol::failureFrame({8, "cannot write x.pdf"}), protocol::kFailed, "\x08" "cannot write x.pdf"},
         Wire{"Report", protocol::reportFrame("label 2: line 1 narrowed"), protocol::kReport, "label 2: line 1 narrowed"},
         Wire{"AReportOfAbsurdLengthIsCut", protocol::reportFrame(std::string(5000, 'r')), protocol::kReport,
-             std::string(protocol::kLongestReport, 'r')}),
+             std::string(protocol::kLongestReport, 'r')},
+        Wire{"Margins", protocol::marginsFrame({{16.56, 2.88, 4.32, 4.3}, "the CUPS queue dymo"}), protocol::kMargins,
+             "16.560 2.880 4.320 4.300\nthe CUPS queue dymo"},
+        Wire{"StockFor", protocol::stockForFrame({{78.96, 252}, "its medium"}), protocol::kStockFor,
+             "78.960 252.000\nits medium"},
+        Wire{"Stock", protocol::stockFrame({{79.37, 252.28}, "dymo-99010"}), protocol::kStock,
+             "79.370 252.280\ndymo-99010"}),
     [](const testing::TestParamInfo<Wire>& info) { return std::string(info.param.name); });
 
 TEST(Messages, WhatOneSideMakesTheOtherReadsBack) {
@@ -91,6 +97,34 @@ TEST(Messages, WhatOneSideMakesTheOtherReadsBack) {
   EXPECT_EQ(failure->message, "disk full");
 
   EXPECT_EQ(protocol::readReport(onlyFrame(protocol::reportFrame("é fitted")).payload), "é fitted");
+
+  const std::optional<protocol::PrinterMargins> margins =
+      protocol::readMargins(onlyFrame(protocol::marginsFrame({{16.5, 0, 4.25, 1}, "queue\nname"})).payload);
+  ASSERT_TRUE(margins.has_value());
+  EXPECT_EQ(margins->margins, (protocol::Margins{16.5, 0, 4.25, 1}));
+  EXPECT_EQ(margins->source, "queue\nname") << "the source is the rest of the payload";
+
+  const std::optional<protocol::MediumOffered> medium =
+      protocol::readStockFor(onlyFrame(protocol::stockForFrame({{78.96, 252.5}, "w79h252"})).payload);
+  ASSERT_TRUE(medium.has_value());
+  EXPECT_DOUBLE_EQ(medium->page.width, 78.96);
+  EXPECT_EQ(medium->source, "w79h252");
+  const std::optional<protocol::StockTaken> none =
+      protocol::readStock(onlyFrame(protocol::stockFrame({{252, 72}, ""})).payload);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_DOUBLE_EQ(none->page.height, 72);
+  EXPECT_EQ(none->name, "") << "no stock of the medium's size";
+}
+
+// A page is left to print on only while the margins of each pair of sides are less than it.
+TEST(Messages, MarginsLeaveRoomOnlyInsideThePage) {
+  const protocol::PageSize label{79, 252};
+  EXPECT_TRUE(protocol::leavesRoom({16.56, 2.92, 4.32, 4.32}, label));
+  EXPECT_TRUE(protocol::leavesRoom({}, label));
+  EXPECT_FALSE(protocol::leavesRoom({126, 0, 126, 0}, label)) << "top and bottom meet";
+  EXPECT_FALSE(protocol::leavesRoom({0, 40, 0, 40}, label)) << "the sides overlap";
+  EXPECT_EQ(protocol::describeMargins({16.56, 2.92, 4.32, 0}),
+            "5.84 mm at the top, 1.03 mm at the right, 1.52 mm at the bottom and 0.00 mm at the left");
 }
 
 // Payloads the helper never makes.
@@ -110,6 +144,12 @@ bool readsAsNothing(const Malformed& c) {
       return !protocol::readDocument(c.payload).has_value();
     case protocol::kFailed:
       return !protocol::readFailure(c.payload).has_value();
+    case protocol::kMargins:
+      return !protocol::readMargins(c.payload).has_value();
+    case protocol::kStockFor:
+      return !protocol::readStockFor(c.payload).has_value();
+    case protocol::kStock:
+      return !protocol::readStock(c.payload).has_value();
     default:
       ADD_FAILURE() << "no reading of kind " << c.kind;
       return false;
@@ -134,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"DocumentWithoutASize", protocol::kDocument, "%PDF-1.5"},
                     Malformed{"DocumentWithOneSize", protocol::kDocument, "612.000\n%PDF-1.5"},
                     Malformed{"DocumentWithTheSizeAfterThePdf", protocol::kDocument, "%PDF-1.5\n612.000 792.000"},
-                    Malformed{"FailureWithoutAStatus", protocol::kFailed, ""}),
+                    Malformed{"FailureWithoutAStatus", protocol::kFailed, ""},
+                    Malformed{"MarginsOfThreeSides", protocol::kMargins, "1.000 2.000 3.000\nq"},
+                    Malformed{"MarginsOfFiveSides", protocol::kMargins, "1.000 2.000 3.000 4.000 5.000\nq"},
+                    Malformed{"ANegativeMargin", protocol::kMargins, "1.000 -2.000 3.000 4.000\nq"},
+                    Malformed{"MarginsInWords", protocol::kMargins, "top right bottom left"},
+                    Malformed{"StockForWithoutASize", protocol::kStockFor, "w79h252"},
+                    Malformed{"StockForAZeroSize", protocol::kStockFor, "0.000 252.000\nq"},
+                    Malformed{"StockWithOneSize", protocol::kStock, "79.370\ndymo-99010"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 // A helper of another build names its version whatever else it says, so that the port can

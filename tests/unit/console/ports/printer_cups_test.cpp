@@ -29,6 +29,7 @@
 
 #include "console/printer.h"
 #include "tests/support/needs.h"
+#include "tests/unit/console/ports/cups_test_server.h"
 #include "tests/unit/console/ports/printer_test_support.h"
 #include "console/ports/cups_port.h"
 #include "console/ports/port_settings.h"
@@ -52,7 +53,6 @@ constexpr const char* kQueue = "tagwell";  // the server's default destination
 constexpr const char* kOtherQueue = "second";
 constexpr const char* kPdfQueue = "labels";  // takes PDF jobs and writes them unchanged
 constexpr const char* kLetterQueue = "letters";  // the same, for a printer of Letter sheets only
-const fs::path kServerScript = fs::path(TAGWELL_SOURCE_DIR) / "tools/cups-test-server";
 
 std::string everyByteValue() {
   std::string all;
@@ -128,112 +128,15 @@ TEST(CupsLibraryTest, AMissingLibraryIsAMessageAtStartNamingTheVariable) {
 
 // ---- The private server ----
 
-struct ScriptRun {
-  int status = -1;
-  std::string output;
-};
+using cups_testing::finishedJobsOf;
+using cups_testing::JobCount;
+using cups_testing::jobsOf;
+using cups_testing::runServerScript;
+using cups_testing::ScriptRun;
 
-ScriptRun runServerScript(const std::string& arguments) {
-  ScriptRun run;
-  const std::string command = "'" + kServerScript.string() + "' " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// The CUPS server of these tests, started once for each suite that uses it. Every libcups
-// call of the process, the printer ports' included, goes to it.
-class TestServer {
- public:
-  // Empty when the server runs; otherwise why not.
-  static std::string start() {
-    std::string pattern = "/var/tmp/tagwell-cups-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a folder under /var/tmp";
-    dir_ = pattern;
-    std::string why;
-    // A port found free may be taken again before cupsd binds it: then another one.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      port_ = freeLoopbackPort();
-      const ScriptRun run = restart();
-      if (run.status == 0) {
-        address_ = "127.0.0.1:" + std::to_string(port_);
-        ::setenv("CUPS_SERVER", address_.c_str(), 1);
-        cupsSetServer(address_.c_str());
-        return "";
-      }
-      why = run.output;
-      halt();
-    }
-    return "the CUPS server of the tests did not start: " + why;
-  }
-  static void stop() {
-    if (!dir_.empty()) runServerScript("stop " + dir_.string() + " " + std::to_string(port_));
-    dir_.clear();
-  }
-  // Ends the server and starts it again with the same queues, for the tests of a server
-  // that goes away. The server ends by itself if this process dies first.
-  static ScriptRun halt() { return runServerScript("halt " + dir_.string() + " " + std::to_string(port_)); }
-  static ScriptRun restart() {
-    return runServerScript("start " + dir_.string() + " " + std::to_string(port_) + " " +
-                           std::to_string(::getpid()) + " " + kQueue + " " + kOtherQueue + " " + kPdfQueue + ":pdf " +
-                           kLetterQueue + ":pdf-letter");
-  }
-  // Runs a queue tool (cupsreject, cupsaccept, ...) on a queue of this server; its status.
-  static int admin(const std::string& tool, const std::string& queue) {
-    return std::system((tool + " -h " + address_ + " " + queue).c_str());
-  }
-  static fs::path outputOf(const std::string& queue) { return dir_ / (queue + ".prn"); }
-  static const std::string& address() { return address_; }
-
- private:
-  static inline fs::path dir_;
-  static inline int port_ = 0;
-  static inline std::string address_;
-};
-
-struct JobCount {
-  int finished = 0;   // completed, cancelled or aborted
-  int completed = 0;  // printed
-  int unfinished = 0;
-  int newest = 0;  // the highest job id of the queue
-  bool listed = true;  // whether the server answered the listing at all
-};
-
-JobCount jobsOf(const std::string& queue, int after) {
-  cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
-  JobCount seen;
-  seen.newest = after;
-  seen.listed = count >= 0;
-  for (int i = 0; i < count; ++i) {
-    if (jobs[i].id <= after) continue;
-    seen.newest = std::max(seen.newest, jobs[i].id);
-    if (jobs[i].state == IPP_JSTATE_COMPLETED) ++seen.completed;
-    if (jobs[i].state >= IPP_JSTATE_CANCELED) {
-      ++seen.finished;
-    } else {
-      ++seen.unfinished;
-    }
-  }
-  cupsFreeJobs(count, jobs);
-  return seen;
-}
-
-// The jobs of the queue made after job `after`, once CUPS has listed them and finished all of
-// them (or a guard of ten seconds has passed, which the counts then show).
-JobCount finishedJobsOf(const std::string& queue, int after) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  JobCount seen = jobsOf(queue, after);
-  while ((seen.unfinished > 0 || !seen.listed) && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    seen = jobsOf(queue, after);
-  }
-  return seen;
-}
+// The CUPS server of these tests, started once for each suite that uses it.
+cups_testing::CupsTestServer testServer({kQueue, kOtherQueue, std::string(kPdfQueue) + ":pdf",
+                                         std::string(kLetterQueue) + ":pdf-letter"});
 
 class CupsPrinting : public testing::Test {
  public:
@@ -246,10 +149,10 @@ class CupsPrinting : public testing::Test {
     } else if (::geteuid() != 0) {
       (mustRun ? failed_ : skipped_) = "a private cupsd runs its filters only for root";
     } else {
-      failed_ = TestServer::start();
+      failed_ = testServer.start();
     }
   }
-  static void TearDownTestSuite() { TestServer::stop(); }
+  static void TearDownTestSuite() { testServer.stop(); }
 
  protected:
   void SetUp() override {
@@ -265,13 +168,13 @@ class CupsPrinting : public testing::Test {
 
   // Brings the server back after a test that ended it, and checks that printing works again.
   static void restartAndPrint(Printer& printer) {
-    const ScriptRun run = TestServer::restart();
+    const ScriptRun run = testServer.restart();
     ASSERT_EQ(run.status, 0) << run.output;
     const int before = jobsOf(kQueue, 0).newest;
     printer.printText("AGAIN");
     printer.endJob();
     EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
-    EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), "AGAIN");
+    EXPECT_EQ(contentsOf(testServer.outputOf(kQueue)), "AGAIN");
   }
 
  private:
@@ -292,7 +195,7 @@ TEST(CupsTestServer, TwoStartsOnOnePortAtOnceLeaveOneServerWithItsOwnQueues) {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dirs.push_back(pattern);
   }
-  const std::string port = std::to_string(freeLoopbackPort());
+  const std::string port = std::to_string(cups_testing::freeLoopbackPort());
   const auto start = [&](const std::string& dir) {
     return runServerScript("start " + dir + " " + port + " " + std::to_string(::getpid()) + " " + kQueue);
   };
@@ -352,7 +255,7 @@ TEST_P(CupsRunTest, IsOneJobWhoseBytesArriveExactly) {
   const JobCount jobs = finishedJobsOf(kQueue, before);
   EXPECT_EQ(jobs.finished, 1);
   EXPECT_EQ(jobs.completed, 1);
-  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), run.expected);
+  EXPECT_EQ(contentsOf(testServer.outputOf(kQueue)), run.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -388,7 +291,7 @@ TEST_F(CupsPrinting, EveryByteValueArrivesUnchanged) {
   EXPECT_EQ(result.status, 0);
   port.endJob();
   EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
-  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), all);
+  EXPECT_EQ(contentsOf(testServer.outputOf(kQueue)), all);
 }
 
 // The title of the newest job of the queue made after job `after`.
@@ -449,13 +352,13 @@ TEST_F(CupsPrinting, EachRunBetweenWaitsForAKeyIsAJobOfItsOwn) {
   printer.printText("\x1b" "4");
   printer.endJob();
   EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
-  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), "\x1b" "4");
+  EXPECT_EQ(contentsOf(testServer.outputOf(kQueue)), "\x1b" "4");
   EXPECT_EQ(printer.printerColumn(), 1) << "the column carries over from one job to the next";
 
   printLabel(printer, 1);
   printer.endJob();
   EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 2);
-  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), kLabel);
+  EXPECT_EQ(contentsOf(testServer.outputOf(kQueue)), kLabel);
 }
 
 TEST_F(CupsPrinting, AJobLeftOpenIsPrintedWhenThePortGoes) {
@@ -465,7 +368,7 @@ TEST_F(CupsPrinting, AJobLeftOpenIsPrintedWhenThePortGoes) {
     printer.printText("LAST");
   }
   EXPECT_EQ(finishedJobsOf(kQueue, before).completed, 1);
-  EXPECT_EQ(contentsOf(TestServer::outputOf(kQueue)), "LAST");
+  EXPECT_EQ(contentsOf(testServer.outputOf(kQueue)), "LAST");
 }
 
 // ---- Failures ----
@@ -495,7 +398,7 @@ class CupsStoppedQueueTest : public CupsPrinting, public testing::WithParamInter
 
 TEST_P(CupsStoppedQueueTest, IsATimeoutAtTheFirstByteAndTakesNoJob) {
   const Stoppage& s = GetParam();
-  ASSERT_EQ(TestServer::admin(s.stop, kOtherQueue), 0);
+  ASSERT_EQ(testServer.admin(s.stop, kOtherQueue), 0);
   const int before = jobsOf(kOtherQueue, 0).newest;
   Printer printer = printerFor("cups:second");
   const std::uint16_t first = errorOf([&] { printer.printText("JOHN"); });
@@ -503,7 +406,7 @@ TEST_P(CupsStoppedQueueTest, IsATimeoutAtTheFirstByteAndTakesNoJob) {
   const std::uint16_t second = errorOf([&] { printer.printText("JOHN"); });
   printer.endJob();
   const int after = jobsOf(kOtherQueue, 0).newest;
-  ASSERT_EQ(TestServer::admin(s.undo, kOtherQueue), 0);
+  ASSERT_EQ(testServer.admin(s.undo, kOtherQueue), 0);
   EXPECT_EQ(first, 24);
   EXPECT_EQ(cause, s.cause);
   EXPECT_EQ(second, 24);
@@ -520,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Queues, CupsStoppedQueueTest,
                          [](const testing::TestParamInfo<Stoppage>& info) { return info.param.name; });
 
 TEST_F(CupsPrinting, AServerThatCannotBeReachedIsATimeoutAndIsTriedAgainAtTheNextByte) {
-  ASSERT_EQ(TestServer::halt().status, 0);
+  ASSERT_EQ(testServer.halt().status, 0);
   // Nothing is connected at start: the missing server does not stop the program.
   Printer printer = printerFor("cups:tagwell");
   printer.setUp();
@@ -534,7 +437,7 @@ TEST_F(CupsPrinting, AServerThatCannotBeReachedIsATimeoutAndIsTriedAgainAtTheNex
 TEST_F(CupsPrinting, AServerThatGoesAwayDuringAJobRefusesTheNextWriteAsADeviceFault) {
   Printer printer = printerFor("cups:tagwell");
   printer.printText("JOHN");
-  ASSERT_EQ(TestServer::halt().status, 0);
+  ASSERT_EQ(testServer.halt().status, 0);
   // The connection's end reaches this side with the first write after it.
   std::uint16_t error = 0;
   for (int i = 0; i < 100 && error == 0; ++i) error = errorOf([&] { printer.printText("X"); });
@@ -549,7 +452,7 @@ TEST_F(CupsPrinting, AFailureAtTheJobsEndIsADeviceFaultAtTheNextOperation) {
   Printer printer = printerFor("cups:tagwell");
   printer.printText("JOHN");
   const std::uint8_t column = printer.printerColumn();
-  ASSERT_EQ(TestServer::halt().status, 0);
+  ASSERT_EQ(testServer.halt().status, 0);
   printer.endJob();  // raises nothing: the program is about to wait for a key
   printer.printText("");
   EXPECT_EQ(errorOf([&] { printer.printText("SMITH"); }), 25);
@@ -575,7 +478,7 @@ TEST_F(CupsPrinting, AServerThatNeverAnswersIsATimeout) {
   cupsSetServer(silent.c_str());
   Printer printer = printerFor("cups:tagwell", "1");
   const std::uint16_t error = errorOf([&] { printer.printText("JOHN"); });
-  cupsSetServer(TestServer::address().c_str());
+  cupsSetServer(testServer.address().c_str());
   ::close(fd);
   EXPECT_EQ(error, 24);
 }
@@ -609,11 +512,11 @@ class CupsPdfPrinting : public CupsPrinting {
   }
   // The last job's bytes, as poppler reads them.
   static std::optional<poppler::Info> lastJob() {
-    const fs::path copy = TestServer::outputOf(kPdfQueue).string() + ".pdf";
-    fs::copy_file(TestServer::outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
+    const fs::path copy = testServer.outputOf(kPdfQueue).string() + ".pdf";
+    fs::copy_file(testServer.outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
     return poppler::info(copy.string());
   }
-  static std::string lastJobBytes() { return contentsOf(TestServer::outputOf(kPdfQueue)); }
+  static std::string lastJobBytes() { return contentsOf(testServer.outputOf(kPdfQueue)); }
 };
 
 TEST_F(CupsPdfPrinting, ARollPrintsEachJobAsOnePdfOfItsLabels) {
@@ -655,9 +558,9 @@ TEST_F(CupsPdfPrinting, ALabelLeftUnfinishedByAJobEndsThereAndTheRestComesOnTheN
   }
   printer.endJob();
   ASSERT_EQ(finishedJobsOf(kPdfQueue, before).completed, 1);
-  const fs::path copy = TestServer::outputOf(kPdfQueue).string() + ".pdf";
+  const fs::path copy = testServer.outputOf(kPdfQueue).string() + ".pdf";
   const auto textOfLastJob = [&] {
-    fs::copy_file(TestServer::outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(testServer.outputOf(kPdfQueue), copy, fs::copy_options::overwrite_existing);
     std::vector<std::vector<std::string>> pages;
     for (const std::string& page : poppler::pageTexts(copy.string())) pages.push_back(poppler::linesOf(page));
     return pages;

@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"StartNotANumber", {{"TAGWELL_STOCK_START", "first"}}, "TAGWELL_STOCK_START: \"first\""},
         BadSetting{"UnknownModel", {{"TAGWELL_PRINTER_MODEL", "12-pin"}}, "TAGWELL_PRINTER_MODEL: \"12-pin\""},
         BadSetting{"UnknownFit", {{"TAGWELL_STOCK_FIT", "squeeze"}}, "TAGWELL_STOCK_FIT: \"squeeze\" is not narrow"},
+        BadSetting{"MarginsWithoutUnits", {{"TAGWELL_STOCK_MARGINS", "1,2,3,4"}},
+                   "TAGWELL_STOCK_MARGINS: \"1,2,3,4\" is not T,R,B,L"},
+        BadSetting{"MarginsLargerThanTheLabel", {{"TAGWELL_STOCK", "dymo-99010"}, {"TAGWELL_STOCK_MARGINS", "0.6in"}},
+                   "TAGWELL_STOCK_MARGINS: the margins (15.24 mm at the top, 15.24 mm at the right, 15.24 mm at the "
+                   "bottom and 15.24 mm at the left) leave nothing of the dymo-99010 page to print on"},
         BadSetting{"HelperNotThere", {{"TAGWELL_RENDER", "/nonexistent/tagwell-render"}}, "TAGWELL_RENDER: "}),
     [](const testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
