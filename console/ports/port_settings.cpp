@@ -213,7 +213,8 @@ std::vector<std::string> emulatorOptions(const host::Environment& environment, b
 // refused under its variable.
 std::unique_ptr<PrinterPort> helperPort(const std::string& variable, std::vector<std::string> arguments,
                                         std::unique_ptr<DocumentOutlet> outlet, const host::Environment& environment,
-                                        std::chrono::milliseconds timeout, WaitWatch* startWatch) {
+                                        std::chrono::milliseconds timeout, WaitWatch* startWatch,
+                                        OutletQuestions questions = {}) {
   const bool zpl = arguments.front() == render_protocol::kServeZpl;
   for (std::string& option : emulatorOptions(environment, zpl)) arguments.push_back(std::move(option));
   const std::optional<std::string> setHelper = environment(kRenderVariable);
@@ -224,10 +225,6 @@ std::unique_ptr<PrinterPort> helperPort(const std::string& variable, std::vector
   if (helper.empty()) {
     refuse(variable, std::string("needs tagwell-render beside this program, or ") + kRenderVariable + " naming it");
   }
-  // What is not set is the queue's: its medium's stock, its printer's margins.
-  OutletQuestions questions;
-  questions.stock = toCups && !environment(std::string(render_protocol::kStockVariable));
-  questions.margins = toCups && !environment(std::string(render_protocol::kMarginsVariable));
   try {
     return std::make_unique<PdfPrinterPort>(std::make_unique<RenderHelper>(helper, arguments, timeout, startWatch),
                                             std::move(outlet), questions);
@@ -286,7 +283,11 @@ std::unique_ptr<PrinterPort> renderedPort(const std::string& variable, const std
     }
     arguments.push_back("--output=" + path);
   }
-  return helperPort(variable, std::move(arguments), std::move(outlet), environment, timeout, startWatch);
+  // What is not set is the queue's: its medium's stock, its printer's margins.
+  OutletQuestions questions;
+  questions.stock = toCups && !environment(std::string(render_protocol::kStockVariable));
+  questions.margins = toCups && !environment(std::string(render_protocol::kMarginsVariable));
+  return helperPort(variable, std::move(arguments), std::move(outlet), environment, timeout, startWatch, questions);
 }
 
 std::unique_ptr<PrinterPort> openPort(int number, const host::Environment& environment,
