@@ -118,6 +118,16 @@ const WrittenCountry& writtenCountryOf(const std::string& written) {
   return known.emplace(written, std::move(country)).first->second;
 }
 
+// The whole address the file gives beside the parts, where the parts give neither street nor
+// locality: its last line as the locality, the ones before it as the street lines.
+void takeWholeAddress(const PostalAddress& address, std::vector<std::string>& streets,
+                      std::vector<std::string>& locality) {
+  appendLines(streets, address.formatted);
+  if (streets.empty()) return;
+  locality.push_back(std::move(streets.back()));
+  streets.pop_back();
+}
+
 }  // namespace
 
 std::string addresseeOf(const Contact& contact) {
@@ -166,6 +176,7 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
     if (options.homeCountry.empty() || destination != options.homeCountry) countryLine = country.line;
   }
   std::vector<std::string> locality = localityLines(address, destination);
+  if (streets.empty() && locality.empty()) takeWholeAddress(address, streets, locality);
 
   std::vector<std::string> person;
   if (std::string name = addresseeOf(contact); !name.empty()) person.push_back(std::move(name));

@@ -27,10 +27,14 @@ struct PostalAddress {
   std::string region;    // state, province, county
   std::string postcode;
   std::string country;  // as the file writes it: a name in any language, or an ISO code
+  // The whole address in one text, lines and all, where the file gives it beside the parts
+  // (Google's "Home Address"): the label takes it only where the parts give no street, post
+  // office box, city or postcode.
+  std::string formatted;
 
   bool empty() const {
     return poBox.empty() && extended.empty() && street.empty() && locality.empty() && region.empty() &&
-           postcode.empty() && country.empty();
+           postcode.empty() && country.empty() && formatted.empty();
   }
 };
 
