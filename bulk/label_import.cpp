@@ -420,6 +420,10 @@ class ImportRun {
     } catch (const ReadError& error) {
       err_ << kProgram << "after row " << number_ << ": " << error.what() << "; the import stops here\n";
       summary_.stoppedAt = number_ + 1;
+    } catch (const UnreadableRecord& error) {
+      err_ << kProgram << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = error.record > 0 ? error.record : number_ + 1;
+      unreadable_ = true;
     }
     ahead.reset();  // the reading stopped before its state is asked for
     return finish();
@@ -577,6 +581,7 @@ class ImportRun {
     const bool withoutIcu = warnWithoutIcu();
     if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
     if (signal_ != 0) return 128 + signal_;
+    if (unreadable_) return kNothingDone;
     // A label that could not be saved is a failure of the import, even the first: the input
     // was read.
     if (saveFailed_) return kSomeRefused;
@@ -597,6 +602,7 @@ class ImportRun {
   std::size_t number_ = 0; // the writing's: the row being written
   int signal_ = 0;
   bool saveFailed_ = false;  // a label could not be saved, and the import stopped there
+  bool unreadable_ = false;  // a record of the input could not be read, and the import stopped there
 };
 
 // Before the rows: what feeds the label's lines, shown for a dry run; the columns not used

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,15 @@ struct Contact {
 // Empties a contact for the next record, keeping the room its texts took, so that a reader
 // filling one contact again and again does not allocate for each.
 void clearContact(Contact& contact);
+
+// A record of the input that cannot be read (an LDIF record whose value is not base64, say):
+// its message names the input, the record and the cause. A source raises it from `next`; the
+// import stops there, the labels before it written whole, and ends as one whose input could
+// not be read.
+struct UnreadableRecord : std::runtime_error {
+  UnreadableRecord(const std::string& message, std::size_t record) : std::runtime_error(message), record(record) {}
+  std::size_t record;  // its number as the summary counts them, 0 outside a record
+};
 
 // Where contacts come from, one at a time, so that a list of any length is read in bounded
 // memory.

@@ -80,7 +80,8 @@ std::string roleWords(const ColumnRole& role) {
 std::string chosenColumn(const ColumnMapping& mapping, std::size_t i) {
   std::size_t same = 0;
   for (const std::string& name : mapping.names) same += name == mapping.names[i] ? 1 : 0;
-  const std::string shown = mapping.names[i].empty() ? columnName(mapping.names[i], i) : console::quoted(mapping.names[i]);
+  const std::string& name = mapping.names[i];
+  const std::string shown = name.empty() ? columnName(name, i) : console::quoted(name);
   return same > 1 ? shown + " (column " + std::to_string(i + 1) + ")" : shown;
 }
 

@@ -256,7 +256,8 @@ const LanguageCase kCases[] = {
     // In Brazil's export "Apelido" is the nickname; in Portugal's the family name.
     {"ThunderbirdBrazilian",
      file(kThunderbirdBrazilian,
-          {{{"Primeiro nome", "Ana"}, {"Sobrenome", "Souza"}, {"Apelido", "Aninha"}, {"Telefone residencial", "21 1234"},
+          {{{"Primeiro nome", "Ana"}, {"Sobrenome", "Souza"}, {"Apelido", "Aninha"},
+            {"Telefone residencial", "21 1234"},
             {"Endereço", "Rua Augusta 10"}, {"Cidade", "Lisboa"}, {"CEP", "1100-053"}, {"País", "Portugal"}}}),
      "BR",
      bulk::AddressChoice::Home,
