@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "bulk/address/icu_library.h"
 #include "bulk/address/text_folding.h"
 
 namespace bulk {
@@ -293,12 +294,23 @@ constexpr PlacedWords kExportWords[] = {
 // The columns only Yahoo's layout has.
 constexpr const char* kYahooSigns = "Yahoo! Phone|Yahoo! ID";
 
+bool plainAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Each name of a list, folded. A name with letters beyond ASCII is folded only with ICU: a
+// header is folded without it only as far as its ASCII goes, so such a name could match no
+// header then, and the table's own words are not counted as read without ICU.
 template <typename F>
-void eachName(const char* names, F f) {
+void eachName(const char* names, F f, bool withIcu = true) {
   std::string_view rest = names;
   for (;;) {
     const std::size_t bar = rest.find('|');
-    f(foldedWord(rest.substr(0, bar)));
+    const std::string_view name = rest.substr(0, bar);
+    if (withIcu || plainAscii(name)) f(foldedWord(name));
     if (bar == std::string_view::npos) break;
     rest.remove_prefix(bar + 1);
   }
@@ -309,47 +321,59 @@ struct Tables {
   std::unordered_map<std::string, ColumnRole> numbered;  // by prefix and part, folded
 };
 
-const Tables& tables() {
-  static Tables built;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const Words& words : kPlainWords) {
-      eachName(words.names, [&](const std::string& name) {
-        built.plain.emplace(name, ColumnRole{words.part, Where::Plain, words.phone, words.preferred, 0});
-      });
-    }
-    for (const PlacedWords& words : kExportWords) {
-      eachName(words.names, [&](const std::string& name) {
-        built.plain.emplace(name, ColumnRole{words.part, words.where, words.phone, words.preferred, 0});
-      });
-    }
-    for (const Prefix& prefix : kAddressPrefixes) {
-      eachName(prefix.names, [&](const std::string& first) {
-        for (const Words& words : kAddressParts) {
-          eachName(words.names, [&](const std::string& second) {
-            built.plain.emplace(first + second, ColumnRole{words.part, prefix.where, PhoneKind::Other, false, 0});
-          });
-        }
-      });
-    }
-    for (const Numbered& numbered : kNumbered) {
-      eachName(numbered.part.names, [&](const std::string& name) {
-        built.numbered.emplace(std::string(numbered.prefix) + "#" + name,
-                               ColumnRole{numbered.part.part, Where::Numbered, PhoneKind::Other, false, 0});
-      });
-    }
-    // The label's own columns, from the one table of its fields.
-    for (std::size_t i = 0; i < label::kLabelFields.size(); ++i) {
-      built.plain[foldedWord(label::kLabelFields[i].name)] = labelFieldRole(i);
-      if (*label::kLabelFields[i].aliases) {
-        eachName(label::kLabelFields[i].aliases,
-                 [&](const std::string& name) { built.plain[name] = labelFieldRole(i); });
+void build(Tables& built, bool withIcu) {
+  for (const Words& words : kPlainWords) {
+    eachName(words.names, [&](const std::string& name) {
+      built.plain.emplace(name, ColumnRole{words.part, Where::Plain, words.phone, words.preferred, 0});
+    });
+  }
+  for (const PlacedWords& words : kExportWords) {
+    eachName(
+        words.names,
+        [&](const std::string& name) {
+          built.plain.emplace(name, ColumnRole{words.part, words.where, words.phone, words.preferred, 0});
+        },
+        withIcu);
+  }
+  for (const Prefix& prefix : kAddressPrefixes) {
+    eachName(prefix.names, [&](const std::string& first) {
+      for (const Words& words : kAddressParts) {
+        eachName(words.names, [&](const std::string& second) {
+          built.plain.emplace(first + second, ColumnRole{words.part, prefix.where, PhoneKind::Other, false, 0});
+        });
       }
+    });
+  }
+  for (const Numbered& numbered : kNumbered) {
+    eachName(numbered.part.names, [&](const std::string& name) {
+      built.numbered.emplace(std::string(numbered.prefix) + "#" + name,
+                             ColumnRole{numbered.part.part, Where::Numbered, PhoneKind::Other, false, 0});
+    });
+  }
+  // The label's own columns, from the one table of its fields.
+  for (std::size_t i = 0; i < label::kLabelFields.size(); ++i) {
+    built.plain[foldedWord(label::kLabelFields[i].name)] = labelFieldRole(i);
+    if (*label::kLabelFields[i].aliases) {
+      eachName(label::kLabelFields[i].aliases,
+               [&](const std::string& name) { built.plain[name] = labelFieldRole(i); });
     }
-    built.plain[foldedWord(label::kFileColumn)] = ColumnRole{Part::File};
-    eachName(label::kFileColumnAliases, [&](const std::string& name) { built.plain[name] = ColumnRole{Part::File}; });
-  });
-  return built;
+  }
+  built.plain[foldedWord(label::kFileColumn)] = ColumnRole{Part::File};
+  eachName(label::kFileColumnAliases, [&](const std::string& name) { built.plain[name] = ColumnRole{Part::File}; });
+}
+
+// The tables, built once with ICU and once without, as the import finds it (the tests of the
+// import without ICU take it away and give it back).
+const Tables& tables() {
+  static Tables withIcu, withoutIcu;
+  static std::once_flag onceWith, onceWithout;
+  std::string error;
+  if (icuLibrary(error) != nullptr) {
+    std::call_once(onceWith, [] { build(withIcu, true); });
+    return withIcu;
+  }
+  std::call_once(onceWithout, [] { build(withoutIcu, false); });
+  return withoutIcu;
 }
 
 }  // namespace
