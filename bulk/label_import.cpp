@@ -132,6 +132,7 @@ struct Row {
   std::optional<Text> givenName;  // from a file column
   std::string addressee;          // UTF-8, for a name made from it
   bool transliterated = false;
+  bool wholeAddress = false;  // its address is the whole one the file gives, the parts being empty
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -175,8 +176,10 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
       fixed[k] = asLabel[k] = true;
     }
   }
+  bool wholeAddress = false;
   if (std::find(fixed.begin(), fixed.end(), false) != fixed.end()) {
     BuiltAddress built = buildAddress(contact, options.address);
+    wholeAddress = built.whole;
     for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
       if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
@@ -187,6 +190,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   asLabel[kPhone] = !templates.fields[kPhone] && contact.labelFields[kPhone];
 
   Row row;
+  row.wholeAddress = wholeAddress;
   bool empty = !contact.fileName.has_value();
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
     LabelText converted = labelText(fields[k], options.transliterate, asLabel[k]);
@@ -374,10 +378,12 @@ std::string takenWords(const NameChooser::Choice& choice, const LabelName& wante
   return choice.variant ? " (" + wanted.host + " is taken)" : "";
 }
 
-void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelName& wanted, const label::LabelRecord& label,
+void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelName& wanted, const Row& row,
              std::ostream& out) {
+  const label::LabelRecord& label = row.label;
   out << "row " << number << ": " << choice.name.host << takenWords(choice, wanted);
   if (choice.replaces) out << " (replacing the file there)";
+  if (row.wholeAddress) out << " (its whole address, as the parts of the address are empty)";
   out << "\n";
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
     out << (k < kLines ? "  " : "  phone: ") << console::escapedControls(console::toUtf8(label.*label::kLabelFields[k].member))
@@ -533,7 +539,7 @@ class ImportRun {
 
   void countWritten(const NameChooser::Choice& choice, const LabelName& wanted, const Row& row,
                     const std::optional<std::pair<std::size_t, std::size_t>>& shortOf) {
-    if (options_.dryRun) showRow(number_, choice, wanted, row.label, out_);
+    if (options_.dryRun) showRow(number_, choice, wanted, row, out_);
     ++summary_.written;
     if (shortOf) summary_.countShort(number_, *shortOf);
     summary_.variants += choice.variant ? 1 : 0;

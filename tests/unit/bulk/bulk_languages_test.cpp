@@ -336,5 +336,34 @@ TEST_P(LanguageExports, EachContactBecomesAMailableLabel) {
 INSTANTIATE_TEST_SUITE_P(Exports, LanguageExports, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The dry run says which rows take the whole address, and which column of the two for one
+// part is used and why.
+TEST_F(BulkTest, TheDryRunSaysWhereTheWholeAddressStandsAndWhichTwinIsUsed) {
+  bulk::ImportOptions options;
+  options.dryRun = true;
+  options.address.homeCountry = "US";
+  const std::string header = "First Name,Home Address,Home Street,Home City,Home Postal Code,City";
+  const Outcome run = import(file(header, {{{"First Name", "Jo"}, {"Home Address", "Elm St 1\nTown"},
+                                            {"Home Street", "Elm St 1"}, {"Home City", "Town"}},
+                                           {{"First Name", "Al"}, {"Home Address", "PO Box 1\nVille"}}}),
+                             options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "the label's lines come from:\n"
+            "  addressee: \"First Name\"\n"
+            "  street: \"Home Street\"\n"
+            "  whole address, used only where its address has no street, post office box, city or postcode: "
+            "\"Home Address\"\n"
+            "  locality: \"Home City\", \"Home Postal Code\"\n"
+            "  \"City\" is not used: \"Home City\" gives the home city already (of two columns for one part, the "
+            "first is used)\n"
+            "  not used: \"City\"\n"
+            "row 2: JO.TGW\n  Jo\n  Elm St 1\n  Town\n  \n  phone: \n"
+            "row 3: AL.TGW (its whole address, as the parts of the address are empty)\n"
+            "  Al\n  PO Box 1\n  Ville\n  \n  phone: \n"
+            "2 labels would be written, 0 rows refused\n");
+  EXPECT_EQ(files(), Files{});
+}
+
 }  // namespace
 }  // namespace bulk_testing
