@@ -101,6 +101,7 @@ void settleNames(ColumnMapping& mapping) {
   const std::string nameWord = foldedWord("name");
   for (std::size_t i = 0; i < mapping.roles.size(); ++i) {
     std::optional<ColumnRole>& role = mapping.roles[i];
+    if (!role && yahoo) role = roleInYahooLayout(mapping.names[i]);
     if (!role) continue;
     if (mapping.labelColumns) {
       // Beside the label's own lines, as `tagwell export` used to write them, "name" is the

@@ -291,8 +291,13 @@ constexpr PlacedWords kExportWords[] = {
     {"Telefon arbete", Part::Phone, Where::Plain, PhoneKind::Work},
 };
 
-// The columns only Yahoo's layout has.
+// The columns only Yahoo's layout has, and the phone columns it names by their kind alone.
 constexpr const char* kYahooSigns = "Yahoo! Phone|Yahoo! ID";
+constexpr Words kYahooPhones[] = {
+    {"Home", Part::Phone, PhoneKind::Home},
+    {"Work", Part::Phone, PhoneKind::Work},
+    {"Other|Yahoo! Phone", Part::Phone},
+};
 
 bool plainAscii(std::string_view text) {
   for (const char c : text) {
@@ -418,6 +423,17 @@ bool isAddressPart(Part part) {
     default:
       return false;
   }
+}
+
+std::optional<ColumnRole> roleInYahooLayout(const std::string& header) {
+  const std::string folded = foldedWord(header);
+  std::optional<ColumnRole> found;
+  for (const Words& words : kYahooPhones) {
+    eachName(words.names, [&](const std::string& name) {
+      if (name == folded) found = ColumnRole{words.part, Where::Plain, words.phone, words.preferred, 0};
+    });
+  }
+  return found;
 }
 
 bool marksYahooLayout(const std::string& header) {

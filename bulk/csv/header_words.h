@@ -76,7 +76,10 @@ std::optional<ColumnRole> roleOfHeader(const std::string& header);
 // Whether a part is one of a postal address's.
 bool isAddressPart(Part part);
 
-// Whether a header field marks Yahoo's layout, whose "Title" is the job title.
+// Whether a header field marks Yahoo's layout, whose "Title" is the job title and whose bare
+// "Home", "Work" and "Other" are phone numbers.
 bool marksYahooLayout(const std::string& header);
+// The role of a header field that only Yahoo's layout gives one: its phone columns.
+std::optional<ColumnRole> roleInYahooLayout(const std::string& header);
 
 }  // namespace bulk

@@ -301,10 +301,14 @@ const LanguageCase kCases[] = {
     {"Yahoo",
      file(kYahoo, {{{"First", "Ann"}, {"Middle", "B."}, {"Last", "Smith"}, {"Title", "Engineer"}, {"Company", "Acme"},
                     {"Mobile", "555-0100"}, {"Home Address", "1 Elm St"}, {"Home City", "Springfield"},
-                    {"Home State", "IL"}, {"Home ZIP", "62704"}, {"Home Country", "United States"}}}),
+                    {"Home State", "IL"}, {"Home ZIP", "62704"}, {"Home Country", "United States"}},
+                   {{"First", "Bo"}, {"Last", "Ek"}, {"Title", "CEO"}, {"Work", "08 123"}, {"Home", "08 456"},
+                    {"Work Address", "Storgatan 1"}, {"Work City", "Stockholm"}, {"Work ZIP", "111 22"},
+                    {"Work Country", "Sweden"}}}),
      "CA",
      bulk::AddressChoice::Home,
-     {{"ANNBSMIT.TGW", label({"Ann B. Smith", "1 Elm St", "Springfield IL 62704", "UNITED STATES", "555-0100"})}}},
+     {{"ANNBSMIT.TGW", label({"Ann B. Smith", "1 Elm St", "Springfield IL 62704", "UNITED STATES", "555-0100"})},
+      {"BOEK.TGW", label({"Bo Ek", "Storgatan 1", "111 22 Stockholm", "SWEDEN", "08 456"})}}},
     // Google's Outlook CSV gives the whole address beside its parts: the parts win, the whole
     // address stands where they are empty.
     {"GoogleOutlookCsv",

@@ -74,10 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "whole address, used only where its address has no street, post office box, city or postcode: "
                      "\"Home Address\"",
                      "locality: \"Home City\""}},
-        MappingCase{"Yahoo's title is the job title", "First,Last,Title,Yahoo! Phone",
-                    {"addressee: \"First\", \"Last\"",
+        MappingCase{"Yahoo's title is the job title, its bare kinds are phones", "First,Last,Title,Yahoo! Phone,Home",
+                    {"addressee: \"First\", \"Last\"", "phone: \"Yahoo! Phone\", \"Home\"",
                      "\"Title\" is not used: in Yahoo's layout it is the job title, not part of the name",
-                     "not used: \"Title\", \"Yahoo! Phone\""}},
+                     "not used: \"Title\""}},
+        MappingCase{"elsewhere a title is the courtesy title, and a bare kind no column", "Title,First,Last,Home",
+                    {"addressee: \"Title\", \"First\", \"Last\"", "not used: \"Home\""}},
         MappingCase{"a part alone beside home and work addresses is of none", "Ort,Straße privat,Ort privat",
                     {"street: \"Straße privat\"", "locality: \"Ort privat\"",
                      "\"Ort\" is not used: the file's addresses are named home, work or other, and this column names "
