@@ -70,7 +70,7 @@ std::string roleWords(const ColumnRole& role) {
     case Part::Region: return "the " + placeWords(role) + "state or region";
     case Part::Postcode: return "the " + placeWords(role) + "postcode";
     case Part::Country: return "the " + placeWords(role) + "country";
-    case Part::AddressKind: return "the kind of " + placeWords(role);
+    case Part::AddressKind: return "the kind of address " + std::to_string(role.group);
     case Part::PhoneKind: return "the kind of phone " + std::to_string(role.group);
     default: return "one part";
   }
