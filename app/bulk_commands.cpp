@@ -20,6 +20,8 @@
 #include "bulk/label_import.h"
 #include "bulk/label_names.h"
 #include "bulk/label_print_run.h"
+#include "bulk/ldif/ldif_reader.h"
+#include "bulk/ldif_import.h"
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
 #include "bulk/text/input_file.h"
@@ -100,9 +102,13 @@ struct ImportInput {
   const std::string& shown() const { return file.shown(); }
 };
 
+// What an import's input holds, told by its name or its first bytes.
+enum class InputKind { Csv, VCards, Ldif };
+
 // Runs the import of the contacts `input` holds, with the progress line on a terminal: the
 // rows done so far, and of a file, how much of it.
-int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bool vcards, bulk::ImportOptions& import) {
+int importFrom(ImportInput& input, bulk::LookedAhead& contacts, InputKind kind, bulk::ImportOptions& import) {
+  const bool vcards = kind == InputKind::VCards;
   const bool progressShown = showsProgress(import.verbosity == bulk::Verbosity::Quiet);
   bulk::ProgressLine progress(standardStreams().err, progressShown);
   // The rows of a regular file are read ahead of the writing on a thread of their own, unless
@@ -112,7 +118,8 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bool vcards, bul
   import.stopRequested = [&, started = std::size_t{0}, stop = stopOnSignals()]() mutable {
     const std::size_t done = started++;
     progress.update([&] {
-      std::string text = "tagwell import: " + std::to_string(done) + (vcards ? " cards" : " rows") + " read";
+      std::string text = "tagwell import: " + std::to_string(done) +
+                         (vcards ? " cards" : kind == InputKind::Ldif ? " records" : " rows") + " read";
       if (input.file.size() > 0) {
         const double at = static_cast<double>(input.file.position());
         text += " (" + std::to_string(static_cast<int>(100.0 * at / input.file.size())) + "%)";
@@ -126,6 +133,9 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bool vcards, bul
   console::PosixDisk disk(".", console::PosixDisk::Temporaries::UnnamedWherePossible,
                           console::PosixDisk::NewFiles::MadeAhead);
   if (vcards) return bulk::importVCards(contacts.stream(), input.shown(), import, disk, out, progress.messages());
+  if (kind == InputKind::Ldif) {
+    return bulk::importLdif(contacts.stream(), input.shown(), import, disk, out, progress.messages());
+  }
   return bulk::importCsv(contacts.stream(), input.shown(), import, disk, out, progress.messages());
 }
 
@@ -153,7 +163,14 @@ int runImport(int argc, char** argv) {
     return host::refuse("tagwell import",
                         "--columns, --header and --delimiter are for CSV files; " + input.shown() + " holds vCards");
   }
-  return importFrom(input, *contacts, vcards, request.options);
+  // LDIF by its name, or by its first line (a record's dn: or the version line).
+  const bool ldif = !vcards && (bulk::namesLdifFile(input.source) || bulk::startsWithLdif(contacts->start()));
+  if (ldif && (request.options.columns || request.options.delimiter || request.options.encoding)) {
+    return host::refuse("tagwell import", "--columns, --header, --delimiter and --encoding are for CSV files; " +
+                                              input.shown() + " holds LDIF records, which are UTF-8");
+  }
+  const InputKind kind = vcards ? InputKind::VCards : ldif ? InputKind::Ldif : InputKind::Csv;
+  return importFrom(input, *contacts, kind, request.options);
 }
 
 int runExport(int argc, char** argv) {

@@ -132,6 +132,7 @@ struct Row {
   std::optional<Text> givenName;  // from a file column
   std::string addressee;          // UTF-8, for a name made from it
   bool transliterated = false;
+  bool wholeAddress = false;  // its address is the whole one the file gives, the parts being empty
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -175,8 +176,10 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
       fixed[k] = asLabel[k] = true;
     }
   }
+  bool wholeAddress = false;
   if (std::find(fixed.begin(), fixed.end(), false) != fixed.end()) {
     BuiltAddress built = buildAddress(contact, options.address);
+    wholeAddress = built.whole;
     for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
       if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
@@ -187,6 +190,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   asLabel[kPhone] = !templates.fields[kPhone] && contact.labelFields[kPhone];
 
   Row row;
+  row.wholeAddress = wholeAddress;
   bool empty = !contact.fileName.has_value();
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
     LabelText converted = labelText(fields[k], options.transliterate, asLabel[k]);
@@ -374,10 +378,12 @@ std::string takenWords(const NameChooser::Choice& choice, const LabelName& wante
   return choice.variant ? " (" + wanted.host + " is taken)" : "";
 }
 
-void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelName& wanted, const label::LabelRecord& label,
+void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelName& wanted, const Row& row,
              std::ostream& out) {
+  const label::LabelRecord& label = row.label;
   out << "row " << number << ": " << choice.name.host << takenWords(choice, wanted);
   if (choice.replaces) out << " (replacing the file there)";
+  if (row.wholeAddress) out << " (its whole address, as the parts of the address are empty)";
   out << "\n";
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
     out << (k < kLines ? "  " : "  phone: ") << console::escapedControls(console::toUtf8(label.*label::kLabelFields[k].member))
@@ -420,6 +426,10 @@ class ImportRun {
     } catch (const ReadError& error) {
       err_ << kProgram << "after row " << number_ << ": " << error.what() << "; the import stops here\n";
       summary_.stoppedAt = number_ + 1;
+    } catch (const UnreadableRecord& error) {
+      err_ << kProgram << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = error.record > 0 ? error.record : number_ + 1;
+      unreadable_ = true;
     }
     ahead.reset();  // the reading stopped before its state is asked for
     return finish();
@@ -529,7 +539,7 @@ class ImportRun {
 
   void countWritten(const NameChooser::Choice& choice, const LabelName& wanted, const Row& row,
                     const std::optional<std::pair<std::size_t, std::size_t>>& shortOf) {
-    if (options_.dryRun) showRow(number_, choice, wanted, row.label, out_);
+    if (options_.dryRun) showRow(number_, choice, wanted, row, out_);
     ++summary_.written;
     if (shortOf) summary_.countShort(number_, *shortOf);
     summary_.variants += choice.variant ? 1 : 0;
@@ -577,6 +587,7 @@ class ImportRun {
     const bool withoutIcu = warnWithoutIcu();
     if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
     if (signal_ != 0) return 128 + signal_;
+    if (unreadable_) return kNothingDone;
     // A label that could not be saved is a failure of the import, even the first: the input
     // was read.
     if (saveFailed_) return kSomeRefused;
@@ -597,6 +608,7 @@ class ImportRun {
   std::size_t number_ = 0; // the writing's: the row being written
   int signal_ = 0;
   bool saveFailed_ = false;  // a label could not be saved, and the import stopped there
+  bool unreadable_ = false;  // a record of the input could not be read, and the import stopped there
 };
 
 // Before the rows: what feeds the label's lines, shown for a dry run; the columns not used

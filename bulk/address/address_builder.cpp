@@ -118,6 +118,18 @@ const WrittenCountry& writtenCountryOf(const std::string& written) {
   return known.emplace(written, std::move(country)).first->second;
 }
 
+// The whole address the file gives beside the parts, where the parts give neither street nor
+// locality: its last line as the locality, the ones before it as the street lines. Whether it
+// gave any.
+bool takeWholeAddress(const PostalAddress& address, std::vector<std::string>& streets,
+                      std::vector<std::string>& locality) {
+  appendLines(streets, address.formatted);
+  if (streets.empty()) return false;
+  locality.push_back(std::move(streets.back()));
+  streets.pop_back();
+  return true;
+}
+
 }  // namespace
 
 std::string addresseeOf(const Contact& contact) {
@@ -166,6 +178,7 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
     if (options.homeCountry.empty() || destination != options.homeCountry) countryLine = country.line;
   }
   std::vector<std::string> locality = localityLines(address, destination);
+  const bool whole = streets.empty() && locality.empty() && takeWholeAddress(address, streets, locality);
 
   std::vector<std::string> person;
   if (std::string name = addresseeOf(contact); !name.empty()) person.push_back(std::move(name));
@@ -183,6 +196,7 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
   // The addressee, one street line and at most two of the locality are four lines: every
   // address fits once joined; a line too long for the label is refused where it is written.
   BuiltAddress built;
+  built.whole = whole;
   for (auto* part : {&person, &streets, &locality}) {
     for (std::string& line : *part) built.lines.push_back(std::move(line));
   }

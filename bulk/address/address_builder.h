@@ -32,6 +32,7 @@ std::string chosenPhone(const Contact& contact);
 
 struct BuiltAddress {
   std::vector<std::string> lines;  // at most four, in UTF-8
+  bool whole = false;  // the address is the whole one the file gives beside the parts, which are empty
 };
 
 // The address lines of a contact: when the parts need more than four lines they are joined

@@ -9,7 +9,7 @@ void clearContact(Contact& contact) {
   }
   for (PostalAddress* address : {&contact.home, &contact.work, &contact.other}) {
     for (std::string* text : {&address->poBox, &address->extended, &address->street, &address->locality,
-                              &address->region, &address->postcode, &address->country}) {
+                              &address->region, &address->postcode, &address->country, &address->formatted}) {
       text->clear();
     }
   }

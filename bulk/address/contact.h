@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,10 +28,14 @@ struct PostalAddress {
   std::string region;    // state, province, county
   std::string postcode;
   std::string country;  // as the file writes it: a name in any language, or an ISO code
+  // The whole address in one text, lines and all, where the file gives it beside the parts
+  // (Google's "Home Address"): the label takes it only where the parts give no street, post
+  // office box, city or postcode.
+  std::string formatted;
 
   bool empty() const {
     return poBox.empty() && extended.empty() && street.empty() && locality.empty() && region.empty() &&
-           postcode.empty() && country.empty();
+           postcode.empty() && country.empty() && formatted.empty();
   }
 };
 
@@ -79,6 +84,15 @@ struct Contact {
 // Empties a contact for the next record, keeping the room its texts took, so that a reader
 // filling one contact again and again does not allocate for each.
 void clearContact(Contact& contact);
+
+// A record of the input that cannot be read (an LDIF record whose value is not base64, say):
+// its message names the input, the record and the cause. A source raises it from `next`; the
+// import stops there, the labels before it written whole, and ends as one whose input could
+// not be read.
+struct UnreadableRecord : std::runtime_error {
+  UnreadableRecord(const std::string& message, std::size_t record) : std::runtime_error(message), record(record) {}
+  std::size_t record;  // its number as the summary counts them, 0 outside a record
+};
 
 // Where contacts come from, one at a time, so that a list of any length is read in bounded
 // memory.

@@ -1,7 +1,8 @@
 #pragma once
 // Which column of a CSV file feeds which part of a contact: the roles of a header row's words
 // (or of the names given with --columns), with the names that stand for two parts settled by
-// the columns beside them, and checked to give something a label can be made from.
+// the columns beside them, and checked to give something a label can be made from. Where two
+// columns feed one part, one is chosen and the mapping says which and why.
 
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ struct ColumnMapping {
   std::vector<std::optional<ColumnRole>> roles;  // by position
   bool labelColumns = false;                     // the file gives the label's own lines
   std::vector<std::string> unused;               // the header fields that feed nothing, quoted
+  std::vector<std::string> choices;              // which column was chosen where two feed one part, and why
 };
 struct MappingResult {
   std::optional<ColumnMapping> mapping;

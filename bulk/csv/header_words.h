@@ -1,8 +1,9 @@
 #pragma once
 // Which part of a contact a column of an address list feeds, from the words of its header: the
-// exports of Google Contacts (both forms), Outlook and Thunderbird, spreadsheets with the words
-// people write in the common European languages, and the label's own columns (line1 to line4,
-// phone, file) as `tagwell export` writes them. Headers match whatever their letter case,
+// exports of Google Contacts (both forms and its Outlook CSV), Outlook and Thunderbird (in
+// English, German, French, Spanish, Italian, Dutch, Polish, Portuguese and Swedish), Yahoo,
+// spreadsheets with the words people write in the common European languages, and the label's
+// own columns (line1 to line4, phone, file) as `tagwell export` writes them. Headers match whatever their letter case,
 // blanks, punctuation and accents. The table of these words is in one place, the .cpp.
 
 #include <cstddef>
@@ -23,6 +24,7 @@ enum class Part : std::uint8_t {
   NameOrFamily,  // "Name", "Nom": the family name beside a given-name column, the full name otherwise
   NameOrGiven,   // "Nombre", "Nome": the given name beside a family-name column, the full name otherwise
   Prefix,
+  PrefixOrJobTitle,  // "Title": the job title in Yahoo's layout, the courtesy title elsewhere
   Given,
   Middle,
   Family,
@@ -31,6 +33,8 @@ enum class Part : std::uint8_t {
   PoBox,
   Extended,
   Street,
+  AddressOrStreet,  // "Home Address": the whole address beside a street column of its place, the street otherwise
+  Formatted,        // the whole address in one field, lines and all (Google's "Address 1 - Formatted")
   Locality,
   Region,
   Postcode,
@@ -40,11 +44,14 @@ enum class Part : std::uint8_t {
   PhoneKind,  // the label of a numbered phone (Google's "Phone 1 - Label")
 };
 
-enum class Where : std::uint8_t { Home, Work, Other, Numbered };
+// Whose address a column is part of: home, work or other as its header says; Plain where the
+// header names only the part ("City", "Ville"), which is then settled by the columns beside it;
+// Numbered for Google's numbered addresses.
+enum class Where : std::uint8_t { Home, Work, Other, Numbered, Plain };
 
 struct ColumnRole {
   Part part = Part::FullName;
-  Where where = Where::Other;
+  Where where = Where::Plain;
   PhoneKind phone = PhoneKind::Other;
   bool preferred = false;
   unsigned group = 0;     // the number of a numbered address or phone
@@ -65,5 +72,14 @@ inline bool isLabelLine(const ColumnRole& role) {
 
 // The role of a header field, or nothing for a column that feeds no part.
 std::optional<ColumnRole> roleOfHeader(const std::string& header);
+
+// Whether a part is one of a postal address's.
+bool isAddressPart(Part part);
+
+// Whether a header field marks Yahoo's layout, whose "Title" is the job title and whose bare
+// "Home", "Work" and "Other" are phone numbers.
+bool marksYahooLayout(const std::string& header);
+// The role of a header field that only Yahoo's layout gives one: its phone columns.
+std::optional<ColumnRole> roleInYahooLayout(const std::string& header);
 
 }  // namespace bulk

@@ -53,6 +53,7 @@ void setAddressPart(PostalAddress& address, Part part, const std::string& value)
     case Part::Region: address.region = value; break;
     case Part::Postcode: address.postcode = value; break;
     case Part::Country: address.country = value; break;
+    case Part::Formatted: address.formatted = value; break;
     default: break;
   }
 }

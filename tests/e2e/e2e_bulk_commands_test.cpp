@@ -616,6 +616,47 @@ TEST_F(BulkCommandsTest, AVCardIsToldByItsNameOrItsFirstBytes) {
             "tagwell import: --columns, --header and --delimiter are for CSV files; standard input holds vCards");
 }
 
+// An LDIF file is read as one by its name, or by its first line whatever its name and from a
+// pipe; the options of a CSV file are refused for it; a record that cannot be read ends the
+// import with 2 after the labels before it.
+TEST_F(BulkCommandsTest, AnLdifFileIsToldByItsNameOrItsFirstLine) {
+  const std::string records =
+      "dn: cn=Ann Lee\r\nobjectclass: mozillaAbPersonAlpha\r\ncn: Ann Lee\r\nmobile: 555-0100\r\n"
+      "mozillaHomeStreet: 1 Main St\r\nmozillaHomeLocalityName: Springfield\r\nmozillaHomeState: IL\r\n"
+      "mozillaHomePostalCode: 62704\r\nmozillaHomeCountryName: USA\r\n\r\n";
+  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield IL 62704", "", "555-0100"});
+  struct Case {
+    const char* file;  // written with the records; none: they come on standard input
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"book.ldif", {"import", "--home-country", "US", "book.ldif"}},
+      {"contacts.txt", {"import", "--home-country", "US", "contacts.txt"}},
+      {nullptr, {"import", "--home-country", "US", "-"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : dir.names()) std::remove(dir.file(name).c_str());
+    if (c.file) dir.write(c.file, records);
+    const Outcome outcome = run(c.arguments, c.file ? "" : records);
+    EXPECT_EQ(outcome.status, 0) << c.arguments.back() << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "1 label written, 0 rows refused\n") << c.arguments.back();
+    EXPECT_EQ(dir.read("ANNLEE.TGW"), label) << c.arguments.back();
+  }
+  const Outcome csvOption = run({"import", "--encoding", "UTF-8", "-"}, records);
+  EXPECT_EQ(csvOption.status, 2);
+  EXPECT_EQ(csvOption.err.substr(0, csvOption.err.find('\n')),
+            "tagwell import: --columns, --header, --delimiter and --encoding are for CSV files; standard input holds "
+            "LDIF records, which are UTF-8");
+
+  for (const std::string& name : dir.names()) std::remove(dir.file(name).c_str());
+  dir.write("bad.ldif", records + "dn: cn=Bad\r\nsn:: @@\r\n");
+  const Outcome bad = run({"import", "--home-country", "US", "bad.ldif"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "tagwell import: \"bad.ldif\", record 2 (dn \"cn=Bad\"), line 12: the value of sn is marked "
+                     "base64 (\"::\") but is not base64; the import stops here\n");
+  EXPECT_EQ(dir.read("ANNLEE.TGW"), label);
+}
+
 // Every kind of input that is not a regular file, named and on standard input: a read error
 // ends the command with the input's name and the system's reason, never an abort or an input
 // taken for empty; a device that reads as empty is read so; a label file's name taken by one

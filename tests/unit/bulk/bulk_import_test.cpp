@@ -250,9 +250,9 @@ const ImportCase kImportCases[] = {
      "tagwell import: labels.csv: the header row names no column of an address (a name, street, city, postcode, "
      "country or phone, as address books and spreadsheets name them, or line1 to line4); give them with "
      "--columns; nothing was imported\n"},
-    {"HeaderGivesAColumnTwice", "line1,Line 1\na,b\n", {}, {}, {}, 2, "",
-     "tagwell import: labels.csv: the header row gives the same column twice (\"line1\" and \"Line 1\"); nothing "
-     "was imported\n"},
+    // Of two columns for one part the first is used, and the other is named as not used.
+    {"HeaderGivesAColumnTwice", "line1,Line 1\na,b\n", {}, {}, {{"A.TGW", labelFile({"a", "", "", "", ""})}}, 0,
+     "1 label written, 0 rows refused\n", "tagwell import: columns not used: \"Line 1\"\n"},
     {"UnknownColumnInTheList", "a\n", columns("line1,fax"), {}, {}, 2, "",
      "tagwell import: labels.csv: --columns: \"fax\" is not a column (line1 to line4, phone, file, a part of an "
      "address as address books name it, or - for a column not used); nothing was imported\n"},
