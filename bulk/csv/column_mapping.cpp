@@ -30,11 +30,51 @@ ColumnMapping rolesOfHeader(const std::vector<std::string>& header) {
   return mapping;
 }
 
-bool hasPart(const ColumnMapping& mapping, Part part) {
+template <typename F>
+bool anyRole(const ColumnMapping& mapping, F f) {
   for (const std::optional<ColumnRole>& role : mapping.roles) {
-    if (role && role->part == part) return true;
+    if (role && f(*role)) return true;
   }
   return false;
+}
+
+bool hasPart(const ColumnMapping& mapping, Part part) {
+  return anyRole(mapping, [part](const ColumnRole& role) { return role.part == part; });
+}
+
+bool isStreetPart(Part part) {
+  return part == Part::Street || part == Part::JoinedStreet || part == Part::Extended || part == Part::PoBox;
+}
+
+bool ofOrder(const ColumnRole& role) { return role.where == Where::Shipping || role.where == Where::Billing; }
+
+// In a shop's order export: the plain address columns beside those of the shipping address
+// are its own (Etsy's "Street 1" beside "Ship City"), unless it has one of their part; a
+// "Name" beside whom the order goes to is the order's number (Shopify's "#1001"); and a
+// "Phone" is the buyer's, one of the order's numbers, not the label's phone ready made.
+void settleOrderRoles(ColumnMapping& mapping) {
+  if (!anyRole(mapping, ofOrder)) return;
+  const bool shipping =
+      anyRole(mapping, [](const ColumnRole& role) { return role.where == Where::Shipping && isAddressPart(role.part); });
+  const bool recipient = anyRole(mapping, [](const ColumnRole& role) {
+    return ofOrder(role) && (role.part == Part::FullName || role.part == Part::Given || role.part == Part::Family);
+  });
+  bool key = hasPart(mapping, Part::OrderKey);
+  for (std::optional<ColumnRole>& role : mapping.roles) {
+    if (!role) continue;
+    const Part part = role->part;
+    if (shipping && role->where == Where::Other && isAddressPart(part) &&
+        !anyRole(mapping, [part](const ColumnRole& r) { return r.where == Where::Shipping && r.part == part; })) {
+      role->where = Where::Shipping;
+    }
+    if (recipient && !key && part == Part::NameOrFamily) {
+      role->part = Part::OrderKey;
+      key = true;
+    }
+    if (!mapping.labelColumns && part == Part::LabelField && role->field == kLabelPhoneField) {
+      *role = ColumnRole{.part = Part::Phone};
+    }
+  }
 }
 
 // The roles that depend on the columns beside them, settled; the columns that feed nothing
@@ -62,21 +102,22 @@ void settleRoles(ColumnMapping& mapping) {
 }
 
 // What a role fills, as one number: two columns of the same number fill the same part. (A role
-// has a group or a label field, never both.)
+// has a group or a label field, never both; a group is at most four digits.)
 std::size_t slotOf(const ColumnRole& role) {
-  return static_cast<std::size_t>(role.part) * 4096 + static_cast<std::size_t>(role.where) * 1024 + role.group +
+  return (static_cast<std::size_t>(role.part) << 20) + (static_cast<std::size_t>(role.where) << 16) + role.group +
          role.field;
 }
 
 // Why the mapping cannot be used: a part fed by two columns, except those several columns add
-// to (street lines, phones), or no column a label can be made from; empty when it can.
-std::string mappingProblem(const ColumnMapping& mapping, const char* where) {
+// to (street lines, phones), or (unless the label's lines come from templates) no column a
+// label can be made from, or orders whose addresses have no street; empty when it can.
+std::string mappingProblem(const ColumnMapping& mapping, const char* where, bool linesFromTemplates) {
   std::vector<std::pair<std::size_t, std::size_t>> seen;  // (slot, position)
   bool feedsLabel = false;
   for (std::size_t i = 0; i < mapping.roles.size(); ++i) {
     const std::optional<ColumnRole>& role = mapping.roles[i];
     if (!role) continue;
-    feedsLabel = feedsLabel || role->part != Part::File;
+    feedsLabel = feedsLabel || (role->part != Part::File && role->part != Part::OrderKey);
     if (role->part == Part::Extended || role->part == Part::Phone) continue;
     const std::size_t slot = slotOf(*role);
     for (const auto& [other, at] : seen) {
@@ -86,6 +127,13 @@ std::string mappingProblem(const ColumnMapping& mapping, const char* where) {
       }
     }
     seen.emplace_back(slot, i);
+  }
+  if (linesFromTemplates) return {};
+  const bool orderAddress = anyRole(mapping, [](const ColumnRole& role) { return ofOrder(role) && isAddressPart(role.part); });
+  if (orderAddress && !anyRole(mapping, [](const ColumnRole& role) { return isStreetPart(role.part); })) {
+    return std::string(where) +
+           " gives the orders' towns but no street, so no label could carry their address (Amazon's All Orders "
+           "report is so: its Unshipped Orders report has the streets)";
   }
   if (!feedsLabel) {
     return std::string(where) +
@@ -97,10 +145,11 @@ std::string mappingProblem(const ColumnMapping& mapping, const char* where) {
 
 }  // namespace
 
-MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where) {
+MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where, bool linesFromTemplates) {
   ColumnMapping mapping = rolesOfHeader(header);
+  settleOrderRoles(mapping);
   settleRoles(mapping);
-  std::string problem = mappingProblem(mapping, where);
+  std::string problem = mappingProblem(mapping, where, linesFromTemplates);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(mapping), {}};
 }
@@ -131,11 +180,13 @@ namespace {
 // A line of the description: what it names, and the roles whose columns it lists.
 struct DescribedGroup {
   std::string what;
-  std::vector<Part> parts;
-  std::optional<std::size_t> labelField;  // the label field whose own column it lists too
+  std::vector<Part> parts = {};
+  std::optional<std::size_t> labelField = std::nullopt;  // the label field whose own column it lists too
+  std::optional<Where> order = std::nullopt;             // an order's address, whose every column it lists
 
   bool holds(const ColumnRole& role) const {
     if (role.part == Part::LabelField) return labelField == role.field;
+    if (order || ofOrder(role)) return order == role.where;
     for (const Part part : parts) {
       if (role.part == part) return true;
     }
@@ -144,18 +195,20 @@ struct DescribedGroup {
 };
 
 std::vector<DescribedGroup> describedGroups() {
-  std::vector<DescribedGroup> groups{{"file name", {Part::File}, std::nullopt}};
+  std::vector<DescribedGroup> groups{{.what = "file name", .parts = {Part::File}}};
   for (std::size_t field = 0; field < kLabelPhoneField; ++field) {
-    groups.push_back({"line " + std::to_string(field + 1), {}, field});
+    groups.push_back({.what = "line " + std::to_string(field + 1), .labelField = field});
   }
-  groups.push_back(
-      {"addressee",
-       {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix, Part::Organization},
-       std::nullopt});
-  groups.push_back({"street", {Part::Street, Part::Extended, Part::PoBox}, std::nullopt});
-  groups.push_back({"locality", {Part::Locality, Part::Region, Part::Postcode}, std::nullopt});
-  groups.push_back({"country", {Part::Country}, std::nullopt});
-  groups.push_back({"phone", {Part::Phone}, kLabelPhoneField});
+  groups.push_back({.what = "order (one label each)", .parts = {Part::OrderKey}});
+  groups.push_back({.what = "addressee",
+                    .parts = {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix,
+                              Part::Organization}});
+  groups.push_back({.what = "street", .parts = {Part::Street, Part::JoinedStreet, Part::Extended, Part::PoBox}});
+  groups.push_back({.what = "locality", .parts = {Part::Locality, Part::Region, Part::RegionName, Part::Postcode}});
+  groups.push_back({.what = "country", .parts = {Part::Country}});
+  groups.push_back({.what = "phone", .parts = {Part::Phone}, .labelField = kLabelPhoneField});
+  groups.push_back({.what = "shipping address", .order = Where::Shipping});
+  groups.push_back({.what = "billing address", .order = Where::Billing});
   return groups;
 }
 

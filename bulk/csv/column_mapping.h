@@ -21,9 +21,11 @@ struct MappingResult {
   std::optional<ColumnMapping> mapping;
   std::string error;
 };
-// The mapping of a header row; an error when it gives no column a label can be made from.
-// `where` names the header in the error ("the header row", "--columns").
-MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where);
+// The mapping of a header row; an error when it gives no column a label can be made from,
+// unless `linesFromTemplates` (the templates name the columns). `where` names the header in
+// the error ("the header row", "--columns").
+MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where,
+                              bool linesFromTemplates = false);
 // The names of a list separated by commas (an empty entry or "-" is a column not used), each
 // of which must be known.
 MappingResult mappingOfList(const std::string& list);

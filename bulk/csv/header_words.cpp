@@ -90,6 +90,34 @@ constexpr Words kAddressParts[] = {
     {"Country|Country/Region", Part::Country},
 };
 
+// The columns of the orders shops export: a prefix and a part, for the address the goods go
+// to ("Shipping" "Address1", Amazon's "ship-postal-code", eBay's "Ship To" "Zip", Amazon's
+// "recipient-name") and the one the bill goes to ("Billing" "Zip", eBay's "Buyer" "City",
+// Amazon's "bill-address-1"); and the order's number, which a further line item repeats.
+constexpr Prefix kOrderPrefixes[] = {
+    {"Ship|Shipping|Ship To|Deliver To|Delivery|Recipient", Where::Shipping},
+    {"Bill|Billing|Bill To|Buyer|Invoice", Where::Billing},
+};
+constexpr Words kOrderParts[] = {
+    {"Name|Full Name", Part::FullName},
+    {"First Name", Part::Given},
+    {"Last Name", Part::Family},
+    {"Company|Company Name", Part::Organization},
+    {"Address|Address 1|Address Line 1|Street 1|Street Address", Part::Street},
+    {"Street", Part::JoinedStreet},
+    {"Address 2|Address 3|Address Line 2|Address Line 3|Street 2|Street 3", Part::Extended},
+    {"City|Town|Suburb", Part::Locality},
+    {"State|Province|Region|County", Part::Region},
+    {"State Name|Province Name", Part::RegionName},
+    {"Zip|Zipcode|Zip Code|Postcode|Postal Code|Post Code", Part::Postcode},
+    {"Country|Country Code", Part::Country},
+    {"Phone|Phone Number", Part::Phone},
+};
+constexpr Words kOrderWords[] = {
+    {"Order ID|Order Number|Order No|Order|Amazon Order ID", Part::OrderKey},
+    {"Street 1", Part::Street},  // Etsy's sold orders, beside its "Ship City"
+};
+
 // Google's numbered columns: "Address 1 - Street", "Phone 2 - Value".
 struct Numbered {
   const char* prefix;  // folded
@@ -138,6 +166,18 @@ const Tables& tables() {
         for (const Words& words : kAddressParts) {
           eachName(words.names, [&](const std::string& second) {
             built.plain.emplace(first + second, ColumnRole{words.part, prefix.where, PhoneKind::Other, false, 0});
+          });
+        }
+      });
+    }
+    for (const Words& words : kOrderWords) {
+      eachName(words.names, [&](const std::string& name) { built.plain.emplace(name, ColumnRole{words.part}); });
+    }
+    for (const Prefix& prefix : kOrderPrefixes) {
+      eachName(prefix.names, [&](const std::string& first) {
+        for (const Words& words : kOrderParts) {
+          eachName(words.names, [&](const std::string& second) {
+            built.plain.emplace(first + second, ColumnRole{words.part, prefix.where});
           });
         }
       });

@@ -1,8 +1,9 @@
 #pragma once
 // Which part of a contact a column of an address list feeds, from the words of its header: the
 // exports of Google Contacts (both forms), Outlook and Thunderbird, spreadsheets with the words
-// people write in the common European languages, and the label's own columns (line1 to line4,
-// phone, file) as `tagwell export` writes them. Headers match whatever their letter case,
+// people write in the common European languages, the order exports of online shops (a
+// shipping and a billing address, each with whom it is for), and the label's own columns
+// (line1 to line4, phone, file) as `tagwell export` writes them. Headers match whatever their letter case,
 // blanks, punctuation and accents. The table of these words is in one place, the .cpp.
 
 #include <cstddef>
@@ -38,9 +39,15 @@ enum class Part : std::uint8_t {
   AddressKind,  // the label of a numbered address (Google's "Address 1 - Label"): home, work
   Phone,
   PhoneKind,  // the label of a numbered phone (Google's "Phone 1 - Label")
+  // An order's (a shop's export):
+  OrderKey,      // the order's number, repeated on the rows of its further line items
+  JoinedStreet,  // the street lines in one ("Shipping Street" beside "Shipping Address1"): where they are empty
+  RegionName,    // the region's name beside its code ("Shipping Province Name"): where the code is no postal one
 };
 
-enum class Where : std::uint8_t { Home, Work, Other, Numbered };
+// Whose column it is: a home, work or other address's, a numbered one's (Google's), or an
+// order's shipping or billing address's.
+enum class Where : std::uint8_t { Home, Work, Other, Numbered, Shipping, Billing };
 
 struct ColumnRole {
   Part part = Part::FullName;
@@ -61,6 +68,24 @@ inline ColumnRole labelFieldRole(std::size_t field) { return ColumnRole{.part = 
 // Whether a role gives one of the label's lines (not its phone) ready made.
 inline bool isLabelLine(const ColumnRole& role) {
   return role.part == Part::LabelField && role.field != kLabelPhoneField;
+}
+
+// Whether a part is one of a postal address's.
+constexpr bool isAddressPart(Part part) {
+  switch (part) {
+    case Part::PoBox:
+    case Part::Extended:
+    case Part::Street:
+    case Part::JoinedStreet:
+    case Part::Locality:
+    case Part::Region:
+    case Part::RegionName:
+    case Part::Postcode:
+    case Part::Country:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The role of a header field, or nothing for a column that feeds no part.

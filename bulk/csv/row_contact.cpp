@@ -25,13 +25,30 @@ PostalAddress& addressOf(Contact& contact, Where where) {
       return contact.home;
     case Where::Work:
       return contact.work;
+    case Where::Shipping:
+      return contact.shipping;
+    case Where::Billing:
+      return contact.billing;
     default:
       return contact.other;
   }
 }
 
+// The member of whom an order's address is for that a part of the name fills.
+std::string* recipientMember(Recipient& recipient, Part part) {
+  switch (part) {
+    case Part::FullName: return &recipient.name;
+    case Part::Given: return &recipient.given;
+    case Part::Family: return &recipient.family;
+    case Part::Organization: return &recipient.organization;
+    default: return nullptr;
+  }
+}
+
 // The member of a contact a part of the addressee fills; nothing for the other parts.
-std::string* nameMember(Contact& contact, Part part) {
+std::string* nameMember(Contact& contact, Part part, Where where) {
+  if (where == Where::Shipping) return recipientMember(contact.shippingTo, part);
+  if (where == Where::Billing) return recipientMember(contact.billingTo, part);
   switch (part) {
     case Part::FullName: return &contact.formattedName;
     case Part::Prefix: return &contact.prefix;
@@ -44,6 +61,12 @@ std::string* nameMember(Contact& contact, Part part) {
   }
 }
 
+// A postcode written with a ' before it (Shopify's '07028), which a spreadsheet takes as the
+// mark of a text, so that it keeps the leading zero: the ' is no part of it.
+std::string withoutTextMark(const std::string& postcode) {
+  return postcode.starts_with('\'') ? postcode.substr(1) : postcode;
+}
+
 void setAddressPart(PostalAddress& address, Part part, const std::string& value) {
   switch (part) {
     case Part::PoBox: address.poBox = value; break;
@@ -51,7 +74,7 @@ void setAddressPart(PostalAddress& address, Part part, const std::string& value)
     case Part::Street: address.street = value; break;
     case Part::Locality: address.locality = value; break;
     case Part::Region: address.region = value; break;
-    case Part::Postcode: address.postcode = value; break;
+    case Part::Postcode: address.postcode = withoutTextMark(value); break;
     case Part::Country: address.country = value; break;
     default: break;
   }
@@ -146,17 +169,54 @@ class NumberedParts {
   std::vector<NumberedPhone> phones_;
 };
 
+// An order's parts that stand in for others where those are empty or of no use on a label
+// (the street lines in one, a region's name), put in once the row is read.
+class StandIns {
+ public:
+  void add(const ColumnRole& role, const std::string& value) {
+    if (!value.empty()) parts_.push_back({role, &value});
+  }
+
+  void place(Contact& contact) {
+    for (const auto& [role, value] : parts_) {
+      PostalAddress& address = addressOf(contact, role.where);
+      if (role.part == Part::JoinedStreet && address.street.empty() && address.extended.empty()) {
+        address.street = *value;
+      }
+      if (role.part == Part::RegionName && (address.region.empty() || subdivisionCode(address.region))) {
+        address.region = *value;
+      }
+    }
+    parts_.clear();
+  }
+
+ private:
+  // A region written as its ISO 3166-2 code with the country's before it (Shopify's JP-26),
+  // which is no postal abbreviation.
+  static bool subdivisionCode(std::string_view region) {
+    const std::size_t dash = region.find('-');
+    return dash == 2 && region.size() > 3 && region.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") ==
+                                                 std::string_view::npos;
+  }
+
+  std::vector<std::pair<ColumnRole, const std::string*>> parts_;
+};
+
 // One field of a column that is not numbered, put in the contact. The label's own columns are
 // as `tagwell export` writes them, a formula's guard taken away.
 void setField(Contact& contact, const ColumnRole& role, const std::string& value) {
-  if (std::string* member = nameMember(contact, role.part)) {
+  if (std::string* member = nameMember(contact, role.part, role.where)) {
     *member = value;
   } else if (role.part == Part::File) {
     if (!value.empty()) contact.fileName = std::string(unguardedField(value));
   } else if (role.part == Part::LabelField) {
     contact.labelFields[role.field] = unguardedField(value);
   } else if (role.part == Part::Phone) {
-    if (!value.empty()) contact.phones.push_back(Phone{role.phone, role.preferred, value});
+    // The phone of where an order goes is the one a carrier calls.
+    const bool preferred = role.preferred || role.where == Where::Shipping;
+    if (!value.empty()) contact.phones.push_back(Phone{role.phone, preferred, value});
+  } else if (role.part == Part::OrderKey) {
+    // The source reads the order's number, to tell the rows of its further line items.
   } else {
     setAddressPart(addressOf(contact, role.where), role.part, value);
   }
@@ -192,6 +252,7 @@ void contactOfRow(const ColumnMapping& mapping, const CsvRow& row, bool keepName
     contact.fieldsNamed = mapping.roles.size();
   }
   NumberedParts numbered;
+  StandIns standIns;
   for (std::size_t i = 0; i < mapping.roles.size() && i < row.fields.size(); ++i) {
     const std::string& value = row.fields[i];
     if (keepNamed && !mapping.names[i].empty()) contact.named.emplace_back(mapping.names[i], value);
@@ -199,12 +260,15 @@ void contactOfRow(const ColumnMapping& mapping, const CsvRow& row, bool keepName
     if (!role) continue;
     if (role->where == Where::Numbered) {
       numbered.add(*role, value);
+    } else if (role->part == Part::JoinedStreet || role->part == Part::RegionName) {
+      standIns.add(*role, value);
     } else {
       setField(contact, *role, value);
     }
   }
   numbered.placeAddresses(contact);
   numbered.placePhones(contact);
+  standIns.place(contact);
 }
 
 }  // namespace bulk
