@@ -194,7 +194,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
               : contact.labelFields[kPhone] ? *contact.labelFields[kPhone]
-                                            : chosenPhone(contact);
+                                            : chosenPhone(contact, options.address.choice);
   asLabel[kPhone] = !templates.fields[kPhone] && contact.labelFields[kPhone];
 
   Row row;

@@ -127,6 +127,19 @@ std::string recipientName(const Recipient& recipient) {
   return name;
 }
 
+// The number the file marks as primary, else the first of mobile, home, work and other.
+std::string contactPhone(const Contact& contact) {
+  for (const Phone& phone : contact.phones) {
+    if (phone.preferred && !trimmed(phone.number).empty()) return trimmed(phone.number);
+  }
+  for (const PhoneKind kind : {PhoneKind::Mobile, PhoneKind::Home, PhoneKind::Work, PhoneKind::Other}) {
+    for (const Phone& phone : contact.phones) {
+      if (phone.kind == kind && !trimmed(phone.number).empty()) return trimmed(phone.number);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string addresseeOf(const Contact& contact) {
@@ -162,16 +175,14 @@ std::string addresseeAt(const Contact& contact, const PostalAddress& address) {
   return name;
 }
 
-std::string chosenPhone(const Contact& contact) {
-  for (const Phone& phone : contact.phones) {
-    if (phone.preferred && !trimmed(phone.number).empty()) return trimmed(phone.number);
-  }
-  for (const PhoneKind kind : {PhoneKind::Mobile, PhoneKind::Home, PhoneKind::Work, PhoneKind::Other}) {
-    for (const Phone& phone : contact.phones) {
-      if (phone.kind == kind && !trimmed(phone.number).empty()) return trimmed(phone.number);
-    }
-  }
-  return {};
+std::string chosenPhone(const Contact& contact, AddressChoice choice) {
+  const PostalAddress& used = chosenAddress(contact, choice);
+  const bool billing = &used == &contact.billing;
+  if (!billing && &used != &contact.shipping) return contactPhone(contact);
+  std::string number = trimmed((billing ? contact.billingTo : contact.shippingTo).phone);
+  if (number.empty()) number = contactPhone(contact);
+  if (number.empty()) number = trimmed((billing ? contact.shippingTo : contact.billingTo).phone);
+  return number;
 }
 
 BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options) {

@@ -33,9 +33,10 @@ const PostalAddress& chosenAddress(const Contact& contact, AddressChoice choice)
 // address is for.
 std::string addresseeAt(const Contact& contact, const PostalAddress& address);
 
-// The phone: the number the file marks as primary, else the first of mobile, home, work and
-// other numbers, in that order.
-std::string chosenPhone(const Contact& contact);
+// The phone: for an order's address (the one `choice` chooses), the number given with it; the
+// number the file marks as primary, else the first of mobile, home, work and other numbers,
+// in that order; else the number given with the order's other address.
+std::string chosenPhone(const Contact& contact, AddressChoice choice = AddressChoice::Home);
 
 struct BuiltAddress {
   std::vector<std::string> lines;  // at most four, in UTF-8

@@ -14,7 +14,8 @@ void clearContact(Contact& contact) {
     }
   }
   for (Recipient* recipient : {&contact.shippingTo, &contact.billingTo}) {
-    for (std::string* text : {&recipient->name, &recipient->given, &recipient->family, &recipient->organization}) {
+    for (std::string* text : {&recipient->name, &recipient->given, &recipient->family, &recipient->organization,
+                              &recipient->phone}) {
       text->clear();
     }
   }

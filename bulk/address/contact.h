@@ -49,6 +49,7 @@ struct Recipient {
   std::string name;  // the whole name, as the file gives it
   std::string given, family;
   std::string organization;
+  std::string phone;  // the number given with the address, which a carrier calls
 
   bool empty() const { return name.empty() && given.empty() && family.empty() && organization.empty(); }
 };

@@ -59,8 +59,8 @@ bool OrderRows::passedOver(const CsvRow& row) {
 std::string OrderRows::summaryNote() const {
   std::string note;
   if (furtherItems_ > 0) {
-    note = plural(furtherItems_, "further line item", "further line items") +
-           " of an order passed over (one label an order)";
+    note = plural(furtherItems_, "further line item of an order", "further line items of orders") +
+           " passed over (one label an order)";
   }
   if (footerRows_ > 0) {
     note += (note.empty() ? "" : "; ") + plural(footerRows_, "line", "lines") +

@@ -34,13 +34,14 @@ PostalAddress& addressOf(Contact& contact, Where where) {
   }
 }
 
-// The member of whom an order's address is for that a part of the name fills.
+// The member of whom an order's address is for that a part of the name, or the phone, fills.
 std::string* recipientMember(Recipient& recipient, Part part) {
   switch (part) {
     case Part::FullName: return &recipient.name;
     case Part::Given: return &recipient.given;
     case Part::Family: return &recipient.family;
     case Part::Organization: return &recipient.organization;
+    case Part::Phone: return &recipient.phone;
     default: return nullptr;
   }
 }
@@ -212,9 +213,7 @@ void setField(Contact& contact, const ColumnRole& role, const std::string& value
   } else if (role.part == Part::LabelField) {
     contact.labelFields[role.field] = unguardedField(value);
   } else if (role.part == Part::Phone) {
-    // The phone of where an order goes is the one a carrier calls.
-    const bool preferred = role.preferred || role.where == Where::Shipping;
-    if (!value.empty()) contact.phones.push_back(Phone{role.phone, preferred, value});
+    if (!value.empty()) contact.phones.push_back(Phone{role.phone, role.preferred, value});
   } else if (role.part == Part::OrderKey) {
     // The source reads the order's number, to tell the rows of its further line items.
   } else {
