@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/child_run.h"
+#include "bench/import_runs.h"
 
 namespace {
 
@@ -80,15 +80,7 @@ class Row {
   std::vector<std::string> fields_;
 };
 
-// Names that differ as customers' do, so that most labels get a name of their own.
-std::string syllables(int n, int count) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da",
-                                           "fi", "go", "hu", "je", "ko", "la", "mo", "ni", "pe", "ri"};
-  std::string out;
-  for (int i = 0; i < count; ++i, n /= 20) out += kSyllables[n % 20];
-  out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
+using bench_support::syllables;
 
 // The order's fields, its billing and shipping blocks, on its first row.
 void fillOrder(Row& row, int order) {

@@ -1,6 +1,7 @@
 #pragma once
-// A benchmark's program run as a child in a folder of its own, its output thrown away: how
-// long it took, its peak memory and how many files it left there; the median of several runs.
+// What the import benchmarks share: a program run as a child in a folder of its own, its
+// output thrown away (its errors shown), with how long it took, its peak memory and how many
+// files it left there; the median of several runs; names that differ as an address book's.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,7 +32,6 @@ inline ChildRun runChild(const std::vector<std::string>& argv, const std::filesy
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -55,6 +55,16 @@ inline ChildRun runChild(const std::vector<std::string>& argv, const std::filesy
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// Names that differ as an address book's do, so that most labels get a name of their own.
+inline std::string syllables(int n, int count) {
+  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da",
+                                           "fi", "go", "hu", "je", "ko", "la", "mo", "ni", "pe", "ri"};
+  std::string out;
+  for (int i = 0; i < count; ++i, n /= 20) out += kSyllables[n % 20];
+  out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
 }
 
 }  // namespace bench_support
