@@ -108,8 +108,8 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     {
       const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      const bench_support::ChildRun r =
-          bench_support::runChild({TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
+      const bench_support::ChildRun r = bench_support::runChild(
+          {TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
       if (r.files != static_cast<std::size_t>(kRows)) {
         std::fprintf(stderr, "the import wrote %zu files, not %d\n", r.files, kRows);
         return 1;

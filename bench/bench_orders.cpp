@@ -101,9 +101,9 @@ void fillOrder(Row& row, int order) {
     row[prefix + "Province Name"] = "New Jersey";
   }
   for (const auto& [column, value] :
-       {std::pair{"Financial Status", "paid"}, {"Paid at", "2026-11-05 09:12:00 -0500"}, {"Fulfillment Status", "fulfilled"},
-        {"Accepts Marketing", "yes"}, {"Currency", "USD"}, {"Subtotal", "42.00"}, {"Shipping", "5.00"},
-        {"Taxes", "2.94"}, {"Total", "49.94"}, {"Shipping Method", "Standard Shipping"},
+       {std::pair{"Financial Status", "paid"}, {"Paid at", "2026-11-05 09:12:00 -0500"},
+        {"Fulfillment Status", "fulfilled"}, {"Accepts Marketing", "yes"}, {"Currency", "USD"},
+        {"Subtotal", "42.00"}, {"Shipping", "5.00"}, {"Taxes", "2.94"}, {"Total", "49.94"}, {"Shipping Method", "Standard Shipping"},
         {"Notes", "Leave at the door, please"}, {"Payment Method", "Visa"}, {"Vendor", "Acme Goods"},
         {"Source", "web"}, {"Risk Level", "Low"}, {"Tax 1 Name", "NJ State Tax"}, {"Tax 1 Value", "2.94"}}) {
     row[column] = value;
@@ -182,7 +182,8 @@ int main() {
               *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
   std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f), %d files\n", median(peer),
               *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()), orderCount);
-  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio, ratio <= kMostRatio ? "ok" : "OVER");
+  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio,
+              ratio <= kMostRatio ? "ok" : "OVER");
   std::printf("  peak memory      %8ld KiB at %d rows, %ld KiB at %d rows (%d orders) (goal: at most %ld KiB) %s\n",
               programPeak, kRows, fewPeak, kFewRows, fewOrderCount, kMostMemoryKiB,
               std::max(programPeak, fewPeak) <= kMostMemoryKiB ? "ok" : "OVER");

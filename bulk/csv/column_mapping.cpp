@@ -48,14 +48,22 @@ bool isStreetPart(Part part) {
 
 bool ofOrder(const ColumnRole& role) { return role.where == Where::Shipping || role.where == Where::Billing; }
 
-// In a shop's order export: the plain address columns beside those of the shipping address
-// are its own (Etsy's "Street 1" beside "Ship City"), unless it has one of their part; a
-// "Name" beside whom the order goes to is the order's number (Shopify's "#1001"); and a
-// "Phone" is the buyer's, one of the order's numbers, not the label's phone ready made.
+// In a shop's order export: the plain address columns complete a shipping address that has a
+// town but no street (Etsy's "Street 1" beside "Ship City"), where it has none of their part;
+// a shipping street alone beside a whole plain address is that address in one cell (PayPal's
+// "Shipping Address"), and not used; a "Name" beside whom the order goes to is the order's
+// number (Shopify's "#1001"); and a "Phone" is the buyer's, one of the order's numbers, not
+// the label's phone ready made.
 void settleOrderRoles(ColumnMapping& mapping) {
   if (!anyRole(mapping, ofOrder)) return;
-  const bool shipping =
-      anyRole(mapping, [](const ColumnRole& role) { return role.where == Where::Shipping && isAddressPart(role.part); });
+  const auto has = [&](Where where, bool street) {
+    return anyRole(mapping, [&](const ColumnRole& role) {
+      return role.where == where && isAddressPart(role.part) && isStreetPart(role.part) == street;
+    });
+  };
+  const bool completes = has(Where::Shipping, false) && !has(Where::Shipping, true);
+  const bool inOneCell = has(Where::Shipping, true) && !has(Where::Shipping, false) && has(Where::Other, true) &&
+                         has(Where::Other, false);
   const bool recipient = anyRole(mapping, [](const ColumnRole& role) {
     return ofOrder(role) && (role.part == Part::FullName || role.part == Part::Given || role.part == Part::Family);
   });
@@ -63,9 +71,13 @@ void settleOrderRoles(ColumnMapping& mapping) {
   for (std::optional<ColumnRole>& role : mapping.roles) {
     if (!role) continue;
     const Part part = role->part;
-    if (shipping && role->where == Where::Other && isAddressPart(part) &&
+    if (completes && role->where == Where::Other && isAddressPart(part) &&
         !anyRole(mapping, [part](const ColumnRole& r) { return r.where == Where::Shipping && r.part == part; })) {
       role->where = Where::Shipping;
+    }
+    if (inOneCell && role->where == Where::Shipping && isStreetPart(part)) {
+      role.reset();
+      continue;
     }
     if (recipient && !key && part == Part::NameOrFamily) {
       role->part = Part::OrderKey;
@@ -129,7 +141,8 @@ std::string mappingProblem(const ColumnMapping& mapping, const char* where, bool
     seen.emplace_back(slot, i);
   }
   if (linesFromTemplates) return {};
-  const bool orderAddress = anyRole(mapping, [](const ColumnRole& role) { return ofOrder(role) && isAddressPart(role.part); });
+  const bool orderAddress =
+      anyRole(mapping, [](const ColumnRole& role) { return ofOrder(role) && isAddressPart(role.part); });
   if (orderAddress && !anyRole(mapping, [](const ColumnRole& role) { return isStreetPart(role.part); })) {
     return std::string(where) +
            " gives the orders' towns but no street, so no label could carry their address (Amazon's All Orders "

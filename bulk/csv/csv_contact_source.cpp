@@ -48,7 +48,8 @@ bool CsvContactSource::next(Contact& contact, std::size_t& number) {
 
 void CsvContactSource::usedByTemplates(const std::vector<std::string>& names) {
   std::erase_if(mapping_.unused, [&](const std::string& unused) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return console::quoted(name) == unused; });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return console::quoted(name) == unused; });
   });
 }
 

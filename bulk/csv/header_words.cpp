@@ -116,6 +116,12 @@ constexpr Words kOrderParts[] = {
 constexpr Words kOrderWords[] = {
     {"Order ID|Order Number|Order No|Order|Amazon Order ID", Part::OrderKey},
     {"Street 1", Part::Street},  // Etsy's sold orders, beside its "Ship City"
+    // PayPal's activity: the parts of the address its "Shipping Address" gives in one cell.
+    {"Address Line 2/District/Neighborhood", Part::Extended},
+    {"Town/City", Part::Locality},
+    {"State/Province/Region/County/Territory/Prefecture/Republic", Part::Region},
+    {"Zip/Postal Code", Part::Postcode},
+    {"Contact Phone Number", Part::Phone},
 };
 
 // Google's numbered columns: "Address 1 - Street", "Phone 2 - Value".

@@ -149,6 +149,35 @@ const Export kEbay{
     "eBay International Shipping",
     ',', "\r\n"};
 
+const Export kSquarespace{
+    "Order ID,Email,Financial Status,Paid at,Fulfillment Status,Fulfilled at,Currency,Subtotal,Shipping,Taxes,"
+    "Amount Refunded,Total,Discount Code,Discount Amount,Shipping Method,Created at,Lineitem quantity,Lineitem name,"
+    "Lineitem price,Lineitem sku,Lineitem variant,Lineitem requires shipping,Lineitem taxable,"
+    "Lineitem fulfillment status,Billing Name,Billing Address1,Billing Address2,Billing City,Billing Zip,"
+    "Billing Province,Billing Country,Billing Phone,Shipping Name,Shipping Address1,Shipping Address2,Shipping City,"
+    "Shipping Zip,Shipping Province,Shipping Country,Shipping Phone,Cancelled at,Private Notes,Payment Method,"
+    "Payment Reference"};
+
+const Export kBigCommerce{
+    "Order ID,Customer ID,Customer Name,Customer Email,Customer Phone,Order Date,Order Status,Subtotal (inc tax),"
+    "Subtotal (ex tax),Tax Total,Shipping Cost (inc tax),Shipping Cost (ex tax),Ship Method,Handling Cost (inc tax),"
+    "Handling Cost (ex tax),Order Total (inc tax),Order Total (ex tax),Payment Method,Total Quantity,Total Shipped,"
+    "Date Shipped,Order Currency Code,Exchange Rate,Order Notes,Customer Message,Billing First Name,"
+    "Billing Last Name,Billing Company,Billing Street 1,Billing Street 2,Billing Suburb,Billing State,Billing Zip,"
+    "Billing Country,Billing Phone,Billing Email,Billing Purchase Order #,Shipping First Name,Shipping Last Name,"
+    "Shipping Company,Shipping Street 1,Shipping Street 2,Shipping Suburb,Shipping State,Shipping Zip,"
+    "Shipping Country,Shipping Phone,Shipping Email,Shipping Purchase Order #,Product Details,"
+    "Store Credit Redeemed,Gift Certificate Amount Redeemed,Gift Certificate Code,Gift Certificate Expiration Date,"
+    "Coupon Details,Refund Amount"};
+
+const Export kPayPal{
+    "Date,Time,TimeZone,Name,Type,Status,Currency,Gross,Fee,Net,From Email Address,To Email Address,Transaction ID,"
+    "Shipping Address,Address Status,Item Title,Item ID,Shipping and Handling Amount,Insurance Amount,Sales Tax,"
+    "Option 1 Name,Option 1 Value,Option 2 Name,Option 2 Value,Reference Txn ID,Invoice Number,Custom Number,"
+    "Quantity,Receipt ID,Balance,Address Line 1,Address Line 2/District/Neighborhood,Town/City,"
+    "State/Province/Region/County/Territory/Prefecture/Republic,Zip/Postal Code,Country,Contact Phone Number,"
+    "Subject,Note,Country Code,Balance Impact"};
+
 // eBay's report as it comes: a first line of commas alone, the header with most names quoted
 // and some bare, every field of a row quoted, and its footer.
 std::string ebayReport(const std::vector<Fields>& rows) {
@@ -296,6 +325,42 @@ const OrderCase kOrders[] = {
       {"MARYROE.TGW", label({"Mary Roe", "3 Main St", "Unit 4", "Boston MA 02134", ""})}},
      "2 labels written, 0 rows refused; 2 further line items of orders passed over (one label an order); 2 lines "
      "without an order's number or an address passed over (a report's footer)\n"},
+    {"Squarespace",
+     kSquarespace.headerRow() +
+         kSquarespace.row({{"Order ID", "00017"}, {"Lineitem name", "Print"}, {"Billing Name", "Eve Moss"},
+                           {"Billing Address1", "2 Hill St"}, {"Billing City", "Tulsa"}, {"Billing Zip", "74103"},
+                           {"Billing Province", "OK"}, {"Billing Country", "United States"},
+                           {"Shipping Name", "Eve Moss"}, {"Shipping Address1", "2 Hill St"},
+                           {"Shipping City", "Tulsa"}, {"Shipping Zip", "74103"}, {"Shipping Province", "OK"},
+                           {"Shipping Country", "United States"}, {"Shipping Phone", "918-555-0100"}}) +
+         kSquarespace.row({{"Order ID", "00017"}, {"Lineitem name", "Frame"}}),
+     bulk::AddressChoice::Home,
+     {{"EVEMOSS.TGW", label({"Eve Moss", "2 Hill St", "Tulsa OK 74103", "", "918-555-0100"})}},
+     "1 label written, 0 rows refused; 1 further line item of an order passed over (one label an order)\n"},
+    {"BigCommerce",
+     kBigCommerce.headerRow() +
+         kBigCommerce.row({{"Order ID", "100"}, {"Customer Name", "Ivy Chen"}, {"Billing First Name", "Ivy"},
+                           {"Billing Last Name", "Chen"}, {"Billing Street 1", "5 Gate Rd"},
+                           {"Billing Suburb", "Fresno"}, {"Billing State", "CA"}, {"Billing Zip", "93721"},
+                           {"Billing Country", "United States"}, {"Shipping First Name", "Ivy"},
+                           {"Shipping Last Name", "Chen"}, {"Shipping Street 1", "5 Gate Rd"},
+                           {"Shipping Street 2", "Unit 9"}, {"Shipping Suburb", "Fresno"}, {"Shipping State", "CA"},
+                           {"Shipping Zip", "93721"}, {"Shipping Country", "United States"},
+                           {"Product Details", "Product ID: 1, Product Qty: 2"}}),
+     bulk::AddressChoice::Home,
+     {{"IVYCHEN.TGW", label({"Ivy Chen", "5 Gate Rd", "Unit 9", "Fresno CA 93721", ""})}},
+     "1 label written, 0 rows refused\n"},
+    {"PayPalActivity",
+     kPayPal.headerRow() +
+         kPayPal.row({{"Date", "11/05/2026"}, {"Name", "Jo Kay"}, {"Type", "Website Payment"},
+                      {"Shipping Address", "Jo Kay, 1 Main St, Salem, OR, 97301, United States"},
+                      {"Address Line 1", "1 Main St"}, {"Town/City", "Salem"},
+                      {"State/Province/Region/County/Territory/Prefecture/Republic", "OR"},
+                      {"Zip/Postal Code", "97301"}, {"Country", "United States"},
+                      {"Contact Phone Number", "503-555-0123"}, {"Country Code", "US"}}),
+     bulk::AddressChoice::Shipping,
+     {{"JOKAY.TGW", label({"Jo Kay", "1 Main St", "Salem OR 97301", "", "503-555-0123"})}},
+     "1 label written, 0 rows refused\n"},
     {"DeliveryColumnsOfAnyHeader",
      "Ref;Recipient Name;Delivery Address;Delivery Address 2;Delivery City;Delivery State;Delivery Zip\r\n"
      "A-1;Pat Ng;44 Elm St;;Provo;UT;84601\r\n",
