@@ -56,6 +56,7 @@ bool ofOrder(const ColumnRole& role) { return role.where == Where::Shipping || r
 // the label's phone ready made.
 void settleOrderRoles(ColumnMapping& mapping) {
   if (!anyRole(mapping, ofOrder)) return;
+  mapping.orders = true;
   const auto has = [&](Where where, bool street) {
     return anyRole(mapping, [&](const ColumnRole& role) {
       return role.where == where && isAddressPart(role.part) && isStreetPart(role.part) == street;

@@ -15,6 +15,7 @@ struct ColumnMapping {
   std::vector<std::string> names;                // the header fields, trimmed
   std::vector<std::optional<ColumnRole>> roles;  // by position
   bool labelColumns = false;                     // the file gives the label's own lines
+  bool orders = false;                           // a shop's order export, with a shipping or billing address
   std::vector<std::string> unused;               // the header fields that feed nothing, quoted
 };
 struct MappingResult {

@@ -1,13 +1,17 @@
 #include "bulk/csv/row_contact.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bulk/address/text_folding.h"
+#include "console/code_page.h"
 
 namespace bulk {
 
@@ -175,17 +179,17 @@ class NumberedParts {
 class StandIns {
  public:
   void add(const ColumnRole& role, const std::string& value) {
-    if (!value.empty()) parts_.push_back({role, &value});
+    if (!value.empty()) parts_.emplace_back(role, value);
   }
 
   void place(Contact& contact) {
     for (const auto& [role, value] : parts_) {
       PostalAddress& address = addressOf(contact, role.where);
       if (role.part == Part::JoinedStreet && address.street.empty() && address.extended.empty()) {
-        address.street = *value;
+        address.street = value;
       }
       if (role.part == Part::RegionName && (address.region.empty() || subdivisionCode(address.region))) {
-        address.region = *value;
+        address.region = value;
       }
     }
     parts_.clear();
@@ -200,8 +204,46 @@ class StandIns {
                                                  std::string_view::npos;
   }
 
-  std::vector<std::pair<ColumnRole, const std::string*>> parts_;
+  std::vector<std::pair<ColumnRole, std::string>> parts_;
 };
+
+// A shop's text as Etsy writes a name's apostrophe, ampersand or quote, as HTML does
+// (O&#39;Brien, Smith &amp; Co): each character reference read as the character it stands
+// for; an ampersand that starts none stays as it is.
+std::string withoutCharacterReferences(std::string_view text) {
+  constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"lt", '<'}, {"gt", '>'}};
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t amp = text.find('&', at);
+    out += text.substr(at, amp - at);
+    if (amp == std::string_view::npos) break;
+    const std::size_t semicolon = text.find(';', amp);
+    const std::string_view name = text.substr(amp + 1, semicolon == std::string_view::npos ? 0 : semicolon - amp - 1);
+    at = amp + 1;
+    std::optional<char32_t> character;
+    for (const auto& [word, c] : kNamed) {
+      if (name == word) character = static_cast<char32_t>(c);
+    }
+    if (name.size() > 1 && name.size() <= 8 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      std::uint32_t code = 0;
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      const bool scalar = code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+      if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() && scalar) {
+        character = static_cast<char32_t>(code);
+      }
+    }
+    if (!character) {
+      out += '&';
+      continue;
+    }
+    console::appendUtf8(out, *character);
+    at = semicolon + 1;
+  }
+  return out;
+}
 
 // One field of a column that is not numbered, put in the contact. The label's own columns are
 // as `tagwell export` writes them, a formula's guard taken away.
@@ -252,8 +294,10 @@ void contactOfRow(const ColumnMapping& mapping, const CsvRow& row, bool keepName
   }
   NumberedParts numbered;
   StandIns standIns;
+  std::string decoded;
   for (std::size_t i = 0; i < mapping.roles.size() && i < row.fields.size(); ++i) {
-    const std::string& value = row.fields[i];
+    const bool references = mapping.orders && row.fields[i].find('&') != std::string::npos;
+    const std::string& value = references ? (decoded = withoutCharacterReferences(row.fields[i])) : row.fields[i];
     if (keepNamed && !mapping.names[i].empty()) contact.named.emplace_back(mapping.names[i], value);
     const std::optional<ColumnRole>& role = mapping.roles[i];
     if (!role) continue;

@@ -232,12 +232,12 @@ const OrderCase kOrders[] = {
                           {"Number of Items", "2"}, {"Street 1", "12 Harbor St"}, {"Street 2", "Unit 5"},
                           {"Ship City", "Portland"}, {"Ship State", "ME"}, {"Ship Zipcode", "04101"},
                           {"Ship Country", "United States"}, {"Order Value", "$26.00"}}) +
-         kEtsyOrders.row({{"Order ID", "2894012346"}, {"Full Name", "Tom Hart"}, {"Street 1", "4 Bay Rd"},
+         kEtsyOrders.row({{"Order ID", "2894012346"}, {"Full Name", "Siobhan O&#39;Brien"}, {"Street 1", "4 Bay Rd"},
                           {"Ship City", "Seattle"}, {"Ship State", "WA"}, {"Ship Zipcode", "98101"},
                           {"Ship Country", "United States"}}),
      bulk::AddressChoice::Home,
      {{"ANASILVA.TGW", label({"Ana Silva", "12 Harbor St", "Unit 5", "Portland ME 04101", ""})},
-      {"TOMHART.TGW", label({"Tom Hart", "4 Bay Rd", "Seattle WA 98101", "", ""})}},
+      {"SIOBHANO.TGW", label({"Siobhan O'Brien", "4 Bay Rd", "Seattle WA 98101", "", ""})}},
      "2 labels written, 0 rows refused\n"},
     {"EtsySoldOrderItems",
      kEtsyItems.headerRow() +
@@ -485,6 +485,27 @@ TEST(OrderRowTest, FillsEachAddressWithWhomItIsFor) {
   ASSERT_EQ(contact.phones.size(), 1u);
   EXPECT_EQ(contact.phones[0].number, "650-555-0111");
   EXPECT_TRUE(contact.home.empty() && contact.work.empty() && contact.other.empty());
+}
+
+// A shop's text with HTML's character references, as Etsy writes some: each read as the
+// character it stands for, an ampersand that starts none left as it is.
+TEST(OrderRowTest, ReadsCharacterReferencesAsTheirCharacters) {
+  const bulk::MappingResult result = bulk::mappingOfHeader({"Order ID", "Ship Name", "Ship Address1"}, "the header row");
+  ASSERT_TRUE(result.mapping) << result.error;
+  const std::pair<std::string, std::string> cases[] = {
+      {"O&#39;Brien", "O'Brien"},
+      {"Smith &amp; Co &quot;Ltd&quot;", "Smith & Co \"Ltd\""},
+      {"A & B; C &T;", "A & B; C &T;"},
+      {"&#x4E2D;&#X6587; &#228;", "中文 ä"},
+      {"&#0; &#xD800; &#1114112; &#12a; &#;", "&#0; &#xD800; &#1114112; &#12a; &#;"},
+      {"trailing &amp", "trailing &amp"},
+  };
+  bulk::Contact contact;
+  for (const auto& [written, read] : cases) {
+    bulk::contactOfRow(*result.mapping, {2, {"1", written, written}}, false, contact);
+    EXPECT_EQ(contact.shippingTo.name, read) << written;
+    EXPECT_EQ(contact.shipping.street, read) << written;
+  }
 }
 
 }  // namespace
