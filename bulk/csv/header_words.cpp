@@ -210,6 +210,10 @@ const Tables& tables() {
 
 }  // namespace
 
+bool quotesNothing(std::string_view firstLine) {
+  return firstLine.starts_with("order-id\t") || firstLine.starts_with("amazon-order-id\t");
+}
+
 std::optional<ColumnRole> roleOfHeader(const std::string& header) {
   const std::string folded = foldedWord(header);
   if (folded.empty()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bulk/address/contact.h"
 #include "label/label_fields.h"
@@ -87,6 +88,11 @@ constexpr bool isAddressPart(Part part) {
       return false;
   }
 }
+
+// Whether a header row, as its first line reads, is one of Amazon's order reports: they are
+// tab-separated and quote nothing, so that a quote is a character of its field (a product's
+// 12" ruler, "Best" mug).
+bool quotesNothing(std::string_view firstLine);
 
 // The role of a header field, or nothing for a column that feeds no part.
 std::optional<ColumnRole> roleOfHeader(const std::string& header);

@@ -33,12 +33,13 @@ std::vector<std::string> split(std::string_view text, char delimiter) {
 }
 
 // An export: its header, then a row of every fields given by column name (the others empty),
-// quoted where a field holds the delimiter or a quote, each ended by `end`; Amazon's
-// tab-separated reports quote nothing.
+// quoted where a field holds the delimiter or a quote (unless it quotes nothing, as Amazon's
+// tab-separated reports), each ended by `end`.
 struct Export {
   std::string header;  // the names separated by commas, or by tabs for a tab-separated one
   char delimiter = ',';
   std::string end = "\n";
+  bool quotes = true;
 
   std::string headerRow() const { return header + end; }
   std::string row(const Fields& fields) const {
@@ -47,7 +48,7 @@ struct Export {
     for (std::size_t i = 0; i < names.size(); ++i) {
       const auto found = fields.find(names[i]);
       std::string field = found == fields.end() ? std::string() : found->second;
-      if (field.find_first_of(std::string(1, delimiter) + "\"") != std::string::npos) {
+      if (quotes && field.find_first_of(std::string(1, delimiter) + "\"") != std::string::npos) {
         std::string quoted = "\"";
         for (const char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         field = quoted + "\"";
@@ -116,7 +117,7 @@ const Export kAmazonUnshipped{
     "quantity-to-ship\tship-service-level\trecipient-name\tship-address-1\tship-address-2\tship-address-3\t"
     "ship-city\tship-state\tship-postal-code\tship-country\tis-business-order\tpurchase-order-number\t"
     "price-designation",
-    '\t'};
+    '\t', "\n", false};
 
 const Export kWooCommerce{
     "Order Number,Order Status,Order Date,Billing First Name,Billing Last Name,Billing Company,Billing Address 1,"
@@ -260,13 +261,13 @@ const OrderCase kOrders[] = {
      kAmazonUnshipped.headerRow() +
          kAmazonUnshipped.row({{"order-id", "112-1234567-1234567"}, {"order-item-id", "1"},
                                {"buyer-name", "Rita Ray"}, {"buyer-phone-number", "303-555-0142"},
-                               {"product-name", "Ruler, 12 in"}, {"recipient-name", "Sam Ray"},
+                               {"product-name", "Ruler, 12\" steel"}, {"recipient-name", "Sam Ray"},
                                {"ship-address-1", "9 Elm St"}, {"ship-address-2", "Floor 2"},
                                {"ship-city", "Denver"}, {"ship-state", "CO"}, {"ship-postal-code", "80202"},
                                {"ship-country", "US"}}) +
          kAmazonUnshipped.row({{"order-id", "112-1234567-1234567"}, {"order-item-id", "2"},
                                {"buyer-name", "Rita Ray"}, {"buyer-phone-number", "303-555-0142"},
-                               {"product-name", "Pencils"}, {"recipient-name", "Sam Ray"},
+                               {"product-name", "\"Best\" pencils"}, {"recipient-name", "Sam Ray"},
                                {"ship-address-1", "9 Elm St"}, {"ship-address-2", "Floor 2"},
                                {"ship-city", "Denver"}, {"ship-state", "CO"}, {"ship-postal-code", "80202"},
                                {"ship-country", "US"}}) +
