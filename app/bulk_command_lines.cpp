@@ -36,6 +36,13 @@ constexpr const char* kImportAbout =
     "mozillaHomeStreet, mozillaHomeLocalityName, street, l, postalCode, c ...;\n"
     "rows are then the records).\n"
     "\n"
+    "Orders as shops export them make one label per order, to its shipping address\n"
+    "(its billing address where it has none, which the summary counts): Shopify,\n"
+    "Etsy (sold orders and order items), Amazon's order reports (tab-separated),\n"
+    "WooCommerce, eBay, and any header whose address columns start with Ship,\n"
+    "Shipping, Ship To, Delivery or Recipient. The rows of an order's further line\n"
+    "items, which repeat its number, and a report's footer make no label.\n"
+    "\n"
     "The header row names the columns, as address books and spreadsheets name them\n"
     "(First Name, Last Name, Street, City, State, Zip, Country, Phone; Name,\n"
     "Straße, PLZ, Ort; Nom, Adresse, Code postal, Ville ...), or as the label's\n"
@@ -142,6 +149,20 @@ std::optional<std::size_t> wholeNumber(std::string_view text) {
   return value;
 }
 
+// The address --address names.
+std::optional<bulk::AddressChoice> addressChoiceNamed(std::string_view name) {
+  constexpr std::pair<std::string_view, bulk::AddressChoice> kChoices[] = {
+      {"home", bulk::AddressChoice::Home},
+      {"work", bulk::AddressChoice::Work},
+      {"shipping", bulk::AddressChoice::Shipping},
+      {"billing", bulk::AddressChoice::Billing},
+  };
+  for (const auto& [word, choice] : kChoices) {
+    if (name == word) return choice;
+  }
+  return std::nullopt;
+}
+
 // The delimiter --delimiter names: the character itself, or its name.
 std::optional<char> delimiterNamed(std::string_view text) {
   if (text == "tab" || text == "\\t" || text == "\t") return '\t';
@@ -165,12 +186,13 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
       {
           {"dry-run", 0, OptionKind::Flag, "",
            "write nothing; show which columns feed the label and\neach file with its lines", &import.dryRun},
-          {"address", 0, OptionKind::Value, "WHICH", "home (the default) or work, where a contact has both",
+          {"address", 0, OptionKind::Value, "WHICH",
+           "home or work, where a contact has both (home by\ndefault); shipping or billing, where an order has both\n"
+           "(shipping by default, billing where it has none)",
            host::Take{[&import](std::string_view which) -> std::optional<std::string> {
-             if (which != "home" && which != "work") {
-               return "takes home or work, not " + console::quoted(which);
-             }
-             import.address.choice = which == "home" ? bulk::AddressChoice::Home : bulk::AddressChoice::Work;
+             const std::optional<bulk::AddressChoice> choice = addressChoiceNamed(which);
+             if (!choice) return "takes home, work, shipping or billing, not " + console::quoted(which);
+             import.address.choice = *choice;
              return std::nullopt;
            }}},
           {"home-country", 0, OptionKind::Value, "CC",

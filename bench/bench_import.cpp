@@ -5,12 +5,7 @@
 // Also the program's peak memory, at 20,000 rows and at 100,000, which should not grow with
 // the rows.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_runs.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -55,15 +51,7 @@ std::size_t column(const std::string& name) {
   std::abort();
 }
 
-// Names that differ as an address book's do, so that most labels get a name of their own.
-std::string syllables(int n, int count) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da",
-                                           "fi", "go", "hu", "je", "ko", "la", "mo", "ni", "pe", "ri"};
-  std::string out;
-  for (int i = 0; i < count; ++i, n /= 20) out += kSyllables[n % 20];
-  out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
+using bench_support::syllables;
 
 std::string outlookExport(int rows) {
   std::string csv;
@@ -106,44 +94,6 @@ std::string outlookExport(int rows) {
   return csv;
 }
 
-struct Run {
-  double seconds = 0;
-  long maxRssKb = 0;
-};
-
-// Runs a program in `directory`, its output thrown away; the time it took and its peak memory.
-Run timed(const std::vector<std::string>& argv, const fs::path& directory) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
-    std::exit(1);
-  }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::size_t filesIn(const fs::path& directory) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-}
-
 }  // namespace
 
 int main() {
@@ -158,25 +108,29 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     {
       const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      const Run r = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
-      if (filesIn(folder.path()) != static_cast<std::size_t>(kRows)) {
-        std::fprintf(stderr, "the import wrote %zu files, not %d\n", filesIn(folder.path()), kRows);
+      const bench_support::ChildRun r = bench_support::runChild(
+          {TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
+      if (r.files != static_cast<std::size_t>(kRows)) {
+        std::fprintf(stderr, "the import wrote %zu files, not %d\n", r.files, kRows);
         return 1;
       }
       program.push_back(r.seconds);
-      programMemory = std::max(programMemory, r.maxRssKb);
+      programMemory = std::max(programMemory, r.peakKiB);
     }
     {
       const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      peer.push_back(timed({PEER_CREATE, std::to_string(kRows)}, folder.path()).seconds);
+      peer.push_back(bench_support::runChild({PEER_CREATE, std::to_string(kRows)}, folder.path()).seconds);
     }
   }
   long smallMemory = 0;
   {
     const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-    smallMemory = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", small.string()}, folder.path()).maxRssKb;
+    smallMemory =
+        bench_support::runChild({TAGWELL_BINARY, "import", "-q", "--home-country", "US", small.string()}, folder.path())
+            .peakKiB;
   }
 
+  using bench_support::median;
   const double ratio = median(program) / median(peer);
   std::printf("import of %d rows of %zu columns (%.1f MB), median of %d runs:\n", kRows, kColumns,
               static_cast<double>(fs::file_size(large)) / 1e6, kRuns);

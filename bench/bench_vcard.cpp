@@ -6,18 +6,17 @@
 // side's median wall time and peak memory, their ratio, and the program's peak memory for a
 // fifth of the cards, which should be the same.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "bench/import_runs.h"
 
 namespace {
 
@@ -60,51 +59,20 @@ void writeCards(const fs::path& file, int count) {
   }
 }
 
-struct Figure {
-  double seconds;
-  long peakKiB;
-};
-
-Figure runIn(const fs::path& dir, const std::vector<std::string>& argv, int files) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+// The program or the peer run in `dir`, which it must leave with `files` files.
+bench_support::ChildRun runIn(const fs::path& dir, const std::vector<std::string>& argv, int files) {
+  const bench_support::ChildRun run = bench_support::runChild(argv, dir);
+  if (run.files != static_cast<std::size_t>(files)) {
+    std::fprintf(stderr, "%s made %zu files, not %d\n", argv[0].c_str(), run.files, files);
     std::exit(1);
   }
-  std::size_t made = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++made;
-  if (made != static_cast<std::size_t>(files)) {
-    std::fprintf(stderr, "%s made %zu files, not %d\n", argv[0].c_str(), made, files);
-    std::exit(1);
-  }
-  return {seconds, usage.ru_maxrss};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return run;
 }
 
 }  // namespace
 
 int main() {
+  using bench_support::median;
   const fs::path base = fs::temp_directory_path() / ("tagwell-bench-vcard-" + std::to_string(::getpid()));
   fs::create_directories(base);
   const fs::path cards = base / "cards.vcf";
@@ -116,9 +84,9 @@ int main() {
   std::vector<double> program, peer, ratios;
   long programPeak = 0, peerPeak = 0;
   for (int run = 0; run < kRuns; ++run) {
-    const Figure a =
+    const bench_support::ChildRun a =
         runIn(importDir, {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US", cards.string()}, kCards);
-    const Figure b = runIn(peerDir, {PEER_CREATE, std::to_string(kCards)}, kCards);
+    const bench_support::ChildRun b = runIn(peerDir, {PEER_CREATE, std::to_string(kCards)}, kCards);
     program.push_back(a.seconds);
     peer.push_back(b.seconds);
     ratios.push_back(a.seconds / b.seconds);

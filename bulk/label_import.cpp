@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <iterator>
 #include <istream>
 #include <ostream>
 #include <set>
@@ -113,6 +114,13 @@ struct Templates {
     }
     return false;
   }
+  std::vector<std::string> columns() const {
+    std::vector<std::string> names;
+    for (const auto& field : fields) {
+      if (field) std::ranges::copy(field->columns(), std::back_inserter(names));
+    }
+    return names;
+  }
 };
 
 Refusal refusalOf(label::FieldFault fault) {
@@ -133,6 +141,7 @@ struct Row {
   std::string addressee;          // UTF-8, for a name made from it
   bool transliterated = false;
   bool wholeAddress = false;  // its address is the whole one the file gives, the parts being empty
+  bool billingInstead = false;  // an order's billing address, as it has no shipping address
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -177,16 +186,18 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     }
   }
   bool wholeAddress = false;
+  bool billingInstead = false;
   if (std::find(fixed.begin(), fixed.end(), false) != fixed.end()) {
     BuiltAddress built = buildAddress(contact, options.address);
     wholeAddress = built.whole;
+    billingInstead = built.billingInstead;
     for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
       if (!fixed[k]) fields[k] = std::move(built.lines[k]);
     }
   }
   fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
               : contact.labelFields[kPhone] ? *contact.labelFields[kPhone]
-                                            : chosenPhone(contact);
+                                            : chosenPhone(contact, options.address.choice);
   asLabel[kPhone] = !templates.fields[kPhone] && contact.labelFields[kPhone];
 
   Row row;
@@ -215,6 +226,7 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     row.givenName = std::move(name.text);
   }
   row.addressee = fields[0];
+  row.billingInstead = billingInstead;
   if (!empty) result.row = std::move(row);
   return result;
 }
@@ -270,6 +282,7 @@ struct Summary {
   std::size_t replaced = 0;
   std::size_t passedOver = 0;
   std::size_t transliterated = 0;
+  std::size_t billingInstead = 0;
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
   std::size_t stoppedAt = 0;
@@ -326,12 +339,23 @@ struct Summary {
       }
       appendNotes();
     }
+    if (billingInstead > 0) {
+      text += "; " + plural(billingInstead, "order had", "orders had") + " no shipping address: " +
+              (billingInstead == 1 ? "its" : "their") + " billing address was used";
+    }
     if (stoppedAt > 0) text += "; stopped at row " + std::to_string(stoppedAt);
     if (stoppedAfter) text += "; stopped after row " + std::to_string(*stoppedAfter);
     if (!note.empty()) text += "; " + note;
     return text;
   }
 };
+
+// Whether a template of a label line or of the phone is given.
+bool anyTemplate(const ImportOptions& options) {
+  return options.phoneTemplate ||
+         std::any_of(options.lineTemplates.begin(), options.lineTemplates.end(),
+                     [](const std::optional<std::string>& text) { return text.has_value(); });
+}
 
 std::optional<Templates> parsedTemplates(const ImportOptions& options, const ContactSource& source, std::ostream& err) {
   Templates templates;
@@ -546,6 +570,7 @@ class ImportRun {
     summary_.replaced += choice.replaces ? 1 : 0;
     summary_.passedOver += choice.passesOver ? 1 : 0;
     summary_.transliterated += row.transliterated ? 1 : 0;
+    summary_.billingInstead += row.billingInstead ? 1 : 0;
     if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
       out_ << "row " << number_ << ": " << choice.name.host << takenWords(choice, wanted);
       if (choice.replaces) out_ << " (replaced)";
@@ -635,6 +660,7 @@ int importFrom(ContactSource& source, const ImportOptions& options, console::Dis
   const std::optional<Templates> templates = parsedTemplates(options, source, err);
   if (!templates) return kNothingDone;
   source.keepNamed(templates->any());
+  source.usedByTemplates(templates->columns());
   tellPlan(source, options, *templates, out, err);
   NamesThere existing;
   try {
@@ -658,7 +684,7 @@ int importCsv(std::istream& in, const std::string& source, const ImportOptions& 
   try {
     TextDecoder text(in, options.encoding);
     const std::size_t before = readsWithoutIcu();
-    CsvContactSource contacts(text, options.delimiter, options.columns, options.header);
+    CsvContactSource contacts(text, options.delimiter, options.columns, options.header, anyTemplate(options));
     return importFrom(contacts, options, disk, out, err, readsWithoutIcu() != before);
   } catch (const CsvError& error) {
     err << kProgram << source;

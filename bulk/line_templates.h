@@ -1,7 +1,8 @@
 #pragma once
 // A label line written as a mail merge writes it: text with the file's columns in braces,
-// "{Home City} {Home State}  {Home ZipCode}". A column is named as the header names it, its
-// letter case, blanks and punctuation not counting.
+// "{Home City} {Home State}  {Home ZipCode}", "{ship-address-1}", "{Order #}". A column is
+// named as the header names it; where no column is named so, its letter case, blanks and
+// punctuation do not count, as long as that leaves one column.
 
 #include <optional>
 #include <string>
@@ -22,13 +23,18 @@ class LineTemplate {
   std::string fill(const std::vector<std::pair<std::string, std::string>>& named) const;
 
   const std::string& text() const { return text_; }
+  // The names of the columns it takes.
+  std::vector<std::string> columns() const;
 
  private:
   struct Piece {
     bool column = false;
     std::string text;  // the literal text, or the column's name as the file gives it
     std::string folded;
+    bool known = false;  // the file's column, named as it names it
   };
+  static std::string findColumn(Piece& piece, const std::vector<std::string>& columns);
+
   std::string text_;
   std::vector<Piece> pieces_;
 };

@@ -1,6 +1,7 @@
 #include "bulk/address/address_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -130,6 +131,27 @@ bool takeWholeAddress(const PostalAddress& address, std::vector<std::string>& st
   return true;
 }
 
+// Whom an order's address is for: the whole name, else its parts, else the company.
+std::string recipientName(const Recipient& recipient) {
+  std::string name = trimmed(recipient.name);
+  if (name.empty()) name = joined({recipient.given, recipient.family}, " ");
+  if (name.empty()) name = trimmed(recipient.organization);
+  return name;
+}
+
+// The number the file marks as primary, else the first of mobile, home, work and other.
+std::string contactPhone(const Contact& contact) {
+  for (const Phone& phone : contact.phones) {
+    if (phone.preferred && !trimmed(phone.number).empty()) return trimmed(phone.number);
+  }
+  for (const PhoneKind kind : {PhoneKind::Mobile, PhoneKind::Home, PhoneKind::Work, PhoneKind::Other}) {
+    for (const Phone& phone : contact.phones) {
+      if (phone.kind == kind && !trimmed(phone.number).empty()) return trimmed(phone.number);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string addresseeOf(const Contact& contact) {
@@ -140,24 +162,39 @@ std::string addresseeOf(const Contact& contact) {
 }
 
 const PostalAddress& chosenAddress(const Contact& contact, AddressChoice choice) {
-  const PostalAddress& wanted = choice == AddressChoice::Home ? contact.home : contact.work;
-  const PostalAddress& otherTyped = choice == AddressChoice::Home ? contact.work : contact.home;
-  for (const PostalAddress* address : {&wanted, &contact.other, &otherTyped}) {
+  const auto [home, work, other, shipping, billing] =
+      std::array{&contact.home, &contact.work, &contact.other, &contact.shipping, &contact.billing};
+  std::array<const PostalAddress*, 5> preferred{};
+  switch (choice) {
+    case AddressChoice::Home: preferred = {home, other, work, shipping, billing}; break;
+    case AddressChoice::Work: preferred = {work, other, home, shipping, billing}; break;
+    case AddressChoice::Shipping: preferred = {shipping, billing, other, home, work}; break;
+    case AddressChoice::Billing: preferred = {billing, shipping, other, home, work}; break;
+  }
+  for (const PostalAddress* address : preferred) {
     if (!address->empty()) return *address;
   }
-  return wanted;
+  return *preferred.front();
 }
 
-std::string chosenPhone(const Contact& contact) {
-  for (const Phone& phone : contact.phones) {
-    if (phone.preferred && !trimmed(phone.number).empty()) return trimmed(phone.number);
-  }
-  for (const PhoneKind kind : {PhoneKind::Mobile, PhoneKind::Home, PhoneKind::Work, PhoneKind::Other}) {
-    for (const Phone& phone : contact.phones) {
-      if (phone.kind == kind && !trimmed(phone.number).empty()) return trimmed(phone.number);
-    }
-  }
-  return {};
+std::string addresseeAt(const Contact& contact, const PostalAddress& address) {
+  const bool shipping = &address == &contact.shipping;
+  const bool billing = &address == &contact.billing;
+  std::string name;
+  if (shipping || billing) name = recipientName(shipping ? contact.shippingTo : contact.billingTo);
+  if (name.empty()) name = addresseeOf(contact);
+  if (name.empty() && (shipping || billing)) name = recipientName(shipping ? contact.billingTo : contact.shippingTo);
+  return name;
+}
+
+std::string chosenPhone(const Contact& contact, AddressChoice choice) {
+  const PostalAddress& used = chosenAddress(contact, choice);
+  const bool billing = &used == &contact.billing;
+  if (!billing && &used != &contact.shipping) return contactPhone(contact);
+  std::string number = trimmed((billing ? contact.billingTo : contact.shippingTo).phone);
+  if (number.empty()) number = contactPhone(contact);
+  if (number.empty()) number = trimmed((billing ? contact.shippingTo : contact.billingTo).phone);
+  return number;
 }
 
 BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options) {
@@ -181,7 +218,7 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
   const bool whole = streets.empty() && locality.empty() && takeWholeAddress(address, streets, locality);
 
   std::vector<std::string> person;
-  if (std::string name = addresseeOf(contact); !name.empty()) person.push_back(std::move(name));
+  if (std::string name = addresseeAt(contact, address); !name.empty()) person.push_back(std::move(name));
   auto count = [&] { return person.size() + streets.size() + locality.size() + (countryLine.empty() ? 0 : 1); };
   // Too many lines: the country goes beside the locality, then the street lines onto one.
   if (count() > kLabelLines && !countryLine.empty() && !locality.empty()) {
@@ -197,6 +234,7 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
   // address fits once joined; a line too long for the label is refused where it is written.
   BuiltAddress built;
   built.whole = whole;
+  built.billingInstead = &address == &contact.billing && options.choice != AddressChoice::Billing;
   for (auto* part : {&person, &streets, &locality}) {
     for (std::string& line : *part) built.lines.push_back(std::move(line));
   }

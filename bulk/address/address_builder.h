@@ -12,7 +12,7 @@
 
 namespace bulk {
 
-enum class AddressChoice : std::uint8_t { Home, Work };
+enum class AddressChoice : std::uint8_t { Home, Work, Shipping, Billing };
 
 struct AddressOptions {
   AddressChoice choice = AddressChoice::Home;
@@ -23,16 +23,25 @@ struct AddressOptions {
 // the organisation when there is no person.
 std::string addresseeOf(const Contact& contact);
 
-// The address used: the one chosen, or the other typed one, or the only one there is.
+// The address used: the one chosen, or the other typed one, or the only one there is. An
+// order's (a shop's export) is its shipping address, its billing address where it has none
+// or where billing is chosen.
 const PostalAddress& chosenAddress(const Contact& contact, AddressChoice choice);
 
-// The phone: the number the file marks as primary, else the first of mobile, home, work and
-// other numbers, in that order.
-std::string chosenPhone(const Contact& contact);
+// The addressee of one of the contact's addresses: whom an order's address is for, where the
+// file names someone there; the contact's addressee otherwise, else whom the order's other
+// address is for.
+std::string addresseeAt(const Contact& contact, const PostalAddress& address);
+
+// The phone: for an order's address (the one `choice` chooses), the number given with it; the
+// number the file marks as primary, else the first of mobile, home, work and other numbers,
+// in that order; else the number given with the order's other address.
+std::string chosenPhone(const Contact& contact, AddressChoice choice = AddressChoice::Home);
 
 struct BuiltAddress {
   std::vector<std::string> lines;  // at most four, in UTF-8
   bool whole = false;  // the address is the whole one the file gives beside the parts, which are empty
+  bool billingInstead = false;     // an order's billing address, as it has no shipping address
 };
 
 // The address lines of a contact: when the parts need more than four lines they are joined

@@ -7,9 +7,15 @@ void clearContact(Contact& contact) {
                             &contact.suffix, &contact.organization, &contact.problem}) {
     text->clear();
   }
-  for (PostalAddress* address : {&contact.home, &contact.work, &contact.other}) {
+  for (PostalAddress* address : {&contact.home, &contact.work, &contact.other, &contact.shipping, &contact.billing}) {
     for (std::string* text : {&address->poBox, &address->extended, &address->street, &address->locality,
                               &address->region, &address->postcode, &address->country, &address->formatted}) {
+      text->clear();
+    }
+  }
+  for (Recipient* recipient : {&contact.shippingTo, &contact.billingTo}) {
+    for (std::string* text : {&recipient->name, &recipient->given, &recipient->family, &recipient->organization,
+                              &recipient->phone}) {
       text->clear();
     }
   }

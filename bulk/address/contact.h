@@ -47,6 +47,18 @@ struct Phone {
   std::string number;
 };
 
+// Whom an order's shipping or billing address is for, where the file names someone there
+// (Shopify's "Shipping Name", WooCommerce's "Shipping First Name", eBay's "Ship To Name"): the
+// label of that address goes to them rather than to the buyer.
+struct Recipient {
+  std::string name;  // the whole name, as the file gives it
+  std::string given, family;
+  std::string organization;
+  std::string phone;  // the number given with the address, which a carrier calls
+
+  bool empty() const { return name.empty() && given.empty() && family.empty() && organization.empty(); }
+};
+
 struct Contact {
   std::string formattedName;  // the display or formatted name, as the address book gives it
   std::string prefix, given, middle, family, suffix;
@@ -55,6 +67,13 @@ struct Contact {
   PostalAddress home;
   PostalAddress work;
   PostalAddress other;  // an address typed neither home nor work
+
+  // An order's addresses, as shops export them: where the goods go and where the bill goes,
+  // each with whom it is for.
+  PostalAddress shipping;
+  PostalAddress billing;
+  Recipient shippingTo;
+  Recipient billingTo;
 
   std::vector<Phone> phones;  // in the order the file gives them
 
@@ -108,6 +127,9 @@ class ContactSource {
   // Asked before the first contact: whether `named` is wanted (templates are given); a source
   // may leave it empty otherwise.
   virtual void keepNamed(bool) {}
+  // Asked before the first contact, with the names the templates take values of: these count
+  // as used.
+  virtual void usedByTemplates(const std::vector<std::string>&) {}
   // Which of the file's fields feed which part of the label, one line each, for --dry-run.
   virtual std::vector<std::string> describeFields() const { return {}; }
   // A note for the summary, such as the encoding the file turned out to be in; empty for none.

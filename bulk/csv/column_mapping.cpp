@@ -31,11 +31,16 @@ ColumnMapping rolesOfHeader(const std::vector<std::string>& header) {
   return mapping;
 }
 
-bool hasPart(const ColumnMapping& mapping, Part part) {
+template <typename F>
+bool anyRole(const ColumnMapping& mapping, F f) {
   for (const std::optional<ColumnRole>& role : mapping.roles) {
-    if (role && role->part == part) return true;
+    if (role && f(*role)) return true;
   }
   return false;
+}
+
+bool hasPart(const ColumnMapping& mapping, Part part) {
+  return anyRole(mapping, [part](const ColumnRole& role) { return role.part == part; });
 }
 
 // A role's place, as the words of a message say it: "home ", "work ", "other ", or nothing.
@@ -45,6 +50,8 @@ std::string placeWords(const ColumnRole& role) {
     case Where::Work: return "work ";
     case Where::Other: return "other ";
     case Where::Numbered: return "address " + std::to_string(role.group) + " ";
+    case Where::Shipping: return "shipping ";
+    case Where::Billing: return "billing ";
     case Where::Plain: break;
   }
   return {};
@@ -89,6 +96,54 @@ std::string chosenColumn(const ColumnMapping& mapping, std::size_t i) {
 void dropRole(ColumnMapping& mapping, std::size_t i, const std::string& why) {
   mapping.roles[i].reset();
   mapping.choices.push_back(chosenColumn(mapping, i) + " is not used: " + why);
+}
+
+bool isStreetPart(Part part) {
+  return part == Part::Street || part == Part::JoinedStreet || part == Part::Extended || part == Part::PoBox;
+}
+
+bool ofOrder(const ColumnRole& role) { return role.where == Where::Shipping || role.where == Where::Billing; }
+
+// In a shop's order export: the plain address columns complete a shipping address that has a
+// town but no street (Etsy's "Street 1" beside "Ship City"), where it has none of their part;
+// a shipping street alone beside a whole plain address is that address in one cell (PayPal's
+// "Shipping Address"), and not used; a "Name" beside whom the order goes to is the order's
+// number (Shopify's "#1001"); and a "Phone" is the buyer's, one of the order's numbers, not
+// the label's phone ready made.
+void settleOrderRoles(ColumnMapping& mapping) {
+  if (!anyRole(mapping, ofOrder)) return;
+  mapping.orders = true;
+  const auto has = [&](Where where, bool street) {
+    return anyRole(mapping, [&](const ColumnRole& role) {
+      return role.where == where && isAddressPart(role.part) && isStreetPart(role.part) == street;
+    });
+  };
+  const bool completes = has(Where::Shipping, false) && !has(Where::Shipping, true);
+  const bool inOneCell = has(Where::Shipping, true) && !has(Where::Shipping, false) && has(Where::Plain, true) &&
+                         has(Where::Plain, false);
+  const bool recipient = anyRole(mapping, [](const ColumnRole& role) {
+    return ofOrder(role) && (role.part == Part::FullName || role.part == Part::Given || role.part == Part::Family);
+  });
+  bool key = hasPart(mapping, Part::OrderKey);
+  for (std::optional<ColumnRole>& role : mapping.roles) {
+    if (!role) continue;
+    const Part part = role->part;
+    if (completes && role->where == Where::Plain && isAddressPart(part) &&
+        !anyRole(mapping, [part](const ColumnRole& r) { return r.where == Where::Shipping && r.part == part; })) {
+      role->where = Where::Shipping;
+    }
+    if (inOneCell && role->where == Where::Shipping && isStreetPart(part)) {
+      role.reset();
+      continue;
+    }
+    if (recipient && !key && part == Part::NameOrFamily) {
+      role->part = Part::OrderKey;
+      key = true;
+    }
+    if (!mapping.labelColumns && part == Part::LabelField && role->field == kLabelPhoneField) {
+      *role = ColumnRole{.part = Part::Phone};
+    }
+  }
 }
 
 // The names that stand for two parts, settled by the columns beside them: a name beside the
@@ -160,10 +215,11 @@ void settleAddresses(ColumnMapping& mapping) {
 }
 
 // What a role fills, as one number: two columns of the same number fill the same part. (A role
-// has a group or a label field, never both; a part named alone fills the other address.)
+// has a group or a label field, never both; a group is at most four digits; a part named alone
+// fills the other address.)
 std::size_t slotOf(const ColumnRole& role) {
   const Where where = role.where == Where::Plain ? Where::Other : role.where;
-  return static_cast<std::size_t>(role.part) * 4096 + static_cast<std::size_t>(where) * 1024 + role.group +
+  return (static_cast<std::size_t>(role.part) << 20) + (static_cast<std::size_t>(where) << 16) + role.group +
          role.field;
 }
 
@@ -203,22 +259,34 @@ void settleRoles(ColumnMapping& mapping) {
   listUnused(mapping);
 }
 
-// Why the mapping cannot be used: no column a label can be made from; empty when it can.
-std::string mappingProblem(const ColumnMapping& mapping, const char* where) {
-  for (const std::optional<ColumnRole>& role : mapping.roles) {
-    if (role && role->part != Part::File) return {};
+// Why the mapping cannot be used (unless the label's lines come from templates): no column a
+// label can be made from, or orders whose addresses have no street; empty when it can.
+std::string mappingProblem(const ColumnMapping& mapping, const char* where, bool linesFromTemplates) {
+  if (linesFromTemplates) return {};
+  const bool orderAddress =
+      anyRole(mapping, [](const ColumnRole& role) { return ofOrder(role) && isAddressPart(role.part); });
+  if (orderAddress && !anyRole(mapping, [](const ColumnRole& role) { return isStreetPart(role.part); })) {
+    return std::string(where) +
+           " gives the orders' towns but no street, so no label could carry their address (Amazon's All Orders "
+           "report is so: its Unshipped Orders report has the streets)";
   }
-  return std::string(where) +
-         " names no column of an address (a name, street, city, postcode, country or phone, as address books and "
-         "spreadsheets name them, or line1 to line4); give them with --columns";
+  const bool feedsLabel = anyRole(
+      mapping, [](const ColumnRole& role) { return role.part != Part::File && role.part != Part::OrderKey; });
+  if (!feedsLabel) {
+    return std::string(where) +
+           " names no column of an address (a name, street, city, postcode, country or phone, as address books and "
+           "spreadsheets name them, or line1 to line4); give them with --columns";
+  }
+  return {};
 }
 
 }  // namespace
 
-MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where) {
+MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where, bool linesFromTemplates) {
   ColumnMapping mapping = rolesOfHeader(header);
+  settleOrderRoles(mapping);
   settleRoles(mapping);
-  std::string problem = mappingProblem(mapping, where);
+  std::string problem = mappingProblem(mapping, where, linesFromTemplates);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(mapping), {}};
 }
@@ -249,11 +317,13 @@ namespace {
 // A line of the description: what it names, and the roles whose columns it lists.
 struct DescribedGroup {
   std::string what;
-  std::vector<Part> parts;
-  std::optional<std::size_t> labelField;  // the label field whose own column it lists too
+  std::vector<Part> parts = {};
+  std::optional<std::size_t> labelField = std::nullopt;  // the label field whose own column it lists too
+  std::optional<Where> order = std::nullopt;             // an order's address, whose every column it lists
 
   bool holds(const ColumnRole& role) const {
     if (role.part == Part::LabelField) return labelField == role.field;
+    if (order || ofOrder(role)) return order == role.where;
     for (const Part part : parts) {
       if (role.part == part) return true;
     }
@@ -262,21 +332,22 @@ struct DescribedGroup {
 };
 
 std::vector<DescribedGroup> describedGroups() {
-  std::vector<DescribedGroup> groups{{"file name", {Part::File}, std::nullopt}};
+  std::vector<DescribedGroup> groups{{.what = "file name", .parts = {Part::File}}};
   for (std::size_t field = 0; field < kLabelPhoneField; ++field) {
-    groups.push_back({"line " + std::to_string(field + 1), {}, field});
+    groups.push_back({.what = "line " + std::to_string(field + 1), .labelField = field});
   }
-  groups.push_back(
-      {"addressee",
-       {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix, Part::Organization},
-       std::nullopt});
-  groups.push_back({"street", {Part::Street, Part::Extended, Part::PoBox}, std::nullopt});
-  groups.push_back({"whole address, used only where its address has no street, post office box, city or postcode",
-                    {Part::Formatted},
-                    std::nullopt});
-  groups.push_back({"locality", {Part::Locality, Part::Region, Part::Postcode}, std::nullopt});
-  groups.push_back({"country", {Part::Country}, std::nullopt});
-  groups.push_back({"phone", {Part::Phone}, kLabelPhoneField});
+  groups.push_back({.what = "order (one label each)", .parts = {Part::OrderKey}});
+  groups.push_back({.what = "addressee",
+                    .parts = {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix,
+                              Part::Organization}});
+  groups.push_back({.what = "street", .parts = {Part::Street, Part::JoinedStreet, Part::Extended, Part::PoBox}});
+  groups.push_back({.what = "whole address, used only where its address has no street, post office box, city or postcode",
+                    .parts = {Part::Formatted}});
+  groups.push_back({.what = "locality", .parts = {Part::Locality, Part::Region, Part::RegionName, Part::Postcode}});
+  groups.push_back({.what = "country", .parts = {Part::Country}});
+  groups.push_back({.what = "phone", .parts = {Part::Phone}, .labelField = kLabelPhoneField});
+  groups.push_back({.what = "shipping address", .order = Where::Shipping});
+  groups.push_back({.what = "billing address", .order = Where::Billing});
   return groups;
 }
 

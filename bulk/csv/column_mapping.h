@@ -16,6 +16,7 @@ struct ColumnMapping {
   std::vector<std::string> names;                // the header fields, trimmed
   std::vector<std::optional<ColumnRole>> roles;  // by position
   bool labelColumns = false;                     // the file gives the label's own lines
+  bool orders = false;                           // a shop's order export, with a shipping or billing address
   std::vector<std::string> unused;               // the header fields that feed nothing, quoted
   std::vector<std::string> choices;              // which column was chosen where two feed one part, and why
 };
@@ -23,9 +24,11 @@ struct MappingResult {
   std::optional<ColumnMapping> mapping;
   std::string error;
 };
-// The mapping of a header row; an error when it gives no column a label can be made from.
-// `where` names the header in the error ("the header row", "--columns").
-MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where);
+// The mapping of a header row; an error when it gives no column a label can be made from,
+// unless `linesFromTemplates` (the templates name the columns). `where` names the header in
+// the error ("the header row", "--columns").
+MappingResult mappingOfHeader(const std::vector<std::string>& header, const char* where,
+                              bool linesFromTemplates = false);
 // The names of a list separated by commas (an empty entry or "-" is a column not used), each
 // of which must be known.
 MappingResult mappingOfList(const std::string& list);

@@ -1,14 +1,25 @@
 #include "bulk/csv/csv_contact_source.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "bulk/csv/row_contact.h"
 #include "bulk/text/text_decoding.h"
+#include "console/quoted.h"
 
 namespace bulk {
 
+namespace {
+
+bool blankRow(const CsvRow& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(),
+                     [](const std::string& field) { return trimmedField(field).empty(); });
+}
+
+}  // namespace
+
 CsvContactSource::CsvContactSource(TextDecoder& text, std::optional<char> delimiter,
-                                   const std::optional<std::string>& columns, bool header)
+                                   const std::optional<std::string>& columns, bool header, bool linesFromTemplates)
     : text_(text), reader_(text, delimiter) {
   MappingResult result;
   if (columns) {
@@ -16,27 +27,40 @@ CsvContactSource::CsvContactSource(TextDecoder& text, std::optional<char> delimi
     if (header) reader_.next(row_);
   } else {
     bool found = false;
-    while ((found = reader_.next(row_)) && row_.fields.empty()) {
+    while ((found = reader_.next(row_)) && blankRow(row_)) {
     }
     if (!found) throw CsvError(0, "there is no header row; name the columns in it, or give them with --columns");
-    result = mappingOfHeader(row_.fields, "the header row");
+    result = mappingOfHeader(row_.fields, "the header row", linesFromTemplates);
   }
   if (!result.mapping) throw CsvError(0, result.error);
   mapping_ = std::move(*result.mapping);
+  orders_.emplace(mapping_);
 }
 
 bool CsvContactSource::next(Contact& contact, std::size_t& number) {
-  if (!reader_.next(row_)) return false;
+  do {
+    if (!reader_.next(row_)) return false;
+  } while (orders_->passedOver(row_));
   number = row_.number;
   contactOfRow(mapping_, row_, keepNamed_, contact);
   return true;
 }
 
+void CsvContactSource::usedByTemplates(const std::vector<std::string>& names) {
+  std::erase_if(mapping_.unused, [&](const std::string& unused) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return console::quoted(name) == unused; });
+  });
+}
+
 std::vector<std::string> CsvContactSource::describeFields() const { return describeMapping(mapping_); }
 
 std::string CsvContactSource::summaryNote() const {
-  if (text_.found() == EncodingFound::Windows1252Fallback) return "read as Windows-1252, as it is not UTF-8";
-  return {};
+  std::string note = orders_->summaryNote();
+  if (text_.found() == EncodingFound::Windows1252Fallback) {
+    note += (note.empty() ? "" : "; ") + std::string("read as Windows-1252, as it is not UTF-8");
+  }
+  return note;
 }
 
 }  // namespace bulk

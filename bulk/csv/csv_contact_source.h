@@ -1,6 +1,8 @@
 #pragma once
 // The contacts of a CSV file, one per row after the header: the rows read through libcsv, the
-// columns mapped from the header (or the names given with --columns), each row made a contact.
+// columns mapped from the header (or the names given with --columns), each row made a contact;
+// in a shop's order export one per order, the rows of its further line items and a report's
+// footer passed over.
 
 #include <cstddef>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "bulk/address/contact.h"
 #include "bulk/csv/column_mapping.h"
 #include "bulk/csv/csv_rows.h"
+#include "bulk/csv/order_rows.h"
 
 namespace bulk {
 
@@ -17,14 +20,17 @@ class TextDecoder;
 
 class CsvContactSource final : public ContactSource {
  public:
-  // Reads the header (unless `columns` is given, with `header` to pass over a first row);
-  // raises CsvError or DecodingError, and CsvError for a header that maps no column.
+  // Reads the header (unless `columns` is given, with `header` to pass over a first row), the
+  // first line that is not blank (eBay's reports start with an empty one); raises CsvError or
+  // DecodingError, and CsvError for a header that maps no column (unless `linesFromTemplates`:
+  // templates name the columns of the label's lines).
   CsvContactSource(TextDecoder& text, std::optional<char> delimiter, const std::optional<std::string>& columns,
-                   bool header);
+                   bool header, bool linesFromTemplates = false);
 
   bool next(Contact& contact, std::size_t& number) override;
   std::optional<std::vector<std::string>> fieldNames() const override { return mapping_.names; }
   void keepNamed(bool keep) override { keepNamed_ = keep; }
+  void usedByTemplates(const std::vector<std::string>& names) override;
   std::vector<std::string> describeFields() const override;
   std::string summaryNote() const override;
 
@@ -34,6 +40,7 @@ class CsvContactSource final : public ContactSource {
   TextDecoder& text_;
   CsvReader reader_;
   ColumnMapping mapping_;
+  std::optional<OrderRows> orders_;
   bool keepNamed_ = false;
   CsvRow row_;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bulk/csv/header_words.h"
 #include "bulk/text/text_decoding.h"
 
 namespace bulk {
@@ -41,14 +42,16 @@ char delimiterOf(std::string_view firstLine) {
 }
 
 // Collects the rows libcsv reports. Every unquoted CR and LF is reported as a row end (so
-// that blank lines are seen); the LF of a CR LF pair is passed over.
+// that blank lines are seen); the LF of a CR LF pair is passed over. For a file that quotes
+// nothing, the quote is a byte UTF-8 text never holds.
 class CsvParser {
  public:
-  explicit CsvParser(char delimiter) {
+  CsvParser(char delimiter, bool quoted) {
     if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) throw std::bad_alloc();
     csv_set_space_func(&parser_, noSpace);
     csv_set_realloc_func(&parser_, boundedRealloc);
     csv_set_delim(&parser_, static_cast<unsigned char>(delimiter));
+    if (!quoted) csv_set_quote(&parser_, 0xFE);
   }
   ~CsvParser() { csv_free(&parser_); }
 
@@ -139,7 +142,7 @@ bool CsvReader::next(CsvRow& row) {
       first += piece;
     }
     delimiter_ = given_ ? *given_ : delimiterOf(first);
-    parser_ = std::make_unique<CsvParser>(delimiter_);
+    parser_ = std::make_unique<CsvParser>(delimiter_, !(delimiter_ == '\t' && quotesNothing(first)));
     parser_->feed(first);
   }
   while (parser_->rows.empty() && !finished_) {

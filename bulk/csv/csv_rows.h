@@ -1,6 +1,7 @@
 #pragma once
 // Reading CSV as RFC 4180 and spreadsheets write it, through libcsv: fields quoted or not,
-// doubled quotes and line breaks inside quotes, rows ended by CR LF, LF or CR. The delimiter
+// doubled quotes and line breaks inside quotes, rows ended by CR LF, LF or CR (and Amazon's
+// tab-separated order reports, which quote nothing, with their quotes as they stand). The delimiter
 // (comma, semicolon or tab) is found from the header row unless given. Rows are numbered as a
 // spreadsheet numbers them: the first row is 1, a blank line is a row of its own. Rows are
 // read one at a time, so a file of any length takes bounded memory; a field, a row or a count

@@ -94,6 +94,40 @@ constexpr Words kAddressParts[] = {
     {"Country|Country/Region", Part::Country},
 };
 
+// The columns of the orders shops export: a prefix and a part, for the address the goods go
+// to ("Shipping" "Address1", Amazon's "ship-postal-code", eBay's "Ship To" "Zip", Amazon's
+// "recipient-name") and the one the bill goes to ("Billing" "Zip", eBay's "Buyer" "City",
+// Amazon's "bill-address-1"); and the order's number, which a further line item repeats.
+constexpr Prefix kOrderPrefixes[] = {
+    {"Ship|Shipping|Ship To|Deliver To|Delivery|Recipient", Where::Shipping},
+    {"Bill|Billing|Bill To|Buyer|Invoice", Where::Billing},
+};
+constexpr Words kOrderParts[] = {
+    {"Name|Full Name", Part::FullName},
+    {"First Name", Part::Given},
+    {"Last Name", Part::Family},
+    {"Company|Company Name", Part::Organization},
+    {"Address|Address 1|Address Line 1|Street 1|Street Address", Part::Street},
+    {"Street", Part::JoinedStreet},
+    {"Address 2|Address 3|Address Line 2|Address Line 3|Street 2|Street 3", Part::Extended},
+    {"City|Town|Suburb", Part::Locality},
+    {"State|Province|Region|County", Part::Region},
+    {"State Name|Province Name", Part::RegionName},
+    {"Zip|Zipcode|Zip Code|Postcode|Postal Code|Post Code", Part::Postcode},
+    {"Country|Country Code", Part::Country},
+    {"Phone|Phone Number", Part::Phone},
+};
+constexpr Words kOrderWords[] = {
+    {"Order ID|Order Number|Order No|Order|Amazon Order ID", Part::OrderKey},
+    {"Street 1", Part::Street},  // Etsy's sold orders, beside its "Ship City"
+    // PayPal's activity: the parts of the address its "Shipping Address" gives in one cell.
+    {"Address Line 2/District/Neighborhood", Part::Extended},
+    {"Town/City", Part::Locality},
+    {"State/Province/Region/County/Territory/Prefecture/Republic", Part::Region},
+    {"Zip/Postal Code", Part::Postcode},
+    {"Contact Phone Number", Part::Phone},
+};
+
 // Google's numbered columns: "Address 1 - Street", "Phone 2 - Value".
 struct Numbered {
   const char* prefix;  // folded
@@ -349,6 +383,18 @@ void build(Tables& built, bool withIcu) {
       }
     });
   }
+  for (const Words& words : kOrderWords) {
+    eachName(words.names, [&](const std::string& name) { built.plain.emplace(name, ColumnRole{words.part}); });
+  }
+  for (const Prefix& prefix : kOrderPrefixes) {
+    eachName(prefix.names, [&](const std::string& first) {
+      for (const Words& words : kOrderParts) {
+        eachName(words.names, [&](const std::string& second) {
+          built.plain.emplace(first + second, ColumnRole{words.part, prefix.where});
+        });
+      }
+    });
+  }
   for (const Numbered& numbered : kNumbered) {
     eachName(numbered.part.names, [&](const std::string& name) {
       built.numbered.emplace(std::string(numbered.prefix) + "#" + name,
@@ -383,6 +429,10 @@ const Tables& tables() {
 
 }  // namespace
 
+bool quotesNothing(std::string_view firstLine) {
+  return firstLine.starts_with("order-id\t") || firstLine.starts_with("amazon-order-id\t");
+}
+
 std::optional<ColumnRole> roleOfHeader(const std::string& header) {
   const std::string folded = foldedWord(header);
   if (folded.empty()) return std::nullopt;
@@ -406,23 +456,6 @@ std::optional<ColumnRole> roleOfHeader(const std::string& header) {
     return role;
   }
   return std::nullopt;
-}
-
-bool isAddressPart(Part part) {
-  switch (part) {
-    case Part::PoBox:
-    case Part::Extended:
-    case Part::Street:
-    case Part::AddressOrStreet:
-    case Part::Formatted:
-    case Part::Locality:
-    case Part::Region:
-    case Part::Postcode:
-    case Part::Country:
-      return true;
-    default:
-      return false;
-  }
 }
 
 std::optional<ColumnRole> roleInYahooLayout(const std::string& header) {

@@ -2,7 +2,7 @@
 //
 // Input layout: lines separated by LF; the first is the header, its fields separated by "|",
 // the others rows alike. Byte 0 of the first line, taken off it, picks the home country
-// (even: none; odd: US) and home or work.
+// (even: none; odd: US) and, by its bits 2 and 16, home, work, shipping or billing.
 //
 // Checked: a header either maps or says why; a mapped row gives a contact whose label has at
 // most four lines, none of them empty unless the label is, none holding a line break; a line
@@ -18,6 +18,7 @@
 
 #include "bulk/address/address_builder.h"
 #include "bulk/csv/column_mapping.h"
+#include "bulk/csv/order_rows.h"
 #include "bulk/csv/row_contact.h"
 #include "bulk/label_text.h"
 #include "label/label_fields.h"
@@ -45,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   bulk::AddressOptions options;
   options.homeCountry = (data[0] & 1) ? "US" : "";
-  options.choice = (data[0] & 2) ? bulk::AddressChoice::Work : bulk::AddressChoice::Home;
+  constexpr bulk::AddressChoice kChoices[] = {bulk::AddressChoice::Home, bulk::AddressChoice::Work,
+                                              bulk::AddressChoice::Shipping, bulk::AddressChoice::Billing};
+  options.choice = kChoices[((data[0] >> 1) & 1) | ((data[0] >> 3) & 2)];
   const std::vector<std::string> lines = split(input, '\n');
   const bulk::MappingResult mapped = bulk::mappingOfHeader(split(lines[0], '|'), "the header row");
   if (!mapped.mapping) {
@@ -56,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(mapping.roles.size() == mapping.names.size());
   bulk::describeMapping(mapping);
   bulk::Contact contact;
+  bulk::OrderRows orders(mapping);
   for (std::size_t r = 1; r < lines.size(); ++r) {
     bulk::CsvRow row{r + 1, split(lines[r], '|')};
+    if (orders.passedOver(row)) continue;
     bulk::contactOfRow(mapping, row, (data[0] & 4) != 0, contact);
     if (!contact.problem.empty()) {
       check(row.fields.size() > mapping.roles.size());
@@ -75,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!text.why.empty());
       }
     }
-    bulk::chosenPhone(contact);
+    bulk::chosenPhone(contact, options.choice);
   }
+  orders.summaryNote();
   return 0;
 }

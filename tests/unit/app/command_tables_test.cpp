@@ -92,7 +92,7 @@ TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
       {{"import", "a.csv", "b.csv"}, "name one CSV or vCard file, or - for standard input"},
       {{"import", "--header", "a.csv"}, "--header goes with --columns"},
       {{"import", "--delimiter", "::", "a.csv"}, "--delimiter takes , or ; or tab, not \"::\""},
-      {{"import", "--address=office", "a.csv"}, "--address takes home or work, not \"office\""},
+      {{"import", "--address=office", "a.csv"}, "--address takes home, work, shipping or billing, not \"office\""},
       {{"import", "--home-country", "Narnia", "a.csv"},
        "--home-country takes a country's ISO code (US, DE ...) or none, not \"Narnia\""},
       {{"import", "--line", "x", "a.csv"}, "option \"--line\" is ambiguous: --line1, --line2, --line3, --line4"},
@@ -104,7 +104,7 @@ TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
       // A value refused names its option as it was typed.
       {{"print", "-n", "0", "A.TGW"}, "-n takes a whole number from 1 to 16777216, not \"0\""},
       {{"print", "-c9", "A.TGW"}, "-c takes 1 to 5 or the word of a code, not \"9\""},
-      {{"import", "--addr", "office", "a.csv"}, "--addr takes home or work, not \"office\""},
+      {{"import", "--addr", "office", "a.csv"}, "--addr takes home, work, shipping or billing, not \"office\""},
       {{"print", "--port=lpt1", "A.TGW"}, "--port takes LPT1, LPT2 or LPT3, not \"lpt1\""},
       {{"export", "--raw=yes"}, "option \"--raw\" takes no argument"},
   };

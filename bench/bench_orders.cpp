@@ -1,0 +1,191 @@
+// A shop's orders imported beside the least that writing their labels takes: 100,000 rows of
+// Shopify's orders export (its whole header, 79 columns; one to five line items an order, three
+// on average, the further ones repeating the order's number with their addresses empty; ZIP
+// codes with Shopify's leading ') imported by the program as users run it, against a bare C
+// loop (peer_create) creating as many 128-byte files as there are orders, the two taking turns
+// in one run, each in a fresh folder. Also the program's peak memory at 20,000 rows and at
+// 100,000, which should not grow with the rows.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bench/import_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 100'000;
+constexpr int kFewRows = 20'000;
+constexpr int kRuns = 5;
+constexpr double kMostRatio = 1.3;
+constexpr long kMostMemoryKiB = 64 * 1024;
+
+constexpr const char* kHeader =
+    "Name,Email,Financial Status,Paid at,Fulfillment Status,Fulfilled at,Accepts Marketing,Currency,Subtotal,"
+    "Shipping,Taxes,Total,Discount Code,Discount Amount,Shipping Method,Created at,Lineitem quantity,Lineitem name,"
+    "Lineitem price,Lineitem compare at price,Lineitem sku,Lineitem requires shipping,Lineitem taxable,"
+    "Lineitem fulfillment status,Billing Name,Billing Street,Billing Address1,Billing Address2,Billing Company,"
+    "Billing City,Billing Zip,Billing Province,Billing Country,Billing Phone,Shipping Name,Shipping Street,"
+    "Shipping Address1,Shipping Address2,Shipping Company,Shipping City,Shipping Zip,Shipping Province,"
+    "Shipping Country,Shipping Phone,Notes,Note Attributes,Cancelled at,Payment Method,Payment Reference,"
+    "Refunded Amount,Vendor,Outstanding Balance,Employee,Location,Device ID,Id,Tags,Risk Level,Source,"
+    "Lineitem discount,Tax 1 Name,Tax 1 Value,Tax 2 Name,Tax 2 Value,Tax 3 Name,Tax 3 Value,Tax 4 Name,"
+    "Tax 4 Value,Tax 5 Name,Tax 5 Value,Phone,Receipt Number,Duties,Billing Province Name,Shipping Province Name,"
+    "Payment ID,Payment Terms Name,Next Payment Due At,Payment References\n";
+
+// The header's names, in order.
+std::vector<std::string> headerNames() {
+  std::vector<std::string> names;
+  std::string_view rest = kHeader;
+  rest.remove_suffix(1);
+  for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1)) {
+    names.emplace_back(rest.substr(0, comma));
+  }
+  names.emplace_back(rest);
+  return names;
+}
+
+// A row being filled: its fields by column name, written as Shopify writes them (quoted where
+// they hold a comma).
+class Row {
+ public:
+  explicit Row(const std::vector<std::string>& names) : names_(names), fields_(names.size()) {}
+  void clear() {
+    for (std::string& field : fields_) field.clear();
+  }
+  std::string& operator[](std::string_view name) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) return fields_[i];
+    }
+    std::abort();
+  }
+  void writeTo(std::ostream& out) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (i > 0) out << ',';
+      out << (fields_[i].find(',') == std::string::npos ? fields_[i] : '"' + fields_[i] + '"');
+    }
+    out << '\n';
+  }
+
+ private:
+  const std::vector<std::string>& names_;
+  std::vector<std::string> fields_;
+};
+
+using bench_support::syllables;
+
+// The order's fields, its billing and shipping blocks, on its first row.
+void fillOrder(Row& row, int order) {
+  const std::string name = syllables(order, 2) + " " + syllables(order / 400, 3);
+  const std::string street = std::to_string(order % 997 + 1) + " Main Street";
+  const std::string flat = order % 5 == 0 ? "Apt " + std::to_string(order % 40 + 1) : "";
+  for (const char* block : {"Billing ", "Shipping "}) {
+    const std::string prefix = block;
+    row[prefix + "Name"] = name;
+    row[prefix + "Street"] = flat.empty() ? street : street + ", " + flat;
+    row[prefix + "Address1"] = street;
+    row[prefix + "Address2"] = flat;
+    row[prefix + "City"] = "Montclair";
+    row[prefix + "Zip"] = "'0" + std::to_string(7000 + order % 2000);
+    row[prefix + "Province"] = "NJ";
+    row[prefix + "Country"] = "US";
+    row[prefix + "Phone"] = "+1 973-555-" + std::to_string(1000 + order % 9000);
+    row[prefix + "Province Name"] = "New Jersey";
+  }
+  for (const auto& [column, value] :
+       {std::pair{"Financial Status", "paid"}, {"Paid at", "2026-11-05 09:12:00 -0500"},
+        {"Fulfillment Status", "fulfilled"}, {"Accepts Marketing", "yes"}, {"Currency", "USD"},
+        {"Subtotal", "42.00"}, {"Shipping", "5.00"}, {"Taxes", "2.94"}, {"Total", "49.94"}, {"Shipping Method", "Standard Shipping"},
+        {"Notes", "Leave at the door, please"}, {"Payment Method", "Visa"}, {"Vendor", "Acme Goods"},
+        {"Source", "web"}, {"Risk Level", "Low"}, {"Tax 1 Name", "NJ State Tax"}, {"Tax 1 Value", "2.94"}}) {
+    row[column] = value;
+  }
+}
+
+// The rows of the export, and how many orders they hold: the first row of each order with
+// its addresses, the further ones with the order's number, e-mail, date and line item alone.
+int writeOrders(const fs::path& file, int rows) {
+  std::ofstream out(file, std::ios::binary);
+  out << kHeader;
+  const std::vector<std::string> names = headerNames();
+  Row row(names);
+  int order = 0;
+  for (int written = 0; written < rows; ++order) {
+    const int items = 1 + order % 5;
+    for (int i = 0; i < items && written < rows; ++i, ++written) {
+      row.clear();
+      if (i == 0) fillOrder(row, order);
+      row["Name"] = "#" + std::to_string(1001 + order);
+      row["Email"] = "customer" + std::to_string(order) + "@example.com";
+      row["Created at"] = "2026-11-05 09:11:00 -0500";
+      row["Id"] = std::to_string(5000000 + order);
+      row["Lineitem quantity"] = std::to_string(1 + i % 2);
+      row["Lineitem name"] = "Mug, blue " + std::to_string(i);
+      row["Lineitem price"] = "12.00";
+      row["Lineitem sku"] = "MUG-" + std::to_string(i);
+      row["Lineitem requires shipping"] = "true";
+      row["Lineitem fulfillment status"] = "fulfilled";
+      row.writeTo(out);
+    }
+  }
+  return order;
+}
+
+}  // namespace
+
+int main() {
+  using bench_support::median;
+  using bench_support::runChild;
+  const fs::path base = fs::temp_directory_path() / ("tagwell-bench-orders-" + std::to_string(::getpid()));
+  fs::create_directories(base);
+  const fs::path orders = base / "orders_export.csv";
+  const fs::path fewOrders = base / "orders_few.csv";
+  const int orderCount = writeOrders(orders, kRows);
+  const int fewOrderCount = writeOrders(fewOrders, kFewRows);
+  const fs::path importDir = base / "import";
+  const fs::path peerDir = base / "peer";
+  const std::vector<std::string> import = {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US"};
+
+  std::vector<double> program, peer;
+  long programPeak = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    std::vector<std::string> argv = import;
+    argv.push_back(orders.string());
+    const bench_support::ChildRun a = runChild(argv, importDir);
+    const bench_support::ChildRun b = runChild({PEER_CREATE, std::to_string(orderCount)}, peerDir);
+    if (a.files != static_cast<std::size_t>(orderCount) || b.files != a.files) {
+      std::fprintf(stderr, "the import wrote %zu files, the peer %zu, for %d orders\n", a.files, b.files, orderCount);
+      return 1;
+    }
+    program.push_back(a.seconds);
+    peer.push_back(b.seconds);
+    programPeak = std::max(programPeak, a.peakKiB);
+  }
+  std::vector<std::string> argv = import;
+  argv.push_back(fewOrders.string());
+  const long fewPeak = runChild(argv, importDir).peakKiB;
+  const double megabytes = static_cast<double>(fs::file_size(orders)) / 1e6;
+  fs::remove_all(base);
+
+  const double ratio = median(program) / median(peer);
+  std::printf("Shopify orders: %d rows of 79 columns (%.1f MB), %d orders, median of %d runs taking turns:\n", kRows,
+              megabytes, orderCount, kRuns);
+  std::printf("  tagwell import   %8.3f s  (min %.3f, max %.3f)\n", median(program),
+              *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
+  std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f), %d files\n", median(peer),
+              *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()), orderCount);
+  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio,
+              ratio <= kMostRatio ? "ok" : "OVER");
+  std::printf("  peak memory      %8ld KiB at %d rows, %ld KiB at %d rows (%d orders) (goal: at most %ld KiB) %s\n",
+              programPeak, kRows, fewPeak, kFewRows, fewOrderCount, kMostMemoryKiB,
+              std::max(programPeak, fewPeak) <= kMostMemoryKiB ? "ok" : "OVER");
+  return 0;
+}
