@@ -94,7 +94,6 @@ void PageLayout::image(BitImage&& image) {
 }
 
 void PageLayout::labelStart(std::int64_t headY) {
-  if (stock_.feedsContinuously) return;
   const Spot here = spotOf(headY);
   const bool untouched = headY == here.top && lastInked_ != here.label;
   marked_ = true;
