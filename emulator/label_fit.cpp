@@ -109,10 +109,18 @@ bool runsAcross(std::span<const Glyph* const> glyphs) {
   return true;
 }
 
+// Whether the word from `from` fits on a row of its own, starting at `indent`.
+bool fitsARow(std::span<const Glyph* const> glyphs, std::size_t from, std::int64_t indent, double room) {
+  std::size_t end = from;
+  while (end < glyphs.size() && !isBlank(glyphs[end])) ++end;
+  const Glyph* last = glyphs[end - 1];
+  return static_cast<double>(indent + last->x + last->advance - glyphs[from]->x) <= room + kTolerance;
+}
+
 // The rows of a line wrapped at blanks, each as full as `room` (in 1/720 inch from the
-// printer's first column, as the line is printed) allows; a word longer than a row is broken
-// between two of its characters. The rows after the first start where the line's first
-// character does.
+// printer's first column, as the line is printed) allows; a word longer than a row of its own
+// is broken between two of its characters, filling the row it starts on. The rows after the
+// first start where the line's first character does.
 std::vector<Line::Row> wrappedRows(std::span<const Glyph* const> glyphs, double room) {
   std::vector<Line::Row> rows;
   std::size_t from = 0;
@@ -122,19 +130,22 @@ std::vector<Line::Row> wrappedRows(std::span<const Glyph* const> glyphs, double 
   std::int64_t back = 0;
   while (at < glyphs.size()) {
     std::size_t blank = 0;  // the last blank after a character of this row; 0 when none
+    bool ink = false;
     std::size_t k = at;
     for (; k < glyphs.size(); ++k) {
       if (isBlank(glyphs[k])) {
-        if (k > at) blank = k;
+        if (ink) blank = k;
         continue;
       }
       if (static_cast<double>(glyphs[k]->x - back + glyphs[k]->advance) > room + kTolerance) break;
+      ink = true;
     }
     if (k == glyphs.size()) {
       rows.push_back({at, k, back});
       break;
     }
-    std::size_t end = blank > at ? blank : std::max(k, at + 1);
+    const bool breakAtBlank = blank > at && fitsARow(glyphs, blank + 1, indent, room);
+    std::size_t end = breakAtBlank ? blank : std::max(k, at + 1);
     rows.push_back({at, end, back});
     at = end;
     while (at < glyphs.size() && isBlank(glyphs[at])) ++at;

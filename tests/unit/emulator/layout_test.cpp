@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,44 @@ TEST(LabelFit, ALongStreetLineWrapsAtABlankAndTheLinesBelowMoveDown) {
   EXPECT_EQ(fitted.report->describe(),
             "label 1 (\"PAT LEE\"): narrowed to 20.0 characters an inch; 1 line wrapped onto 1 more line");
 }
+
+struct WrapCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> rows;  // as they read, the label's other line after them
+};
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class WrapTest : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapTest, BreaksAtTheLastBlankThatFitsAndStartsEachRowUnderTheFirst) {
+  emulator::TextFrame frame;
+  const auto fitted = fittedLabel({GetParam().line, "NEXT"}, "avery-5160", &frame);
+  std::vector<std::string> texts;
+  for (const Row& row : rowsOf(fitted)) texts.push_back(row.text);
+  std::vector<std::string> wanted = GetParam().rows;
+  wanted.push_back("NEXT");
+  EXPECT_EQ(texts, wanted);
+  // Each wrapped row's first character stands under the line's first.
+  std::map<double, double> firstX;
+  for (const emulator::PlacedGlyph& g : fitted.glyphs) {
+    if (g.glyph->character != U' ' && !firstX.contains(g.y)) firstX[g.y] = g.x;
+  }
+  ASSERT_EQ(firstX.size(), wanted.size());
+  firstX.erase(std::prev(firstX.end()));  // NEXT, a line of its own
+  for (const auto& [y, x] : firstX) EXPECT_NEAR(x, firstX.begin()->second, 1e-9) << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WrapTest,
+    testing::Values(
+        // 50 characters a row at 20 cpi.
+        WrapCase{"AtTheLastBlankThatFits", words(60), {words(49), words(60).substr(50, 9)}},
+        WrapCase{"AWordLongerThanARowFillsTheRowItStartsOn", "ANN " + repeated("E", 76),
+                 {"ANN " + repeated("E", 46), repeated("E", 30)}},
+        WrapCase{"BlanksBeforeTheLineAreNoBreak", "    " + words(60),
+                 {words(60).substr(0, 44), words(60).substr(45, 14)}}),
+    [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 struct CrowdCase {
   const char* name;
