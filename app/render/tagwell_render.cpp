@@ -158,8 +158,9 @@ host::OptionTable optionTable(Options& o) {
            &o.output},
           {"fit", 0, OptionKind::Value, "FIT",
            "a line too wide for its label: narrow (the default:\nnarrower characters, down to condensed elite, then\n"
-           "cut at the edge), cut (the pitch printed at, cut at\nthe edge) or none (drawn past the edge); each label\n"
-           "fitted is reported on standard error",
+           "wrapped at a blank onto the label's free lines, cut\nat the edge only as the last resort), cut (the pitch\n"
+           "printed at, cut at the edge) or none (drawn past the\nedge); each label fitted is reported on standard\n"
+           "error",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto fit = parseFit(text);
              if (!fit) return shown(text) + " is not narrow, cut or none";
