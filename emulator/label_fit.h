@@ -20,7 +20,7 @@ namespace emulator {
 
 enum class FitMode {
   kNarrow,  // narrowed down to condensed elite, then wrapped, then cut at the edge (the default)
-  kCut,     // the exact pitches, cut at the label's edge
+  kCut,     // the exact pitches, cut at the last whole character inside the label's edge
   kNone,    // the exact pitches, drawn past the edge as a real head prints onto the backing
 };
 
