@@ -13,7 +13,7 @@ void checkPlacement(const Stock& stock, const Placement& placement) {
 }
 
 PageLayout::PageLayout(const Stock& stock, const Placement& placement, PageSink sink)
-    : stock_(stock), sink_(std::move(sink)), perPage_(stock.labelsPerPage()), firstLabel_(placement.start - 1) {
+    : sink_(std::move(sink)), perPage_(stock.labelsPerPage()), firstLabel_(placement.start - 1) {
   checkPlacement(stock, placement);
 }
 

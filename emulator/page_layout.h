@@ -91,7 +91,6 @@ class PageLayout : public HeadOutput {
   void finishBefore(std::int64_t page);
   void handOut(Page&& page);
 
-  const Stock& stock_;
   PageSink sink_;
   std::int64_t perPage_;
   std::int64_t firstLabel_;  // start - 1
