@@ -212,12 +212,13 @@ std::int64_t reachDown(const std::vector<Line>& lines) {
 // as printed. Where they do not fit even at the tightest spacing, the lowest wrapped line gives
 // back a row (its last row then takes the rest of it, to be cut) until they do.
 double fitDown(std::vector<Line>& lines, const TextFrame& frame, FitReport& report) {
-  const auto wrapped = [&] { return std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.rows.size() > 1; }); };
+  const auto isWrapped = [](const Line& l) { return l.rows.size() > 1; };
+  const auto wrapped = [&] { return std::any_of(lines.begin(), lines.end(), isWrapped); };
   if (lines.empty() || !wrapped()) return 1;
   const double room = frame.down - frame.top - inchesDown(lines.front().y);
   const double tightest = kLinesPerInch / kTightestLinesPerInch;
   while (wrapped() && inchesDown(reachDown(lines)) * tightest > room + kTolerance) {
-    Line& lowest = *std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.rows.size() > 1; });
+    Line& lowest = *std::find_if(lines.rbegin(), lines.rend(), isWrapped);
     const std::size_t to = lowest.rows.back().to;
     lowest.rows.pop_back();
     lowest.rows.back().to = to;
@@ -239,9 +240,9 @@ double fitDown(std::vector<Line>& lines, const TextFrame& frame, FitReport& repo
 // label's outline again at every run of text.
 void noteReach(FittedLabel& fitted, const TextFrame& frame, FitMode mode, double left, double top, double right,
                double bottom) {
-  if (left < -kTolerance || top < -kTolerance || right > frame.across + kTolerance || bottom > frame.down + kTolerance) {
-    fitted.clip = mode != FitMode::kNone;
-  }
+  const bool inside = left >= -kTolerance && top >= -kTolerance && right <= frame.across + kTolerance &&
+                      bottom <= frame.down + kTolerance;
+  if (!inside) fitted.clip = mode != FitMode::kNone;
 }
 
 // Where each glyph of the lines' rows is drawn, the rows set at `share` of their spacing. A

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -354,28 +355,33 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"CutAtTheExactPitch", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kCut, 0, 0, true,
                 false},
         FitCase{"UpToTheMarginIsNotCut", "avery-5160", "", repeated("A", 25), FitMode::kCut, 0, 0, false, false},
-        FitCase{"DrawnPastTheEdge", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNone, 0, 0, false, true},
+        FitCase{"DrawnPastTheEdge", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNone, 0, 0, false,
+                true},
         FitCase{"OnContinuousStockToo", "continuous", "", repeated("A", 40), FitMode::kNarrow, 11.9, 0, false, false},
         FitCase{"WrappedOnContinuousStock", "continuous", "", words(80), FitMode::kNarrow, 20, 1, false, false}),
     [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
-// A label of the program's print run, fitted.
-emulator::FittedLabel fittedLabel(const std::vector<std::string>& lines, const std::string& stock,
-                                  emulator::TextFrame* frame = nullptr) {
+// A label of the program's print run, and its text fitted, which points into it.
+struct Fitted {
+  emulator_testing::Printed printed;
+  emulator::TextFrame frame;
+  emulator::FittedLabel label;
+};
+std::unique_ptr<Fitted> fittedLabel(const std::vector<std::string>& lines, const std::string& stock) {
   ProgramPrinter run;
   run.print(lines);
-  static emulator_testing::Printed out;
-  out = printed(run.bytes(), stock, {}, emulator::PrinterModel::kNinePin, run.starts());
-  const emulator::TextFrame f = emulator::textFrame(out.stock, out.placement);
-  if (frame != nullptr) *frame = f;
-  return emulator::fitLabel(out.pages.at(0).labels.at(0), f, FitMode::kNarrow);
+  auto fitted = std::make_unique<Fitted>();
+  fitted->printed = printed(run.bytes(), stock, {}, emulator::PrinterModel::kNinePin, run.starts());
+  fitted->frame = emulator::textFrame(fitted->printed.stock, fitted->printed.placement);
+  fitted->label = emulator::fitLabel(fitted->printed.pages.at(0).labels.at(0), fitted->frame, FitMode::kNarrow);
+  return fitted;
 }
 
 TEST(LabelFit, ALongStreetLineWrapsAtABlankAndTheLinesBelowMoveDown) {
-  emulator::TextFrame frame;
-  const auto fitted = fittedLabel({"PAT LEE", "Building 7, Suite 1450, Riverside Technology Park, 2100 Innovation Drive East",
-                                   "SPRINGFIELD IL 62701", "USA"},
-                                  "avery-5160", &frame);
+  const std::string street = "Building 7, Suite 1450, Riverside Technology Park, 2100 Innovation Drive East";
+  const auto label = fittedLabel({"PAT LEE", street, "SPRINGFIELD IL 62701", "USA"}, "avery-5160");
+  const emulator::TextFrame& frame = label->frame;
+  const emulator::FittedLabel& fitted = label->label;
   const std::vector<Row> rows = rowsOf(fitted);
   std::vector<std::string> texts;
   for (const Row& row : rows) texts.push_back(row.text);
@@ -399,8 +405,8 @@ void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
 class WrapTest : public testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapTest, BreaksAtTheLastBlankThatFitsAndStartsEachRowUnderTheFirst) {
-  emulator::TextFrame frame;
-  const auto fitted = fittedLabel({GetParam().line, "NEXT"}, "avery-5160", &frame);
+  const auto label = fittedLabel({GetParam().line, "NEXT"}, "avery-5160");
+  const emulator::FittedLabel& fitted = label->label;
   std::vector<std::string> texts;
   for (const Row& row : rowsOf(fitted)) texts.push_back(row.text);
   std::vector<std::string> wanted = GetParam().rows;
@@ -443,8 +449,9 @@ class CrowdTest : public testing::TestWithParam<CrowdCase> {};
 
 TEST_P(CrowdTest, WrappedRowsTakeTheFreeLinesThenCloserSpacingThenACut) {
   const CrowdCase& c = GetParam();
-  emulator::TextFrame frame;
-  const auto fitted = fittedLabel(c.lines, "avery-5160", &frame);
+  const auto label = fittedLabel(c.lines, "avery-5160");
+  const emulator::TextFrame& frame = label->frame;
+  const emulator::FittedLabel& fitted = label->label;
   const std::vector<Row> rows = rowsOf(fitted);
   expectInside(rows, frame);
   ASSERT_TRUE(fitted.report.has_value());
