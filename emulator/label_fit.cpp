@@ -69,9 +69,11 @@ std::string FitReport::describe() const {
   std::string text = "label " + std::to_string(label) + " (\"" + firstLine + "\"):";
   std::vector<std::string> what;
   if (narrowedToCpi > 0) what.push_back("narrowed to " + cpiText(narrowedToCpi) + " characters an inch");
+  const std::string closer = linesPerInch > 0 ? " at " + cpiText(linesPerInch) + " lines an inch" : "";
   if (linesWrapped > 0) {
-    what.push_back(counted(linesWrapped, "line") + " wrapped onto " + counted(linesAdded, "more line") +
-                   (linesPerInch > 0 ? " at " + cpiText(linesPerInch) + " lines an inch" : ""));
+    what.push_back(counted(linesWrapped, "line") + " wrapped onto " + counted(linesAdded, "more line") + closer);
+  } else if (linesPerInch > 0) {
+    what.push_back("lines set closer," + closer);
   }
   if (cut) what.push_back("cut at the label's edge");
   if (pastEdge) what.push_back("printed past the label's edge");
@@ -208,20 +210,33 @@ std::int64_t reachDown(const std::vector<Line>& lines) {
   return lines.empty() ? 0 : bottom - lines.front().y;
 }
 
+// Whether the line's baseline falls below the label's foot at the spacing it was printed at.
+bool belowTheFoot(const Line& line, const TextFrame& frame) {
+  return frame.top + inchesDown(line.y) + kBaselineDown * (line.tall ? 2 : 1) > frame.down + kTolerance;
+}
+
 // The share of the lines' spacing that puts every row inside the label: 1 where the rows fit
-// as printed. Where they do not fit even at the tightest spacing, the lowest wrapped line gives
-// back a row (its last row then takes the rest of it, to be cut) until they do.
+// as printed. Where a line was wrapped or falls below the label's foot, the lines are set
+// closer as far as they need, down to the tightest spacing; where even that is not enough,
+// the lowest wrapped line gives back a row (its last row then takes the rest of it, to be
+// cut) until none is wrapped, and then the lowest line is left out, until they fit.
 double fitDown(std::vector<Line>& lines, const TextFrame& frame, FitReport& report) {
   const auto isWrapped = [](const Line& l) { return l.rows.size() > 1; };
   const auto wrapped = [&] { return std::any_of(lines.begin(), lines.end(), isWrapped); };
-  if (lines.empty() || !wrapped()) return 1;
+  const auto low = [&](const Line& l) { return belowTheFoot(l, frame); };
+  if (!wrapped() && std::none_of(lines.begin(), lines.end(), low)) return 1;
   const double room = frame.down - frame.top - inchesDown(lines.front().y);
   const double tightest = kLinesPerInch / kTightestLinesPerInch;
-  while (wrapped() && inchesDown(reachDown(lines)) * tightest > room + kTolerance) {
+  const auto fits = [&] { return inchesDown(reachDown(lines)) * tightest <= room + kTolerance; };
+  while (!fits() && wrapped()) {
     Line& lowest = *std::find_if(lines.rbegin(), lines.rend(), isWrapped);
     const std::size_t to = lowest.rows.back().to;
     lowest.rows.pop_back();
     lowest.rows.back().to = to;
+  }
+  while (!lines.empty() && (lines.size() > 1 ? !fits() : low(lines.back()))) {
+    lines.pop_back();
+    ++report.linesLeftOut;
   }
   for (const Line& line : lines) {
     if (line.rows.size() > 1) {
@@ -230,7 +245,7 @@ double fitDown(std::vector<Line>& lines, const TextFrame& frame, FitReport& repo
     }
   }
   const double reach = inchesDown(reachDown(lines));
-  if (reach <= room + kTolerance) return 1;
+  if (lines.size() <= 1 || reach <= room + kTolerance) return 1;
   const double share = room / reach;
   report.linesPerInch = kLinesPerInch / share;
   return share;
@@ -317,18 +332,20 @@ FittedLabel fitLabel(const LabelText& label, const TextFrame& frame, FitMode mod
     if (std::all_of(line.glyphs.begin(), line.glyphs.end(), isBlank)) continue;
     if (lines.empty() && report.firstLine.empty()) report.firstLine = lineText(line.glyphs);
     line.tall = std::any_of(line.glyphs.begin(), line.glyphs.end(), [](const Glyph* g) { return g->doubleHeight; });
-    const double top = frame.top + inchesDown(line.y);
-    if (mode != FitMode::kNone && top + kBaselineDown * (line.tall ? 2 : 1) > frame.down + kTolerance) {
+    // At the pitches and spacing printed, a line below the foot is left out; narrowing sets
+    // the lines closer first (fitDown).
+    if (mode == FitMode::kCut && belowTheFoot(line, frame)) {
       ++report.linesLeftOut;
       continue;
     }
     fitAcross(line, frame, mode, report);
     lines.push_back(std::move(line));
   }
-  const double share = fitDown(lines, frame, report);
+  const double share = mode == FitMode::kNarrow ? fitDown(lines, frame, report) : 1;
   placeGlyphs(lines, frame, mode, share, fitted, report);
   placeImages(label.images, frame, mode, fitted, report);
-  if (report.narrowedToCpi > 0 || report.linesWrapped > 0 || report.cut || report.pastEdge || report.linesLeftOut > 0) {
+  if (report.narrowedToCpi > 0 || report.linesWrapped > 0 || report.linesPerInch > 0 || report.cut ||
+      report.pastEdge || report.linesLeftOut > 0) {
     fitted.report = report;
   }
   return fitted;
@@ -337,6 +354,7 @@ FittedLabel fitLabel(const LabelText& label, const TextFrame& frame, FitMode mod
 void FitCounts::add(const FitReport& report) {
   narrowed += report.narrowedToCpi > 0 ? 1 : 0;
   wrapped += report.linesWrapped > 0 ? 1 : 0;
+  closer += report.linesPerInch > 0 ? 1 : 0;
   cut += report.cut ? 1 : 0;
   leftOut += report.linesLeftOut > 0 ? 1 : 0;
   pastEdge += report.pastEdge ? 1 : 0;
@@ -346,6 +364,7 @@ std::string FitCounts::summary() const {
   const auto many = [](std::int64_t n) { return n == 0 ? std::string("none") : std::to_string(n); };
   std::string text = counted(labels, "label") + ", " + many(narrowed) + " narrowed, " + many(wrapped) + " wrapped, " +
                      many(cut) + " cut";
+  if (closer > 0) text += ", " + std::to_string(closer) + " with lines set closer";
   if (leftOut > 0) text += ", " + std::to_string(leftOut) + " with lines left out";
   if (pastEdge > 0) text += ", " + std::to_string(pastEdge) + " printed past the edge";
   return text;

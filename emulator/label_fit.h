@@ -2,10 +2,11 @@
 // Fitting a label's text into the label: a line too wide is narrowed (as condensed narrows the
 // characters, never below condensed elite); a line that still does not fit is wrapped at a
 // blank onto lines of the label below it, the later lines moved down into the label's free
-// room and, where that is short, all of them set closer (down to eight lines an inch); only
-// what then still does not fit is cut, at the last whole character inside the label's edge.
-// A line below the label's foot is left out rather than drawn on the next label. Each label
-// whose text was changed so is reported, in the program's words.
+// room and, where that is short, all of them set closer (down to eight lines an inch), as
+// they are for lines printed below the label's foot; only what then still does not fit is
+// cut, at the last whole character inside the label's edge, and only lines that do not fit
+// even so are left out, rather than drawn on the next label. Each label whose text was
+// changed so is reported, in the program's words.
 
 #include <cstdint>
 #include <optional>
@@ -73,11 +74,11 @@ FittedLabel fitLabel(const LabelText& label, const TextFrame& frame, FitMode mod
 // kind that happened to it.
 struct FitCounts {
   std::int64_t labels = 0;
-  std::int64_t narrowed = 0, wrapped = 0, cut = 0, leftOut = 0, pastEdge = 0;
+  std::int64_t narrowed = 0, wrapped = 0, closer = 0, cut = 0, leftOut = 0, pastEdge = 0;
   void add(const FitReport& report);
   // The line for the PDF's document information, in plain words: "30 labels, 2 narrowed,
-  // 1 wrapped, none cut", then ", 1 with lines left out" or ", 1 printed past the edge"
-  // where there were such.
+  // 1 wrapped, none cut", then ", 1 with lines set closer", ", 1 with lines left out" or
+  // ", 1 printed past the edge" where there were such.
   std::string summary() const;
 };
 

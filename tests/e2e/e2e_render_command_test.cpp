@@ -262,9 +262,9 @@ TEST_F(RenderCommand, ATagwellStreamPutsEachLabelOnAContinuousLabelOfItsOwn) {
   const auto drifted = pageAndTop(poppler::words(file("paper.pdf").string()));
   ASSERT_EQ(drifted.size(), 6u);
   EXPECT_NEAR(drifted[1].second - drifted[0].second, 12, 0.05) << "a line lower, as on the printer's paper";
-  EXPECT_NEAR(drifted[3].second - drifted[0].second, 24, 0.05);
-  EXPECT_THAT(paper.err, testing::HasSubstr("label 4 (\"JOHN SMITH\"): 1 line below the label left out"))
-      << "two lines of drift push the fourth line below the label, which is said";
+  EXPECT_NEAR(drifted[3].second - drifted[0].second, 24, 0.5) << "two lines lower (its glyphs a little shorter)";
+  EXPECT_THAT(paper.err, testing::HasSubstr("label 4 (\"JOHN SMITH\"): lines set closer, at 7.4 lines an inch"))
+      << "two lines of drift push the fourth line below the label's foot: the lines are set closer, and it is said";
 }
 
 TEST_F(RenderCommand, ReportsEachFittedLabelOnStandardError) {

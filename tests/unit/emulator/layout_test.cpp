@@ -477,10 +477,14 @@ INSTANTIATE_TEST_SUITE_P(
         CrowdCase{"ThreeWrapsAtTheTightest", {words(75), words(75), words(75), "D"}, 3, 3, 7.5, false, 0, "D"},
         // Four would need eight rows: the lowest wrapped line gives its row back and is cut.
         CrowdCase{"FourWrapsTooMany", {words(75), words(75), words(75), words(75)}, 3, 3, 7.5, true, 0, words(50)},
-        // A line of 255 characters takes four printer lines: the two lines after it fall
-        // below the label's foot before anything is fitted.
-        CrowdCase{"LinesBelowTheFootStayLeftOutAndSaid",
-                  {words(255), "LONG ROAD", "THIRD", "FOURTH"}, 2, 2, 7.5, true, 2, "LONG ROAD"}),
+        // A line of 255 characters takes four printer lines, which put the two lines after it
+        // below the label's foot: seven rows, which fit at the tightest spacing once no line
+        // is wrapped, and so with the long rows cut.
+        CrowdCase{"LinesBelowTheFootComeInSetCloser", {words(255), "LONG ROAD", "THIRD", "FOURTH"}, 0, 0, 7.5, true, 0,
+                  "FOURTH"},
+        // Ten rows: the lowest three, which do not fit even so, are left out and said.
+        CrowdCase{"WhatStillDoesNotFitIsLeftOutAndSaid", {words(255), words(255), "THIRD", "FOURTH"}, 0, 0, 7.5, true,
+                  3, "WORD"}),
     [](const testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 TEST(FitReport, NamesTheLabelItsFirstLineAndWhatHappened) {
@@ -501,10 +505,9 @@ TEST(FitReport, NamesTheLabelItsFirstLineAndWhatHappened) {
   }
   EXPECT_THAT(said, testing::ElementsAre(
                         "label 2 (\"2300 Washington Blvd, Apt 23\"): narrowed to 12.0 characters an inch",
-                        "label 3 (\"" + repeated("ABC ", 79) + "\"): narrowed to 20.0 characters an inch; 2 lines "
-                                                              "wrapped onto 2 more lines at 7.5 lines an inch; cut at "
-                                                              "the label's edge; 2 lines below the label left out"));
-  EXPECT_EQ(counts.summary(), "3 labels, 2 narrowed, 1 wrapped, 1 cut, 1 with lines left out");
+                        "label 3 (\"" + repeated("ABC ", 79) + "\"): narrowed to 20.0 characters an inch; lines set "
+                                                              "closer, at 7.5 lines an inch; cut at the label's edge"));
+  EXPECT_EQ(counts.summary(), "3 labels, 2 narrowed, none wrapped, 1 cut, 1 with lines set closer");
 }
 
 TEST(FitCounts, ReadAsPlainWords) {
@@ -520,6 +523,15 @@ TEST(FitCounts, ReadAsPlainWords) {
   pastEdge.pastEdge = true;
   for (const auto* r : {&narrowed, &wrapped, &wrapped, &pastEdge}) counts.add(*r);
   EXPECT_EQ(counts.summary(), "100000 labels, 3 narrowed, 2 wrapped, none cut, 1 printed past the edge");
+  emulator::FitReport crowded;
+  crowded.linesPerInch = 8;
+  crowded.cut = true;
+  crowded.linesLeftOut = 2;
+  counts.add(crowded);
+  EXPECT_EQ(counts.summary(), "100000 labels, 3 narrowed, 2 wrapped, 1 cut, 1 with lines set closer, 1 with lines "
+                              "left out, 1 printed past the edge");
+  EXPECT_EQ(crowded.describe(), "label 0 (\"\"): lines set closer, at 8.0 lines an inch; cut at the label's edge; "
+                                "2 lines below the label left out");
   emulator::FitCounts one;
   one.labels = 1;
   EXPECT_EQ(one.summary(), "1 label, none narrowed, none wrapped, none cut");

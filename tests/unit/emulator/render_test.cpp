@@ -437,14 +437,21 @@ TEST_F(Rendering, APrintRunOnSheetsPutsEveryLabelAtItsOwnLabelsTopAndReportsTheL
   EXPECT_NEAR(reports_[0].narrowedToCpi, 20, 0.05);
   EXPECT_EQ(reports_[0].linesAdded, 1);
   EXPECT_FALSE(reports_[0].cut);
+  // The longest line's four printer lines and the three after them are seven rows, which fit
+  // at the tightest spacing only with each row cut: every line is there, set closer.
   EXPECT_EQ(reports_[1].label, 4);
   EXPECT_TRUE(reports_[1].cut);
-  EXPECT_EQ(reports_[1].linesLeftOut, 2) << "THIRD and FOURTH fall below the label after three lines of 80";
+  EXPECT_EQ(reports_[1].linesLeftOut, 0);
+  EXPECT_NEAR(reports_[1].linesPerInch, 7.5, 0.05);
   const auto info = poppler::info(path);
   ASSERT_TRUE(info.has_value());
-  EXPECT_EQ(info->subject, "5 labels, 2 narrowed, 2 wrapped, 1 cut, 1 with lines left out");
-  EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const poppler::Word& w) { return w.text == "THIRD"; }), 0)
-      << "not drawn on the next label";
+  EXPECT_EQ(info->subject, "5 labels, 2 narrowed, 1 wrapped, 1 cut, 1 with lines set closer");
+  for (const char* line : {"THIRD", "FOURTH"}) {
+    const auto [x, y] = top(line);
+    EXPECT_NEAR(x - annX, 0, 0.05) << line;
+    EXPECT_GT(y, annY + kPt) << line << " on its own label, not above it";
+    EXPECT_LT(y, annY + 2 * kPt - 12 * 0.75) << line << " on its own label, not on the next";
+  }
 }
 
 TEST_F(Rendering, ATallSheetLabelIsPrintedUpright) {
