@@ -245,7 +245,7 @@ double fitDown(std::vector<Line>& lines, const TextFrame& frame, FitReport& repo
     }
   }
   const double reach = inchesDown(reachDown(lines));
-  if (lines.size() <= 1 || reach <= room + kTolerance) return 1;
+  if (reach <= room + kTolerance) return 1;
   const double share = room / reach;
   report.linesPerInch = kLinesPerInch / share;
   return share;

@@ -395,6 +395,20 @@ TEST(LabelFit, ALongStreetLineWrapsAtABlankAndTheLinesBelowMoveDown) {
             "label 1 (\"PAT LEE\"): narrowed to 20.0 characters an inch; 1 line wrapped onto 1 more line");
 }
 
+// The only line of a label, printed on its fifth line and wrapped: its second row is set
+// closer to stay inside the label, as the rows of several lines are.
+TEST(LabelFit, ALoneLineWrappedNearTheFootIsSetCloserToStayInside) {
+  const auto out = printed("\r\n\r\n\r\n\r\n" + words(75) + "\r\n", "avery-5160");
+  const emulator::TextFrame frame = emulator::textFrame(out.stock, out.placement);
+  const emulator::FittedLabel fitted = emulator::fitLabel(out.pages.at(0).labels.at(0), frame, FitMode::kNarrow);
+  const std::vector<Row> rows = rowsOf(fitted);
+  ASSERT_EQ(rows.size(), 2u);
+  expectInside(rows, frame);
+  ASSERT_TRUE(fitted.report.has_value());
+  EXPECT_NEAR(fitted.report->linesPerInch, 7.4, 0.05);
+  EXPECT_FALSE(fitted.report->cut);
+}
+
 struct WrapCase {
   const char* name;
   std::string line;
