@@ -4,8 +4,9 @@
 // the kernel's account of the finished child) and the time; then, in the same run, 10,000
 // addresses on avery-5160 through tagwell-render and through glabels-3-batch (Debian's
 // glabels) as the peer, when it is installed, and through TAGWELL's own import and print to a
-// pdf: port. The goals: a million labels under 60 s and under 64 MB; tagwell-render at most
-// 1/100 of the peer's time, import and print at most 1/40.
+// pdf: port. The goals: a million labels under 30 s and 16 MB on avery-5160, under 60 s and
+// 64 MB on continuous stock (a page a label), with what memory still grows a label beside;
+// tagwell-render at most 1/100 of the peer's time, import and print at most 1/40.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -141,14 +142,30 @@ int main() {
   int failures = 0;
 
   constexpr int kMillion = 1'000'000;
+  constexpr int kQuarter = kMillion / 4;
   writeStream(dir / "million.prn", kMillion);
-  for (const char* stock : {"avery-5160", "continuous"}) {
-    const Run run = measure({render, "--stock", stock, "-o", (dir / "million.pdf").string(), (dir / "million.prn").string()});
-    report((std::string("tagwell-render, 1,000,000 labels, ") + stock).c_str(), run);
-    if (run.status != 0 || run.seconds > 60 || run.peakKb > 64 * 1024) ++failures;
+  writeStream(dir / "quarter.prn", kQuarter);
+  struct Goal {
+    const char* stock;
+    double seconds;
+    long peakKb;
+  };
+  for (const Goal goal : {Goal{"avery-5160", 30, 16 * 1024}, Goal{"continuous", 60, 64 * 1024}}) {
+    const auto drawn = [&](const char* stream) {
+      return measure({render, "--stock", goal.stock, "-o", (dir / "million.pdf").string(), (dir / stream).string()});
+    };
+    const Run run = drawn("million.prn");
+    report((std::string("tagwell-render, 1,000,000 labels, ") + goal.stock).c_str(), run);
+    if (run.status != 0 || run.seconds > goal.seconds || run.peakKb > goal.peakKb) ++failures;
+    // What still grows with the stream: the peak of a quarter of it against the whole's.
+    const Run quarter = drawn("quarter.prn");
+    report((std::string("tagwell-render, 250,000 labels, ") + goal.stock).c_str(), quarter);
+    std::printf("  grows %.1f bytes a label from 250,000 to 1,000,000\n",
+                static_cast<double>(run.peakKb - quarter.peakKb) * 1024 / (kMillion - kQuarter));
     fs::remove(dir / "million.pdf");
   }
   fs::remove(dir / "million.prn");
+  fs::remove(dir / "quarter.prn");
 
   constexpr int kPeerLabels = 10'000;
   writeStream(dir / "addresses.prn", kPeerLabels);

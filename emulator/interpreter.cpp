@@ -424,8 +424,12 @@ bool Interpreter::horizontalCommand(std::uint8_t command, const std::vector<std:
     case 'l': {
       const std::int64_t at = std::int64_t{p[0]} * pitch();
       if (at < rightMargin_) {
+        // At the start of a line (after CR, or nothing printed since the margin) the line
+        // begins at the new margin, a smaller one too; further along the head stays unless
+        // the margin passes it.
+        const bool atLineStart = x_ == leftMargin_;
         leftMargin_ = at;
-        x_ = std::max(x_, leftMargin_);
+        x_ = atLineStart ? leftMargin_ : std::max(x_, leftMargin_);
       }
       break;
     }

@@ -13,7 +13,7 @@ void checkPlacement(const Stock& stock, const Placement& placement) {
 }
 
 PageLayout::PageLayout(const Stock& stock, const Placement& placement, PageSink sink)
-    : stock_(stock), sink_(std::move(sink)), perPage_(stock.labelsPerPage()), firstLabel_(placement.start - 1) {
+    : sink_(std::move(sink)), perPage_(stock.labelsPerPage()), firstLabel_(placement.start - 1) {
   checkPlacement(stock, placement);
 }
 
@@ -94,7 +94,6 @@ void PageLayout::image(BitImage&& image) {
 }
 
 void PageLayout::labelStart(std::int64_t headY) {
-  if (stock_.feedsContinuously) return;
   const Spot here = spotOf(headY);
   const bool untouched = headY == here.top && lastInked_ != here.label;
   marked_ = true;

@@ -3,9 +3,11 @@
 // one inch of the stream (six lines at the spacing the printer starts with), the labels fill
 // the pages in the stock's order, the first from the label the user starts at.
 //
-// A print run may say where each of its labels starts. On sheets each such label then takes a
-// label of its own, however many lines the one before it took; on continuous stock the labels
-// are the paper the printer feeds, so the stream's lines run on as on the real roll.
+// A print run may say where each of its labels starts. Each such label then takes a label of
+// its own, on sheets and on continuous stock alike, however many lines the one before it took
+// (a line over the printer's width takes two): the printed bytes are those of the real roll,
+// where such a label pushes the later ones down, but the picture keeps each on its label. A
+// stream that says nothing of its labels runs on as on the real paper.
 //
 // A page is handed out as soon as the head has left it, and nothing of it is kept.
 
@@ -70,8 +72,8 @@ class PageLayout : public HeadOutput {
   void glyph(const Glyph& glyph) override;
   void image(BitImage&& image) override;
 
-  // A label of a print run starts with the head at `headY` (the head's line printed): on
-  // sheet stock it goes on the next label, unless the label the head is on is still untouched.
+  // A label of a print run starts with the head at `headY` (the head's line printed): it goes
+  // on the next label, unless the label the head is on is still untouched.
   void labelStart(std::int64_t headY);
   // The head is at `headY`: the pages it has left are finished and handed out.
   void headAt(std::int64_t headY);
@@ -100,7 +102,6 @@ class PageLayout : public HeadOutput {
   void finishBefore(std::int64_t page);
   void handOut(Page&& page);
 
-  const Stock& stock_;
   PageSink sink_;
   std::int64_t perPage_;
   std::int64_t firstLabel_;  // start - 1

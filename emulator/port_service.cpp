@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
@@ -138,7 +139,8 @@ class Service {
         reports_.insert(reports_.end(), drawn.begin(), drawn.end());
       });
     } else {
-      printer_.setSink([this](Page&& page) { finished_.push_back(std::move(page)); });
+      // A finished page is drawn at once too, and only its PDF kept until the job ends.
+      printer_.setSink([this](Page&& page) { drawForJob(page); });
     }
   }
 
@@ -232,33 +234,45 @@ class Service {
     } else if (printer_.stock().roll()) {
       printer_.cut();
     }
-    std::vector<Page> pages = std::exchange(finished_, {});
-    std::erase_if(pages, [](const Page& p) { return p.labels.empty(); });
-    if (pages.empty()) return std::nullopt;
-    // A Zebra printer takes each page as it comes: a document a page, so that what was sent
-    // before a failure is whole.
-    if (mode_ == ServeMode::kZpl) {
-      for (const Page& page : pages) {
-        const std::string zpl = zplOf(printer_, renderer_, page, options_, zpl_, reports_);
-        if (!send(out_, protocol::documentFrame(pageSizeOf(printer_.stock()), zpl))) {
-          return failure("the port went away");
-        }
-      }
-      return std::nullopt;
+    if (rollDocument_) {
+      // A document that cannot be ended is the job's failure (endJob), its pages lost.
+      const std::unique_ptr<PdfDocument> document = std::move(rollDocument_);
+      document->finish();
+      documents_.push_back(std::exchange(rollPdf_, {}));
     }
-    if (printer_.stock().roll()) {
-      if (!sendDocument(pages)) return failure("the port went away");
-      return std::nullopt;
-    }
-    for (const Page& page : pages) {
-      if (!sendDocument({page})) return failure("the port went away");
+    const std::vector<std::string> documents = std::exchange(documents_, {});
+    for (const std::string& pdf : documents) {
+      if (!send(out_, protocol::documentFrame(pageSizeOf(printer_.stock()), pdf))) return failure("the port went away");
     }
     return std::nullopt;
   }
 
-  bool sendDocument(const std::vector<Page>& pages) {
-    return send(out_, protocol::documentFrame(pageSizeOf(printer_.stock()),
-                                              pdfOf(printer_, renderer_, pages, options_, reports_)));
+  // A page handed out in the jobs modes, drawn at once: as ZPL, a document a page; as PDF, on
+  // a roll into the job's one document, on sheets into a document of its own. A page nothing printed on is not sent.
+  void drawForJob(const Page& page) {
+    if (page.labels.empty()) return;
+    // A Zebra printer takes each page as it comes: a document a page, so that what was sent
+    // before a failure is whole.
+    if (mode_ == ServeMode::kZpl) {
+      documents_.push_back(zplOf(printer_, renderer_, page, options_, zpl_, reports_));
+      return;
+    }
+    if (!printer_.stock().roll()) {
+      documents_.push_back(pdfOf(printer_, renderer_, {page}, options_, reports_));
+      return;
+    }
+    if (!rollDocument_) {
+      rollPdf_.clear();
+      rollDocument_ = std::make_unique<PdfDocument>(
+          renderer_, printer_.stock(), printer_.placement(),
+          [this](const unsigned char* data, std::size_t size) {
+            rollPdf_.append(reinterpret_cast<const char*>(data), size);
+            return true;
+          },
+          options_);
+    }
+    std::vector<FitReport> drawn = rollDocument_->add(page);
+    reports_.insert(reports_.end(), drawn.begin(), drawn.end());
   }
 
   ServeMode mode_;
@@ -268,7 +282,9 @@ class Service {
   int out_;
   RenderOptions options_;
   ZplResolution zpl_;
-  std::vector<Page> finished_;  // handed out by the printer, not yet sent
+  std::vector<std::string> documents_;          // the job's PDFs (or ZPL) drawn so far, not yet sent
+  std::unique_ptr<PdfDocument> rollDocument_;  // on a roll, the job's one document, being drawn
+  std::string rollPdf_;                         // what of it is written so far
   std::optional<GrowingPdf> file_;
   std::int64_t writtenInk_ = 0;
   std::vector<FitReport> reports_;

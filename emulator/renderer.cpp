@@ -226,26 +226,25 @@ void enterLabel(cairo_t* cr, const Stock& stock, const LabelPlace& place, bool c
 bool sameRun(const PlacedGlyph& a, const PlacedGlyph& b, double nextX) {
   const Glyph& g = *a.glyph;
   const Glyph& h = *b.glyph;
-  return a.y == b.y && a.advance == b.advance && g.bold == h.bold && g.italic == h.italic &&
+  return a.y == b.y && a.advance == b.advance && a.height == b.height && g.bold == h.bold && g.italic == h.italic &&
          g.doubleStrike == h.doubleStrike && g.doubleHeight == h.doubleHeight && std::fabs(b.x - nextX) < 1e-9;
 }
 
 // Shows the glyphs from `i` that make one run (one line, one pitch and style, side by side)
 // with one font matrix; returns where the next run starts.
-std::size_t showRun(cairo_t* cr, const Renderer::Faces& faces, const TextFrame& frame,
-                    const std::vector<PlacedGlyph>& glyphs, std::size_t i, bool clip) {
+std::size_t showRun(cairo_t* cr, const Renderer::Faces& faces, const std::vector<PlacedGlyph>& glyphs, std::size_t i) {
   const PlacedGlyph& first = glyphs[i];
   const Glyph& style = *first.glyph;
   const std::size_t face = styleIndex(style.bold, style.italic);
-  const double height = style.doubleHeight ? 2 : 1;
+  const double height = (style.doubleHeight ? 2 : 1) * first.height;
   Run run;
   double nextX = first.x;
   for (; i < glyphs.size() && sameRun(first, glyphs[i], nextX); ++i) {
     const PlacedGlyph& p = glyphs[i];
     nextX = p.x + p.advance;
-    // Past the label's edge the text runs onto the backing: not part of the picture unless
-    // it is to be drawn there. A space has no ink; readers of the PDF see the gap.
-    if ((clip && p.x >= frame.across) || p.glyph->character == U' ') continue;
+    // A space has no ink; readers of the PDF see the gap. (What reaches past the label's
+    // edge the fitting has left out, unless it is to be drawn there.)
+    if (p.glyph->character == U' ') continue;
     const FT_UInt index = FT_Get_Char_Index(faces.freeType[face], p.glyph->character);
     const std::size_t before = run.text.size();
     console::appendUtf8(run.text, p.glyph->character);
@@ -279,7 +278,7 @@ void drawUnderlines(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
   bool any = false;
   for (const PlacedGlyph& p : glyphs) {
     if (!p.glyph->underline) continue;
-    const double y = p.y + (kBaseline + kUnderlineDrop) * (p.glyph->doubleHeight ? 2 : 1);
+    const double y = p.y + (kBaseline + kUnderlineDrop) * (p.glyph->doubleHeight ? 2 : 1) * p.height;
     cairo_rectangle(cr, p.x, y, p.advance, kUnderlineWidth);
     any = true;
   }
@@ -318,7 +317,7 @@ std::vector<FitReport> drawPage(cairo_t* cr, const Renderer::Faces& faces, const
     const FittedLabel fitted = fitLabel(label, frame, d.options.fit);
     cairo_save(cr);
     enterLabel(cr, d.stock, place, fitted.clip);
-    for (std::size_t i = 0; i < fitted.glyphs.size();) i = showRun(cr, faces, frame, fitted.glyphs, i, fitted.clip);
+    for (std::size_t i = 0; i < fitted.glyphs.size();) i = showRun(cr, faces, fitted.glyphs, i);
     drawUnderlines(cr, fitted.glyphs);
     drawImages(cr, frame, label.images);
     cairo_restore(cr);
@@ -360,16 +359,12 @@ PdfDocument::~PdfDocument() = default;
 std::vector<FitReport> PdfDocument::add(const Page& page) {
   std::vector<FitReport> reports = drawPage(surface_->cr, *renderer_.faces_, Drawing{stock_, placement_, options_}, page);
   cairo_show_page(surface_->cr);
-  labels_ += static_cast<std::int64_t>(page.labels.size());
-  fitted_ += static_cast<std::int64_t>(reports.size());
-  for (const FitReport& r : reports) {
-    narrowed_ += r.narrowedToCpi > 0 ? 1 : 0;
-    cut_ += r.cut || r.linesLeftOut > 0 ? 1 : 0;
-  }
+  counts_.labels += static_cast<std::int64_t>(page.labels.size());
+  for (const FitReport& r : reports) counts_.add(r);
   return reports;
 }
 
-std::string PdfDocument::summary() const { return fitSummary(fitted_, narrowed_, cut_, labels_); }
+std::string PdfDocument::summary() const { return counts_.summary(); }
 
 void PdfDocument::finish() {
   cairo_pdf_surface_set_metadata(surface_->surface, CAIRO_PDF_METADATA_SUBJECT, summary().c_str());

@@ -72,7 +72,8 @@ class Renderer {
 };
 
 // A PDF written page by page as the pages come: each page goes to the sink when drawn, and
-// nothing of it is kept. The document information's subject says how many labels were fitted.
+// nothing of it is kept. The document information's subject says how many labels were
+// narrowed, wrapped and cut.
 class PdfDocument {
  public:
   // The renderer must outlive the document.
@@ -86,7 +87,7 @@ class PdfDocument {
   std::vector<FitReport> add(const Page& page);
   // Ends the file; throws RenderError when it could not be written.
   void finish();
-  // "2 of 30 labels fitted: 1 narrowed, 1 cut", as the document information holds it.
+  // "30 labels, 2 narrowed, 1 wrapped, none cut", as the document information holds it.
   std::string summary() const;
 
  private:
@@ -97,7 +98,7 @@ class PdfDocument {
   RenderOptions options_;
   struct Surface;
   std::unique_ptr<Surface> surface_;
-  std::int64_t labels_ = 0, fitted_ = 0, narrowed_ = 0, cut_ = 0;
+  FitCounts counts_;
 };
 
 }  // namespace emulator

@@ -177,8 +177,9 @@ host::OptionTable optionTable(Options& o) {
            &o.output},
           {"fit", 0, OptionKind::Value, "FIT",
            "a line too wide for its label: narrow (the default:\nnarrower characters, down to condensed elite, then\n"
-           "cut at the edge), cut (the pitch printed at, cut at\nthe edge) or none (drawn past the edge); each label\n"
-           "fitted is reported on standard error",
+           "wrapped at a blank onto the label's free lines, cut\nat the edge only as the last resort), cut (the pitch\n"
+           "printed at, cut at the edge) or none (drawn past the\nedge); each label fitted is reported on standard\n"
+           "error",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              const auto fit = parseFit(text);
              if (!fit) return shown(text) + " is not narrow, cut or none";
@@ -186,7 +187,7 @@ host::OptionTable optionTable(Options& o) {
              return std::nullopt;
            }}},
           {"label-starts", 0, OptionKind::Value, "HOW",
-           "auto (the default): a stream TAGWELL printed puts\neach of its labels on a sheet label of its own;\n"
+           "auto (the default): a stream TAGWELL printed puts\neach of its labels on a label of its own;\n"
            "none: the lines run on as on the printer's paper,\nwhatever printed them",
            host::Take{[&o](std::string_view text) -> std::optional<std::string> {
              if (text != "auto" && text != "none") return shown(text) + " is not auto or none";
@@ -399,9 +400,8 @@ int render(const Options& o, const Stock& stock) {
   const std::unique_ptr<Input> input = Input::open(o.input);
   if (!input) return fail("cannot read " + (o.input == "-" ? std::string("standard input") : o.input) + ": " +
                               std::strerror(errno), kExitFailure);
-  // Whose stream it is: TAGWELL's labels, each put on a label of its own, or any other. On
-  // continuous stock the lines run on whoever printed them, so there is nothing to tell.
-  const bool tell = o.labelStarts && !stock.feedsContinuously;
+  // Whose stream it is: TAGWELL's labels, each put on a label of its own, or any other.
+  const bool tell = o.labelStarts;
   LabelStartFinder finder;
   const bool read = tell ? input->firstPass([&](std::span<const std::uint8_t> piece) { finder.feed(piece); }) : true;
   if (!read) return fail(input->failure(), kExitFailure);

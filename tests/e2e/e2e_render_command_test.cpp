@@ -261,12 +261,42 @@ TEST_F(RenderCommand, ATagwellStreamPutsEachLabelOnASheetLabelOfItsOwn) {
   EXPECT_NEAR(topOf(drifted, "JOHN") - topOf(own, "JOHN"), 12, 0.05);
 }
 
+// On continuous stock too: each label of the stream on a page of its own at the top, however
+// many printer lines the one before took; with the label starts refused, the roll's drift.
+TEST_F(RenderCommand, ATagwellStreamPutsEachLabelOnAContinuousLabelOfItsOwn) {
+  std::string stream;
+  for (int i = 0; i < 3; ++i) stream += runWithALongLine();
+  const Outcome labels = run({"-o", "own.pdf"}, stream);
+  ASSERT_EQ(labels.status, 0) << labels.err;
+  const Outcome paper = run({"--label-starts=none", "-o", "paper.pdf"}, stream);
+  ASSERT_EQ(paper.status, 0) << paper.err;
+  const auto pageAndTop = [](const std::vector<poppler::Word>& words) {
+    std::vector<std::pair<int, double>> found;
+    for (const poppler::Word& w : words) {
+      if (w.text == "JOHN" || w.text == "ANN") found.emplace_back(w.page, w.yMin);
+    }
+    return found;
+  };
+  const auto own = pageAndTop(poppler::words(file("own.pdf").string()));
+  ASSERT_EQ(own.size(), 6u);
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(own[i].first, static_cast<int>(i)) << "a page a label";
+    EXPECT_NEAR(own[i].second, own[0].second, 0.05) << "each at its label's top";
+  }
+  const auto drifted = pageAndTop(poppler::words(file("paper.pdf").string()));
+  ASSERT_EQ(drifted.size(), 6u);
+  EXPECT_NEAR(drifted[1].second - drifted[0].second, 12, 0.05) << "a line lower, as on the printer's paper";
+  EXPECT_NEAR(drifted[3].second - drifted[0].second, 24, 0.5) << "two lines lower (its glyphs a little shorter)";
+  EXPECT_THAT(paper.err, testing::HasSubstr("label 4 (\"JOHN SMITH\"): lines set closer, at 7.4 lines an inch"))
+      << "two lines of drift push the fourth line below the label's foot: the lines are set closer, and it is said";
+}
+
 TEST_F(RenderCommand, ReportsEachFittedLabelOnStandardError) {
   const std::string stream = kLabel + "2300 WASHINGTON BLVD, APT 23\r\n\r\n\r\n\r\n\r\n\r\n";
   const Outcome narrow = run({"--stock=avery-5160", "-o", "narrow.pdf"}, stream);
   ASSERT_EQ(narrow.status, 0) << narrow.err;
   EXPECT_EQ(narrow.err, "tagwell-render: label 2 (\"2300 WASHINGTON BLVD, APT 23\"): narrowed to 11.2 characters an inch\n");
-  EXPECT_EQ(poppler::info(file("narrow.pdf").string())->subject, "1 of 2 labels fitted: 1 narrowed, 0 cut");
+  EXPECT_EQ(poppler::info(file("narrow.pdf").string())->subject, "2 labels, 1 narrowed, none wrapped, none cut");
   const Outcome cut = run({"--stock=avery-5160", "--fit=cut", "-o", "cut.pdf"}, stream);
   EXPECT_EQ(cut.err, "tagwell-render: label 2 (\"2300 WASHINGTON BLVD, APT 23\"): cut at the label's edge\n");
   EXPECT_THAT(poppler::pageTexts(file("cut.pdf").string()).at(0), testing::Not(testing::HasSubstr("APT 23")));

@@ -7,7 +7,8 @@
 // Checked: the same glyphs and images whether the stream comes in one read or two; never more
 // glyphs than bytes; each glyph at one of the head's widths, within the carriage; every glyph
 // lands on a page in a slot of the sheet, below its label's top; the pages come out in order,
-// each once; never more glyphs placed than bytes.
+// each once; never more glyphs placed than bytes; each label's fitted text draws each glyph at
+// most once, every character whole inside the label's edge and above its foot.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "emulator/interpreter.h"
+#include "emulator/label_fit.h"
 #include "emulator/page_layout.h"
 #include "emulator/stock.h"
 
@@ -31,6 +33,25 @@ struct Recorder : emulator::HeadOutput {
   std::vector<emulator::Glyph> glyphs;
   std::vector<emulator::BitImage> images;
 };
+
+// The label's text fitted as the renderer fits it: each glyph drawn at most once, each
+// character ending inside the label's edge, its baseline above the label's foot.
+void checkFitted(const emulator::LabelText& label, const emulator::TextFrame& frame) {
+  constexpr double kTolerance = 1e-6;
+  const emulator::FittedLabel fitted = emulator::fitLabel(label, frame, emulator::FitMode::kNarrow);
+  check(fitted.glyphs.size() <= label.glyphs.size());
+  std::vector<bool> drawn(label.glyphs.size());
+  for (const emulator::PlacedGlyph& p : fitted.glyphs) {
+    const auto index = static_cast<std::size_t>(p.glyph - label.glyphs.data());
+    check(index < label.glyphs.size() && !drawn[index]);
+    drawn[index] = true;
+    check(p.height > 0 && p.height <= 1);
+    if (p.glyph->character == U' ') continue;
+    check(p.x + p.advance <= frame.across + kTolerance);
+    const double baseline = 0.75 / emulator::kLinesPerInch * (p.glyph->doubleHeight ? 2 : 1) * p.height;
+    check(p.y + baseline <= frame.down + kTolerance);
+  }
+}
 
 bool widthOfTheHead(int advance) {
   for (const int pitch : {36, 42, 48, 60, 72}) {
@@ -80,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(label.slot >= 0 && label.slot < sheet.labelsPerPage());
       check(label.number >= 1);
       for (const emulator::Glyph& g : label.glyphs) check(g.y >= 0);
+      checkFitted(label, emulator::textFrame(sheet, placement));
       placed += label.glyphs.size();
     }
   });

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,8 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"SheetWithLabelStarts", "avery-5160", true, {{0, 0, 0, U'A'}, {0, 1, 0, U'B'}, {0, 2, 0, U'C'}}},
         // A stream without them runs on as on the printer's paper: a line lower each.
         RunCase{"SheetWithout", "avery-5160", false, {{0, 0, 0, U'A'}, {0, 1, kLine, U'B'}, {0, 2, kLine, U'C'}}},
-        // On the roll the drift is what the real printer does, marks or not.
-        RunCase{"ContinuousKeepsTheDrift", "continuous", true, {{0, 0, 0, U'A'}, {1, 0, kLine, U'B'}, {2, 0, kLine, U'C'}}},
+        // On the roll too each marked label starts a label of its own, a page each.
+        RunCase{"ContinuousWithLabelStarts", "continuous", true, {{0, 0, 0, U'A'}, {1, 0, 0, U'B'}, {2, 0, 0, U'C'}}},
+        // Without marks the roll drifts as the real printer's paper does.
+        RunCase{"ContinuousWithout", "continuous", false, {{0, 0, 0, U'A'}, {1, 0, kLine, U'B'}, {2, 0, kLine, U'C'}}},
         // A thermal printer's labels are placed one a page, as sheets are.
         RunCase{"ThermalLabels", "dymo-99010", true, {{0, 0, 0, U'A'}, {1, 0, 0, U'B'}, {2, 0, 0, U'C'}}}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
@@ -230,6 +234,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Lines fitted into their labels ----
 
+// What a fitted label draws, row by row from the top: each row's text from left to right
+// (blanks between words kept, those at the ends dropped), its top and the right end of its ink.
+struct Row {
+  double top;
+  std::string text;
+  double right;
+  double height;
+};
+std::vector<Row> rowsOf(const emulator::FittedLabel& fitted) {
+  std::vector<const emulator::PlacedGlyph*> glyphs;
+  for (const emulator::PlacedGlyph& g : fitted.glyphs) glyphs.push_back(&g);
+  std::stable_sort(glyphs.begin(), glyphs.end(), [](const auto* a, const auto* b) {
+    return a->y != b->y ? a->y < b->y : a->x < b->x;
+  });
+  std::vector<Row> rows;
+  for (const emulator::PlacedGlyph* g : glyphs) {
+    if (rows.empty() || rows.back().top != g->y) rows.push_back({g->y, "", 0, g->height / emulator::kLinesPerInch});
+    rows.back().text += static_cast<char>(g->glyph->character);
+    if (g->glyph->character != U' ') rows.back().right = std::max(rows.back().right, g->x + g->advance);
+  }
+  for (Row& row : rows) {
+    row.text.erase(row.text.find_last_not_of(' ') + 1);
+    row.text.erase(0, row.text.find_first_not_of(' '));
+  }
+  return rows;
+}
+
+// The label's rows stand one below the other inside it, none over another, and no character
+// reaches past its edges.
+void expectInside(const std::vector<Row>& rows, const emulator::TextFrame& frame) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_LE(rows[i].right, frame.across + 1e-9) << rows[i].text;
+    EXPECT_LE(rows[i].top + rows[i].height, frame.down + 1e-9) << rows[i].text;
+    if (i > 0) {
+      EXPECT_GE(rows[i].top, rows[i - 1].top + rows[i - 1].height - 1e-9) << rows[i].text;
+    }
+  }
+}
+
 struct FitCase {
   const char* name;
   const char* stock;
@@ -237,6 +280,7 @@ struct FitCase {
   std::string line;
   FitMode mode;
   double narrowedToCpi;  // 0: not narrowed
+  int linesAdded;        // the rows a wrapped line took besides its own
   bool cut;
   bool pastEdge;
 };
@@ -244,28 +288,42 @@ void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 class FitTest : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FitTest, NarrowsCutsOrLeavesTheLineAndSaysSo) {
+TEST_P(FitTest, NarrowsWrapsCutsOrLeavesTheLineAndSaysSo) {
   const FitCase& c = GetParam();
   const auto out = printed(c.codes + emulator_testing::label(c.line, "SECOND"), c.stock);
   const emulator::TextFrame frame = emulator::textFrame(out.stock, out.placement);
   const emulator::FittedLabel fitted = emulator::fitLabel(out.pages.at(0).labels.at(0), frame, c.mode);
-  const bool reported = c.narrowedToCpi > 0 || c.cut || c.pastEdge;
+  const bool reported = c.narrowedToCpi > 0 || c.linesAdded > 0 || c.cut || c.pastEdge;
   ASSERT_EQ(fitted.report.has_value(), reported);
-  EXPECT_EQ(fitted.clip, c.cut) << "clipped where the text reaches past the edge";
-  double end = 0;
-  for (const emulator::PlacedGlyph& g : fitted.glyphs) {
-    if (g.y == fitted.glyphs[0].y && g.glyph->character != U' ') end = std::max(end, g.x + g.advance);
+  EXPECT_FALSE(fitted.clip) << "no character reaches past the edge to be clipped there";
+  const std::vector<Row> rows = rowsOf(fitted);
+  ASSERT_EQ(rows.size(), 2u + c.linesAdded);
+  EXPECT_EQ(rows.back().text, "SECOND");
+  if (c.mode != FitMode::kNone) expectInside(rows, frame);
+  // Every character of the line is drawn, on its rows, unless it was cut.
+  std::string drawn;
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) drawn += (i == 0 ? "" : " ") + rows[i].text;
+  const std::string whole = c.line.substr(0, c.line.find_last_not_of(' ') + 1);
+  if (c.cut) {
+    EXPECT_LT(drawn.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, drawn.size()), drawn) << "cut at a whole character";
+    EXPECT_GT(rows[0].right, frame.across - rows[0].right / static_cast<double>(drawn.size()) * 1.01)
+        << "cut at the last character that fits";
+  } else if (c.linesAdded == 0) {
+    EXPECT_EQ(drawn, whole);
   }
   if (!reported) {
-    EXPECT_LE(end, frame.rightLimit + 1e-9);
+    EXPECT_LE(rows[0].right, frame.rightLimit + 1e-9);
     return;
   }
   EXPECT_NEAR(fitted.report->narrowedToCpi, c.narrowedToCpi, 0.05);
+  EXPECT_EQ(fitted.report->linesAdded, c.linesAdded);
+  EXPECT_EQ(fitted.report->linesWrapped, c.linesAdded > 0 ? 1 : 0);
   EXPECT_EQ(fitted.report->cut, c.cut);
   EXPECT_EQ(fitted.report->pastEdge, c.pastEdge);
   EXPECT_EQ(fitted.report->label, 1);
-  if (c.narrowedToCpi > 0 && !c.cut) {
-    EXPECT_NEAR(end, frame.rightLimit, 1e-9) << "narrowed just enough";
+  if (c.narrowedToCpi > 0 && !c.cut && c.linesAdded == 0) {
+    EXPECT_NEAR(rows[0].right, frame.rightLimit, 1e-9) << "narrowed just enough";
   }
   // The second line fits: it keeps its pitch.
   for (const emulator::PlacedGlyph& g : fitted.glyphs) {
@@ -275,39 +333,222 @@ TEST_P(FitTest, NarrowsCutsOrLeavesTheLineAndSaysSo) {
   }
 }
 
+std::string words(std::size_t length) { return repeated("WORD ", length); }
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, FitTest,
     testing::Values(
-        // An avery-5160 label holds 25 pica columns within its markup margins.
-        FitCase{"FitsAsItIs", "avery-5160", "", repeated("A", 25), FitMode::kNarrow, 0, false, false},
-        FitCase{"NarrowedToFit", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNarrow, 11.2, false, false},
-        FitCase{"NarrowedToCondensedEliteThenCut", "avery-5160", "", repeated("A", 80), FitMode::kNarrow, 20, true, false},
-        FitCase{"CondensedEliteIsNotNarrowedFurther", "avery-5160", "\x1bM\x0f", repeated("A", 60), FitMode::kNarrow, 0,
-                true, false},
-        FitCase{"DoubleWidthNarrowedToo", "avery-5160", "\x1bW1", repeated("A", 15), FitMode::kNarrow, 6, false, false},
-        FitCase{"ATrailingSpaceNeedsNoRoom", "avery-5160", "", repeated("A", 25) + "   ", FitMode::kNarrow, 0, false, false},
-        FitCase{"CutAtTheExactPitch", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kCut, 0, true, false},
-        FitCase{"UpToTheMarginIsNotCut", "avery-5160", "", repeated("A", 25), FitMode::kCut, 0, false, false},
-        FitCase{"DrawnPastTheEdge", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNone, 0, false, true},
-        FitCase{"OnContinuousStockToo", "continuous", "", repeated("A", 40), FitMode::kNarrow, 11.9, false, false}),
+        // An avery-5160 label holds 25 pica columns within its markup margins, 50 at 20 cpi.
+        FitCase{"FitsAsItIs", "avery-5160", "", repeated("A", 25), FitMode::kNarrow, 0, 0, false, false},
+        FitCase{"NarrowedToFit", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNarrow, 11.2, 0, false,
+                false},
+        FitCase{"NarrowedToCondensedEliteThenWrappedAtABlank", "avery-5160", "", words(80), FitMode::kNarrow, 20, 1,
+                false, false},
+        FitCase{"AWordLongerThanTheLabelIsBrokenRatherThanCut", "avery-5160", "", repeated("A", 80), FitMode::kNarrow,
+                20, 1, false, false},
+        FitCase{"CondensedEliteIsNotNarrowedFurtherButWrapped", "avery-5160", "\x1bM\x0f", words(60),
+                FitMode::kNarrow, 0, 1, false, false},
+        FitCase{"DoubleWidthNarrowedToo", "avery-5160", "\x1bW1", repeated("A", 15), FitMode::kNarrow, 6, 0, false,
+                false},
+        FitCase{"ATrailingSpaceNeedsNoRoom", "avery-5160", "", repeated("A", 25) + "   ", FitMode::kNarrow, 0, 0, false,
+                false},
+        FitCase{"CutAtTheExactPitch", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kCut, 0, 0, true,
+                false},
+        FitCase{"UpToTheMarginIsNotCut", "avery-5160", "", repeated("A", 25), FitMode::kCut, 0, 0, false, false},
+        FitCase{"DrawnPastTheEdge", "avery-5160", "", "2300 Washington Blvd, Apt 23", FitMode::kNone, 0, 0, false,
+                true},
+        FitCase{"OnContinuousStockToo", "continuous", "", repeated("A", 40), FitMode::kNarrow, 11.9, 0, false, false},
+        FitCase{"WrappedOnContinuousStock", "continuous", "", words(80), FitMode::kNarrow, 20, 1, false, false}),
     [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+// A label of the program's print run, and its text fitted, which points into it.
+struct Fitted {
+  emulator_testing::Printed printed;
+  emulator::TextFrame frame;
+  emulator::FittedLabel label;
+};
+std::unique_ptr<Fitted> fittedLabel(const std::vector<std::string>& lines, const std::string& stock) {
+  ProgramPrinter run;
+  run.print(lines);
+  auto fitted = std::make_unique<Fitted>();
+  fitted->printed = printed(run.bytes(), stock, {}, emulator::PrinterModel::kNinePin, run.starts());
+  fitted->frame = emulator::textFrame(fitted->printed.stock, fitted->printed.placement);
+  fitted->label = emulator::fitLabel(fitted->printed.pages.at(0).labels.at(0), fitted->frame, FitMode::kNarrow);
+  return fitted;
+}
+
+TEST(LabelFit, ALongStreetLineWrapsAtABlankAndTheLinesBelowMoveDown) {
+  const std::string street = "Building 7, Suite 1450, Riverside Technology Park, 2100 Innovation Drive East";
+  const auto label = fittedLabel({"PAT LEE", street, "SPRINGFIELD IL 62701", "USA"}, "avery-5160");
+  const emulator::TextFrame& frame = label->frame;
+  const emulator::FittedLabel& fitted = label->label;
+  const std::vector<Row> rows = rowsOf(fitted);
+  std::vector<std::string> texts;
+  for (const Row& row : rows) texts.push_back(row.text);
+  EXPECT_THAT(texts, testing::ElementsAre("PAT LEE", "Building 7, Suite 1450, Riverside Technology Park,",
+                                          "2100 Innovation Drive East", "SPRINGFIELD IL 62701", "USA"));
+  expectInside(rows, frame);
+  EXPECT_NEAR(rows[4].top - rows[0].top, 4.0 / emulator::kLinesPerInch, 1e-9) << "the label's free line took the row";
+  EXPECT_NEAR(rows[2].top - rows[1].top, 1.0 / emulator::kLinesPerInch, 1e-9);
+  ASSERT_TRUE(fitted.report.has_value());
+  EXPECT_EQ(fitted.report->describe(),
+            "label 1 (\"PAT LEE\"): narrowed to 20.0 characters an inch; 1 line wrapped onto 1 more line");
+}
+
+// The only line of a label, printed on its fifth line and wrapped: its second row is set
+// closer to stay inside the label, as the rows of several lines are.
+TEST(LabelFit, ALoneLineWrappedNearTheFootIsSetCloserToStayInside) {
+  const auto out = printed("\r\n\r\n\r\n\r\n" + words(75) + "\r\n", "avery-5160");
+  const emulator::TextFrame frame = emulator::textFrame(out.stock, out.placement);
+  const emulator::FittedLabel fitted = emulator::fitLabel(out.pages.at(0).labels.at(0), frame, FitMode::kNarrow);
+  const std::vector<Row> rows = rowsOf(fitted);
+  ASSERT_EQ(rows.size(), 2u);
+  expectInside(rows, frame);
+  ASSERT_TRUE(fitted.report.has_value());
+  EXPECT_NEAR(fitted.report->linesPerInch, 7.4, 0.05);
+  EXPECT_FALSE(fitted.report->cut);
+}
+
+struct WrapCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> rows;  // as they read, the label's other line after them
+};
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class WrapTest : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapTest, BreaksAtTheLastBlankThatFitsAndStartsEachRowUnderTheFirst) {
+  const auto label = fittedLabel({GetParam().line, "NEXT"}, "avery-5160");
+  const emulator::FittedLabel& fitted = label->label;
+  std::vector<std::string> texts;
+  for (const Row& row : rowsOf(fitted)) texts.push_back(row.text);
+  std::vector<std::string> wanted = GetParam().rows;
+  wanted.push_back("NEXT");
+  EXPECT_EQ(texts, wanted);
+  // Each wrapped row's first character stands under the line's first.
+  std::map<double, double> firstX;
+  for (const emulator::PlacedGlyph& g : fitted.glyphs) {
+    if (g.glyph->character != U' ' && !firstX.contains(g.y)) firstX[g.y] = g.x;
+  }
+  ASSERT_EQ(firstX.size(), wanted.size());
+  firstX.erase(std::prev(firstX.end()));  // NEXT, a line of its own
+  for (const auto& [y, x] : firstX) EXPECT_NEAR(x, firstX.begin()->second, 1e-9) << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WrapTest,
+    testing::Values(
+        // 50 characters a row at 20 cpi.
+        WrapCase{"AtTheLastBlankThatFits", words(60), {words(49), words(60).substr(50, 9)}},
+        WrapCase{"AWordLongerThanARowFillsTheRowItStartsOn", "ANN " + repeated("E", 76),
+                 {"ANN " + repeated("E", 46), repeated("E", 30)}},
+        WrapCase{"BlanksBeforeTheLineAreNoBreak", "    " + words(60),
+                 {words(60).substr(0, 44), words(60).substr(45, 14)}}),
+    [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+struct CrowdCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int linesWrapped;
+  int linesAdded;
+  double linesPerInch;  // 0: the lines keep their spacing
+  bool cut;
+  int linesLeftOut;
+  std::string lastRowStart;  // the last line kept, or as much of it as is drawn
+};
+void PrintTo(const CrowdCase& c, std::ostream* out) { *out << c.name; }
+
+class CrowdTest : public testing::TestWithParam<CrowdCase> {};
+
+TEST_P(CrowdTest, WrappedRowsTakeTheFreeLinesThenCloserSpacingThenACut) {
+  const CrowdCase& c = GetParam();
+  const auto label = fittedLabel(c.lines, "avery-5160");
+  const emulator::TextFrame& frame = label->frame;
+  const emulator::FittedLabel& fitted = label->label;
+  const std::vector<Row> rows = rowsOf(fitted);
+  expectInside(rows, frame);
+  ASSERT_TRUE(fitted.report.has_value());
+  EXPECT_EQ(fitted.report->linesWrapped, c.linesWrapped);
+  EXPECT_EQ(fitted.report->linesAdded, c.linesAdded);
+  EXPECT_NEAR(fitted.report->linesPerInch, c.linesPerInch, 0.05);
+  EXPECT_EQ(fitted.report->cut, c.cut);
+  EXPECT_EQ(fitted.report->linesLeftOut, c.linesLeftOut);
+  if (c.linesPerInch > 0) {
+    EXPECT_GE(c.linesPerInch, emulator::kLinesPerInch);
+    EXPECT_LE(c.linesPerInch, emulator::kTightestLinesPerInch);
+    EXPECT_NEAR(rows[1].top - rows[0].top, 1 / c.linesPerInch, 0.01);
+  }
+  EXPECT_THAT(rows.back().text, testing::StartsWith(c.lastRowStart)) << "the last line is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, CrowdTest,
+    testing::Values(
+        // 50 characters a row at 20 cpi; five rows at six lines an inch, seven at eight.
+        CrowdCase{"OneWrapFitsInTheFreeLine", {"A", words(75), "C", "D"}, 1, 1, 0, false, 0, "D"},
+        CrowdCase{"TwoWrapsSetTheLinesCloser", {"A", words(75), words(75), "D"}, 2, 2, 6.4, false, 0, "D"},
+        CrowdCase{"ThreeWrapsAtTheTightest", {words(75), words(75), words(75), "D"}, 3, 3, 7.5, false, 0, "D"},
+        // Four would need eight rows: the lowest wrapped line gives its row back and is cut.
+        CrowdCase{"FourWrapsTooMany", {words(75), words(75), words(75), words(75)}, 3, 3, 7.5, true, 0, words(50)},
+        // A line of 255 characters takes four printer lines, which put the two lines after it
+        // below the label's foot: seven rows, which fit at the tightest spacing once no line
+        // is wrapped, and so with the long rows cut.
+        CrowdCase{"LinesBelowTheFootComeInSetCloser", {words(255), "LONG ROAD", "THIRD", "FOURTH"}, 0, 0, 7.5, true, 0,
+                  "FOURTH"},
+        // Ten rows: the lowest three, which do not fit even so, are left out and said.
+        CrowdCase{"WhatStillDoesNotFitIsLeftOutAndSaid", {words(255), words(255), "THIRD", "FOURTH"}, 0, 0, 7.5, true,
+                  3, "WORD"}),
+    [](const testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 TEST(FitReport, NamesTheLabelItsFirstLineAndWhatHappened) {
   ProgramPrinter run;
   run.print({"ANN"});
   run.print({"  2300 Washington Blvd, Apt 23 ", "SPRINGFIELD"});
-  run.print({repeated("ABC", 255), "SECOND", "THIRD", "FOURTH"});
+  run.print({repeated("ABC ", 255), "SECOND", "THIRD", "FOURTH"});
   const auto out = printed(run.bytes(), "avery-5160", {}, emulator::PrinterModel::kNinePin, run.starts());
   const emulator::TextFrame frame = emulator::textFrame(out.stock, out.placement);
   std::vector<std::string> said;
+  emulator::FitCounts counts;
+  counts.labels = 3;
   for (const emulator::LabelText& label : out.pages.at(0).labels) {
-    if (const auto report = emulator::fitLabel(label, frame, FitMode::kNarrow).report) said.push_back(report->describe());
+    if (const auto report = emulator::fitLabel(label, frame, FitMode::kNarrow).report) {
+      said.push_back(report->describe());
+      counts.add(*report);
+    }
   }
   EXPECT_THAT(said, testing::ElementsAre(
                         "label 2 (\"2300 Washington Blvd, Apt 23\"): narrowed to 12.0 characters an inch",
-                        "label 3 (\"" + repeated("ABC", 80) + "\"): narrowed to 20.0 characters an inch; cut at the "
-                                                              "label's edge; 2 lines below the label left out"));
-  EXPECT_EQ(emulator::fitSummary(2, 2, 1, 3), "2 of 3 labels fitted: 2 narrowed, 1 cut");
+                        "label 3 (\"" + repeated("ABC ", 79) + "\"): narrowed to 20.0 characters an inch; lines set "
+                                                              "closer, at 7.5 lines an inch; cut at the label's edge"));
+  EXPECT_EQ(counts.summary(), "3 labels, 2 narrowed, none wrapped, 1 cut, 1 with lines set closer");
+}
+
+TEST(FitCounts, ReadAsPlainWords) {
+  emulator::FitCounts counts;
+  counts.labels = 100000;
+  EXPECT_EQ(counts.summary(), "100000 labels, none narrowed, none wrapped, none cut");
+  emulator::FitReport narrowed;
+  narrowed.narrowedToCpi = 12;
+  emulator::FitReport wrapped = narrowed;
+  wrapped.linesWrapped = 2;
+  wrapped.linesAdded = 3;
+  emulator::FitReport pastEdge;
+  pastEdge.pastEdge = true;
+  for (const auto* r : {&narrowed, &wrapped, &wrapped, &pastEdge}) counts.add(*r);
+  EXPECT_EQ(counts.summary(), "100000 labels, 3 narrowed, 2 wrapped, none cut, 1 printed past the edge");
+  emulator::FitReport crowded;
+  crowded.linesPerInch = 8;
+  crowded.cut = true;
+  crowded.linesLeftOut = 2;
+  counts.add(crowded);
+  EXPECT_EQ(counts.summary(), "100000 labels, 3 narrowed, 2 wrapped, 1 cut, 1 with lines set closer, 1 with lines "
+                              "left out, 1 printed past the edge");
+  EXPECT_EQ(crowded.describe(), "label 0 (\"\"): lines set closer, at 8.0 lines an inch; cut at the label's edge; "
+                                "2 lines below the label left out");
+  emulator::FitCounts one;
+  one.labels = 1;
+  EXPECT_EQ(one.summary(), "1 label, none narrowed, none wrapped, none cut");
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ TEST_F(PrintableArea, WhatNoLongerFitsIsNarrowedAndWhatFallsBelowIsLeftOut) {
   EXPECT_FALSE(reports_[0].cut);
   EXPECT_LE(word(inside, "4").yMax, 252.28 - 4.32 + 0.05) << "the line ends above the bottom margin";
 
-  // Four lines of a 15/16 in label, half an inch of it in the margin at the foot: the last two go.
+  // Four lines of a 15/16 in label, half an inch of it in the margin at the foot: set at the
+  // closest spacing, three lines fit in what is left, and the last one goes.
   wordsOf(label("ONE", "TWO", "THREE", "FOUR"), "continuous", {0, 0, 0.5, 0});
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_EQ(reports_[0].linesLeftOut, 2);
+  EXPECT_GT(reports_[0].linesPerInch, 6);
+  EXPECT_EQ(reports_[0].linesLeftOut, 1);
 }
 
 struct MarginsText {

@@ -170,8 +170,9 @@ TEST_F(Rendering, ALinePastTheLabelsEdgeIsCutThereWhenAskedTo) {
   cut.fit = emulator::FitMode::kCut;
   const std::vector<std::string> pages = poppler::pageTexts(pdfOf(printed(label(digits), "continuous"), cut));
   ASSERT_EQ(pages.size(), 1u);
-  // 3.5 inches less the 1/16 inch margin hold 34 whole characters and part of the 35th.
-  EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{digits.substr(0, 35)});
+  // 3.5 inches less the 1/16 inch margin hold 34 whole characters and part of the 35th, which
+  // is left out whole: the text holds what is drawn, and that ends inside the label.
+  EXPECT_EQ(poppler::linesOf(pages[0]), std::vector<std::string>{digits.substr(0, 34)});
 }
 
 TEST_F(Rendering, CodePageCharactersAreSearchableText) {
@@ -416,26 +417,41 @@ TEST_F(Rendering, APrintRunOnSheetsPutsEveryLabelAtItsOwnLabelsTopAndReportsTheL
     EXPECT_NEAR(y - annY, (slot / 3) * 1.0 * kPt, 0.05) << name;
   }
   const auto [roadX, roadY] = top("EIGHTY");
-  EXPECT_NEAR(roadY - annY, kPt / 3, 0.05) << "the 80-character line took two printer lines";
-  // The long lines narrowed to condensed elite and cut at the edge: what there is of them is
-  // inside the label.
+  EXPECT_NEAR(roadY - annY, kPt / 3, 0.05) << "the 80-character line wrapped onto the free printer line below it";
+  // The long lines narrowed to condensed elite and wrapped: the 80 characters without a blank
+  // broken into two rows, all of them inside their label; the longest line's rows too, the
+  // lowest of them cut at a whole character inside the label's edge.
+  std::size_t es = 0;
   for (const poppler::Word& w : words) {
-    if (w.text.find("EEEE") == std::string::npos && w.text.find("LONGEST") == std::string::npos) continue;
-    EXPECT_LE(w.xMax, (0.15625 + 2.78125 * 2 + 2.625) * kPt + 0.05) << w.text;
+    const bool eighties = w.text.find("EEEE") != std::string::npos;
+    if (!eighties && w.text.find("LONG") == std::string::npos) continue;
+    const double left = eighties ? 0.15625 + 2.78125 : 0.15625;
+    EXPECT_GE(w.xMin, left * kPt - 0.05) << w.text;
+    EXPECT_LE(w.xMax, (left + 2.625) * kPt + 0.05) << w.text;
+    if (eighties) es += w.text.size();
   }
+  EXPECT_EQ(es, 80u) << "every character of the line of 80 is drawn, and the text holds each once";
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_EQ(reports_[0].label, 2);
   EXPECT_EQ(reports_[0].firstLine, eighty);
   EXPECT_NEAR(reports_[0].narrowedToCpi, 20, 0.05);
-  EXPECT_TRUE(reports_[0].cut);
+  EXPECT_EQ(reports_[0].linesAdded, 1);
+  EXPECT_FALSE(reports_[0].cut);
+  // The longest line's four printer lines and the three after them are seven rows, which fit
+  // at the tightest spacing only with each row cut: every line is there, set closer.
   EXPECT_EQ(reports_[1].label, 4);
   EXPECT_TRUE(reports_[1].cut);
-  EXPECT_EQ(reports_[1].linesLeftOut, 2) << "THIRD and FOURTH fall below the label after three lines of 80";
+  EXPECT_EQ(reports_[1].linesLeftOut, 0);
+  EXPECT_NEAR(reports_[1].linesPerInch, 7.5, 0.05);
   const auto info = poppler::info(path);
   ASSERT_TRUE(info.has_value());
-  EXPECT_EQ(info->subject, "2 of 5 labels fitted: 2 narrowed, 2 cut");
-  EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const poppler::Word& w) { return w.text == "THIRD"; }), 0)
-      << "not drawn on the next label";
+  EXPECT_EQ(info->subject, "5 labels, 2 narrowed, 1 wrapped, 1 cut, 1 with lines set closer");
+  for (const char* line : {"THIRD", "FOURTH"}) {
+    const auto [x, y] = top(line);
+    EXPECT_NEAR(x - annX, 0, 0.05) << line;
+    EXPECT_GT(y, annY + kPt) << line << " on its own label, not above it";
+    EXPECT_LT(y, annY + 2 * kPt - 12 * 0.75) << line << " on its own label, not on the next";
+  }
 }
 
 TEST_F(Rendering, ATallSheetLabelIsPrintedUpright) {

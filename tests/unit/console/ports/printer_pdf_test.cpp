@@ -200,15 +200,16 @@ TEST(PdfPort, WhatIsPrintedWhenThePortGoesIsWrittenOut) {
   EXPECT_EQ(poppler::linesOf(poppler::pageTexts(pdf).at(0)).at(0), "LAST");
 }
 
-// The print run marks each label's start beside the bytes: on sheets a label whose line took
-// two printer lines does not push the next label down; without the marks the stream alone
-// decides, as it does for a stream of another program.
-TEST(PdfPort, MarkedLabelsStartAtTheirOwnLabelsTopOnSheets) {
-  for (const bool marked : {true, false}) {
-    SCOPED_TRACE(marked ? "marked" : "not marked");
+// The print run marks each label's start beside the bytes: on sheets and on continuous stock
+// a label whose line took two printer lines does not push the next label down; without the
+// marks the stream alone decides, as it does for a stream of another program.
+TEST(PdfPort, MarkedLabelsStartAtTheirOwnLabelsTopOnEveryStock) {
+  for (const auto& [stock, marked] : {std::pair{"avery-5160", true}, std::pair{"avery-5160", false},
+                                      std::pair{"continuous", true}, std::pair{"continuous", false}}) {
+    SCOPED_TRACE(std::string(stock) + (marked ? ", marked" : ", not marked"));
     const Folder folder;
     const std::string pdf = folder.file("labels.pdf");
-    Printer printer = printerFor(pdfSettings("pdf:" + pdf, {{"TAGWELL_STOCK", "avery-5160"}}));
+    Printer printer = printerFor(pdfSettings("pdf:" + pdf, {{"TAGWELL_STOCK", stock}}));
     for (const std::string& first : {"FIRST" + std::string(75, 'x'), std::string("SECOND")}) {
       if (marked) printer.startLabel();
       printLabel(printer, first);
@@ -221,8 +222,9 @@ TEST(PdfPort, MarkedLabelsStartAtTheirOwnLabelsTopOnSheets) {
     };
     ASSERT_NE(at("FIRST"), words.end());
     ASSERT_NE(at("SECOND"), words.end());
-    // The second label is the next one of the sheet's first row; the first one's line of 80
-    // took two printer lines.
+    // The second label is the next one of the sheet's first row, or the roll's next page; the
+    // first one's line of 80 took two printer lines.
+    EXPECT_EQ(at("SECOND")->page - at("FIRST")->page, std::string(stock) == "continuous" ? 1 : 0);
     EXPECT_NEAR(at("SECOND")->yMin - at("FIRST")->yMin, marked ? 0 : 12, 0.5);
   }
 }
