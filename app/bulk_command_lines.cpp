@@ -147,6 +147,12 @@ std::optional<char> delimiterNamed(std::string_view text) {
 }  // namespace
 
 host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::string>& homeCountry) {
+  const auto closestForms = [&import](bool written) {
+    return host::Take{[&import, written](std::string_view) -> std::optional<std::string> {
+      import.transliterate = written;
+      return std::nullopt;
+    }};
+  };
   const auto verbosity = [&import](bulk::Verbosity chosen) {
     return host::Take{[&import, chosen](std::string_view) -> std::optional<std::string> {
       import.verbosity = chosen;
@@ -190,9 +196,17 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
           {"line3", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[2]},
           {"line4", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[3]},
           {"phone", 0, OptionKind::Value, "TEMPLATE", "", &import.phoneTemplate},
+          {"strict", 0, OptionKind::Flag, "",
+           "refuse a row with a character the PC character set\nlacks, instead of writing its closest form (Ł as L,\n"
+           "€ as EUR)",
+           closestForms(false)},
           {"transliterate", 0, OptionKind::Flag, "",
-           "write a character the PC character set lacks as its\nclosest form (Ł as L, € as EUR) instead of refusing",
-           &import.transliterate},
+           "write the closest form of such characters (the\ndefault; the later of the two counts)", closestForms(true)},
+          {"keep-empty", 0, OptionKind::Flag, "",
+           "write a label for a contact without a postal address\ntoo (its name alone)", &import.keepEmpty},
+          {"unique", 0, OptionKind::Flag, "",
+           "one label for contacts with the same addressee and\naddress, whatever their case, blanks and punctuation",
+           &import.unique},
           {"encoding", 0, OptionKind::Value, "NAME",
            "the file's encoding, any name iconv knows (such as\nWINDOWS-1252 or ISO-8859-1); by default UTF-8, UTF-16\n"
            "by its byte-order mark, else Windows-1252",

@@ -36,6 +36,7 @@ std::vector<std::string> CsvContactSource::describeFields() const { return descr
 
 std::string CsvContactSource::summaryNote() const {
   if (text_.found() == EncodingFound::Windows1252Fallback) return "read as Windows-1252, as it is not UTF-8";
+  if (text_.readTwice()) return kReadTwiceNote;
   return {};
 }
 
