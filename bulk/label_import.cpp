@@ -793,6 +793,11 @@ class ImportRun {
     summary_.note = source_.summaryNote();
     const bool withoutIcu = warnWithoutIcu();
     const bool noneAddressed = tellNoneAddressed();
+    if (!noneAddressed && summary_.writtenWithout.count > 0) {
+      // Asked for, but no label of them is mailable: the exit status says so, and this why.
+      err_ << kProgram << plural(summary_.writtenWithout.count, "label", "labels") << " written without a postal "
+           << "address (--keep-empty): " << summary_.writtenWithout.names() << "\n";
+    }
     if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
     if (signal_ != 0) return 128 + signal_;
     // A label that could not be saved is a failure of the import, even the first: the input

@@ -103,6 +103,15 @@ const SingleByteReadings& singleByteReadings() {
   return readings;
 }
 
+// Whether a byte starts a character a name or an address is likely written in, once read
+// twice: Latin letters (0xC2 to 0xC6: "Ã¼" is "ü", "Å‚" is "ł"), Greek and Cyrillic (0xCE to
+// 0xD1), and every character of three or four bytes ("â€™" is "’"). The others of two bytes
+// (IPA, Armenian, Hebrew, Arabic ...) are more likely a capital letter and the sign after it
+// as they were written ("É’", "Ö“") than such a character read twice.
+bool likelyLead(unsigned char lead) {
+  return (lead >= 0xC2 && lead <= 0xC6) || (lead >= 0xCE && lead <= 0xD1) || (lead >= 0xE0 && lead <= 0xF4);
+}
+
 // Whether a UTF-8 text, given a piece at a time in whole characters, reads as UTF-8 read
 // twice: each character beyond ASCII the reading of a byte, and those bytes UTF-8.
 class ReadTwiceScan {
@@ -124,7 +133,7 @@ class ReadTwiceScan {
       }
       pending_ += static_cast<char>(*read);
       const std::size_t whole = sequenceLength(static_cast<unsigned char>(pending_.front()));
-      if (whole < 2) failed_ = true;
+      if (whole < 2 || !likelyLead(static_cast<unsigned char>(pending_.front()))) failed_ = true;
       if (pending_.size() < whole) continue;
       failed_ = failed_ || firstNonUtf8(pending_, false) != std::string_view::npos;
       seen_ = true;
@@ -272,6 +281,8 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
     }
   }
   readTwice_ = !scan.notUtf8 && scan.twice.found();
+  // The marks before the text read twice are passed over here, as they are no bytes read.
+  while (readTwice_ && std::string_view(raw_).substr(rawAt_).starts_with(kUtf8Mark)) rawAt_ += kUtf8Mark.size();
   // A file marked UTF-8 is read as UTF-8: what is not UTF-8 in it is refused where it is.
   if (!scan.notUtf8 || marked) {
     if (again) rewind(begin);

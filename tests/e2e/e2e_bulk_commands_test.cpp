@@ -169,7 +169,10 @@ TEST_F(BulkCommandsTest, EachCommandEndsWithTheStatusesItsManualLists) {
     long fileSizeLimit = -1;
   } cases[] = {
       {{"import", "-"}, "name,line1\nANN,a\n", {}, 0},
-      {{"import", "-"}, "name,line1\nBOB,b\xc5\x81\nCAL,c\n", {}, 1},       // a row refused (Ł)
+      {{"import", "-"}, "name,line1\nBOB,b\xe2\x98\x83\nCAL,c\n", {}, 1},   // a row refused (☃)
+      {{"import", "-"}, "name,line1\n", {}, 1},                              // no rows
+      {{"import", "-"}, "Name,Phone\nAnn,1\n", {}, 1},                       // no postal address
+      {{"import", "--keep-empty", "-"}, "Name,City\nAnn,Oslo\nBo,\n", {}, 1},  // one written without
       {{"import", "-"}, "name,line1\nDIR,d\n", {}, 1, 0},                    // a save that failed
       {{"import", "NOSUCH.csv"}, "", {}, 2},                                  // a file that cannot be read
       {{"import", "--bogus", "-"}, "", {}, 2},                                // a bad option
@@ -227,11 +230,11 @@ TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
 }
 
 TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) {
-  const Outcome imported = run({"import", "-"}, "line1,tel\r\nSmith,555\r\nJones,\xE2\x82\xAC\r\n");
+  const Outcome imported = run({"import", "-"}, "line1,tel\r\nSmith,555\r\nJones,\xE2\x98\x83\r\n");
   EXPECT_EQ(imported.status, 1);
   EXPECT_EQ(imported.out, "1 label written, 1 row refused (1 with a character outside the PC character set)\n");
-  EXPECT_EQ(imported.err, "tagwell import: row 3 refused: phone holds \"\xE2\x82\xAC\" (U+20AC), which the PC "
-                          "character set lacks; --transliterate writes its closest form\n");
+  EXPECT_EQ(imported.err, "tagwell import: row 3 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC "
+                          "character set lacks and has no close form of\n");
   EXPECT_EQ(dir.read("SMITH.TGW"), labelFileBytes({"Smith", "", "", "", "555"}));
 
   const Outcome exported = run({"export"});

@@ -424,7 +424,10 @@ TEST_F(BulkTest, ReadErrorStopsTheImport) {
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, 20000u);
     EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(written) +
-                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
+                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n"
+                             "tagwell import: " + std::to_string(written) +
+                             " labels written without a postal address (--keep-empty): N0, N1, N2, and " +
+                             std::to_string(written - 3) + " more\n");
   }
   clearDirectory();
   renew();
