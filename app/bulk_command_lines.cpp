@@ -39,19 +39,22 @@ constexpr const char* kImportAbout =
     "it is the home country; the phone is the primary, mobile, home or work number.\n"
     "A file is named after the addressee's letters and digits in capitals (eight at\n"
     "most); a name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
-    "A row is refused, and why is said, when a field holds a character the PC\n"
-    "character set lacks or a control character, or a line is over %zu bytes.\n"
+    "A letter the PC character set lacks is written in its closest form (Ł as L).\n"
+    "A row is refused, and why is said, when a field holds a character with no\n"
+    "close form or a control character, or a line is over %zu bytes.\n"
+    "A contact without a postal address makes no label; the summary names it.\n"
     "A row with fewer fields than the header is taken with the missing ones empty\n"
     "and named in the summary; a short last row without its line end is refused,\n"
     "as what is left of a file cut short.\n"
     "\n";
 constexpr const char* kImportStatus =
     "\n"
-    "Exit status: 0 every row imported; 1 some rows refused, the reading failed\n"
-    "after some rows, a label could not be saved (the import stops there), or this\n"
-    "help could not be written; 2 a bad option, or a file that cannot be read or has\n"
-    "nothing to import; 128 and the signal's number when a signal stopped it\n"
-    "between two rows.\n";
+    "Exit status: 0 every row imported, each label with a postal address; 1 some\n"
+    "rows refused, the reading failed after some rows, a label could not be saved\n"
+    "(the import stops there), no row or none with a postal address, a label\n"
+    "written without one (--keep-empty), or this help could not be written; 2 a\n"
+    "bad option, or a file that cannot be read or has nothing to import; 128 and\n"
+    "the signal's number when a signal stopped it between two rows.\n";
 
 constexpr const char* kExportAbout =
     "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
