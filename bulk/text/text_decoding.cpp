@@ -116,43 +116,50 @@ bool likelyLead(unsigned char lead) {
 // twice: each character beyond ASCII the reading of a byte, and those bytes UTF-8.
 class ReadTwiceScan {
  public:
-  void add(std::string_view piece) {
-    for (std::size_t at = 0; at < piece.size() && !failed_;) {
+  // Where in the piece the text stops reading so (the start of the character of the first
+  // writing that does not read so, or 0 for one begun in a piece before), or npos.
+  std::size_t add(std::string_view piece) {
+    std::size_t begun = 0;  // where the character of the first writing pending began
+    for (std::size_t at = 0; at < piece.size();) {
       const auto byte = static_cast<unsigned char>(piece[at]);
       if (byte < 0x80) {
-        failed_ = !pending_.empty();  // ASCII inside a character of the first writing
+        if (!pending_.empty()) return fail(begun);  // ASCII inside a character of the first writing
         ++at;
         continue;
       }
       const auto [c, length] = characterAt(piece, at);
-      at += length;
       const std::optional<unsigned char> read = singleByteReadings().byteOf(c);
-      if (!read) {
-        failed_ = true;
-        break;
-      }
+      if (!read) return fail(pending_.empty() ? at : begun);
+      if (pending_.empty()) begun = at;
+      at += length;
       pending_ += static_cast<char>(*read);
       const std::size_t whole = sequenceLength(static_cast<unsigned char>(pending_.front()));
-      if (whole < 2 || !likelyLead(static_cast<unsigned char>(pending_.front()))) failed_ = true;
+      if (whole < 2 || !likelyLead(static_cast<unsigned char>(pending_.front()))) return fail(begun);
       if (pending_.size() < whole) continue;
-      failed_ = failed_ || firstNonUtf8(pending_, false) != std::string_view::npos;
+      if (firstNonUtf8(pending_, false) != std::string_view::npos) return fail(begun);
       seen_ = true;
       pending_.clear();
     }
+    return std::string_view::npos;
   }
   void end() { failed_ = failed_ || !pending_.empty(); }
   bool failed() const { return failed_; }
   bool found() const { return seen_ && !failed_; }
 
  private:
+  std::size_t fail(std::size_t at) {
+    failed_ = true;
+    return at;
+  }
+
   std::string pending_;  // the bytes of a character of the first writing not yet whole
   bool seen_ = false;
   bool failed_ = false;
 };
 
-// The text before it was read twice, of whole characters of UTF-8; false where a character
-// beyond ASCII is the reading of no byte.
-bool appendBeforeReadTwice(std::string_view utf8, std::string& out) {
+// The text before it was read twice, of whole characters of UTF-8, up to a character beyond
+// ASCII that is the reading of no byte; how many of its bytes were taken.
+std::size_t appendBeforeReadTwice(std::string_view utf8, std::string& out) {
   for (std::size_t at = 0; at < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[at]);
     if (byte < 0x80) {
@@ -162,11 +169,11 @@ bool appendBeforeReadTwice(std::string_view utf8, std::string& out) {
     }
     const auto [c, length] = characterAt(utf8, at);
     const std::optional<unsigned char> read = singleByteReadings().byteOf(c);
-    if (!read) return false;
+    if (!read) return at;
     out += static_cast<char>(*read);
     at += length;
   }
-  return true;
+  return utf8.size();
 }
 
 // What a look at the raw bytes found, piece by piece.
@@ -180,7 +187,7 @@ struct Scan {
     if (!notUtf8) notUtf8 = firstNonUtf8(piece, more) != std::string_view::npos;
     cut = more ? cutSequence(piece) : 0;
     if (notUtf8 || twice.failed()) return;
-    twice.add(piece.substr(0, piece.size() - cut));
+    static_cast<void>(twice.add(piece.substr(0, piece.size() - cut)));
     if (!more) twice.end();
   }
   // Looked at only once the file is known not to be UTF-8, on each piece from the start.
@@ -194,11 +201,12 @@ struct Scan {
 std::optional<std::string> beforeReadTwice(std::string_view utf8) {
   if (firstNonUtf8(utf8, false) != std::string_view::npos) return std::nullopt;
   ReadTwiceScan scan;
-  scan.add(utf8);
+  static_cast<void>(scan.add(utf8));
   scan.end();
   if (!scan.found()) return std::nullopt;
   std::string before;
-  return appendBeforeReadTwice(utf8, before) ? std::optional<std::string>(std::move(before)) : std::nullopt;
+  if (appendBeforeReadTwice(utf8, before) != utf8.size()) return std::nullopt;
+  return before;
 }
 
 std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed) {
@@ -235,6 +243,12 @@ std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed) {
   }
   return std::string_view::npos;
 }
+
+// The text read twice, looked at again as it is converted: of a pipe, only the start was
+// looked at before.
+struct TextDecoder::ReadTwice {
+  ReadTwiceScan scan;
+};
 
 struct TextDecoder::Converter {
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
@@ -281,6 +295,7 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
     }
   }
   readTwice_ = !scan.notUtf8 && scan.twice.found();
+  if (readTwice_) readTwiceScan_ = std::make_unique<ReadTwice>();
   // The marks before the text read twice are passed over here, as they are no bytes read.
   while (readTwice_ && std::string_view(raw_).substr(rawAt_).starts_with(kUtf8Mark)) rawAt_ += kUtf8Mark.size();
   // A file marked UTF-8 is read as UTF-8: what is not UTF-8 in it is refused where it is.
@@ -342,13 +357,17 @@ bool TextDecoder::fill() {
 std::string_view TextDecoder::convertReadTwice(bool atEnd) {
   const std::string_view rest = std::string_view(raw_).substr(rawAt_);
   const std::string_view whole = rest.substr(0, rest.size() - (atEnd ? 0 : cutSequence(rest)));
-  // Of a pipe only the start was looked at: the rest must read so too.
-  if (firstNonUtf8(whole, false) != std::string_view::npos || !appendBeforeReadTwice(whole, out_)) {
-    throw DecodingError("the text after offset " + std::to_string(consumed_ + rawAt_) +
+  // Of a pipe only the start was looked at: the rest must read so too. The text before what
+  // does not is given first.
+  const std::size_t notUtf8 = std::min(firstNonUtf8(whole, false), whole.size());
+  const std::size_t bad = std::min(notUtf8, readTwiceScan_->scan.add(whole.substr(0, notUtf8)));
+  const std::size_t taken = appendBeforeReadTwice(whole.substr(0, bad), out_);
+  if (taken == 0 && !whole.empty()) {
+    throw DecodingError("the text at offset " + std::to_string(consumed_ + rawAt_) +
                         " is not UTF-8 read twice, as the start of the file is; name the file's encoding with "
                         "--encoding UTF-8 to take it as written");
   }
-  rawAt_ += whole.size();
+  rawAt_ += taken;
   return out_;
 }
 

@@ -59,6 +59,8 @@ class TextDecoder {
   EncodingFound found_ = EncodingFound::Utf8;
   struct Converter;
   std::unique_ptr<Converter> converter_;  // none for UTF-8
+  struct ReadTwice;
+  std::unique_ptr<ReadTwice> readTwiceScan_;  // for a file read twice
   bool ended_ = false;
   bool readTwice_ = false;
   bool atStart_ = true;       // byte-order marks are still passed over

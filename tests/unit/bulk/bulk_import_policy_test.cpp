@@ -222,6 +222,34 @@ TEST_F(BulkTest, CardsWithoutAnAddressGiveNoLabel) {
   EXPECT_EQ(files(), Files{});
 }
 
+// An input that cannot be read again, as a pipe: the decoder sees its first piece only.
+class PipeInput final : public std::streambuf {
+ public:
+  explicit PipeInput(std::string text) : text_(std::move(text)) { setg(text_.data(), text_.data(), text_.data() + text_.size()); }
+
+ private:
+  std::string text_;
+};
+
+// Of a pipe the first piece decides; a later letter that is not UTF-8 read twice stops the
+// import there, the rows before it written, and how to read the file named.
+TEST_F(BulkTest, APipeReadTwiceThatLaterIsNotStopsWhereItIsNot) {
+  std::string csv = "Name,City\n";
+  int rows = 0;
+  for (; csv.size() < 100'000; ++rows) csv += "N" + std::to_string(rows) + "," + kKoeln + "\n";
+  csv += "Z,Z\xC3\xBCrich\nY,Bonn\n";
+  PipeInput pipe(csv);
+  std::istream in(&pipe);
+  std::ostringstream out, err;
+  EXPECT_EQ(bulk::importCsv(in, "standard input", {}, *disk_, out, err), 1);
+  EXPECT_EQ(files().size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(files()["N7.TGW"], labelFile({"N7", "K\x94ln", "", "", ""}));
+  EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(rows + 1) + ": the text at offset " +
+                           std::to_string(csv.find("Z\xC3\xBC") + 1) +
+                           " is not UTF-8 read twice, as the start of the file is; name the file's encoding with "
+                           "--encoding UTF-8 to take it as written; the import stops here\n");
+}
+
 // The same text read twice or as it is, each way a value can be told: only what reads as UTF-8
 // read twice, as a whole, is taken back.
 TEST(ReadTwiceTest, ATextIsTakenBackOnlyWhereAllOfItReadsSo) {
