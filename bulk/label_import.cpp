@@ -865,8 +865,8 @@ int importFrom(ContactSource& source, const ImportOptions& options, console::Dis
 }  // namespace
 
 int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
-                   std::ostream& err) {
-  return importFrom(source, options, disk, out, err, false, {});
+                   std::ostream& err, const std::string& shown) {
+  return importFrom(source, options, disk, out, err, false, {shown, false});
 }
 
 int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,

@@ -63,9 +63,9 @@ inline constexpr int kNothingDone = 2;
 // Imports the contacts of `source` into the current directory of `disk`. Refused
 // contacts go to `err`, the summary line (and with dryRun, what would be written) to `out`;
 // returns the exit status (128 and the signal's number when a signal stopped it between two
-// contacts).
+// contacts). `shown` names the input in messages, as it is to be shown.
 int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, const std::string& shown = {});
 
 // Reads the CSV (`source` names it in messages, as it is to be shown) and imports it.
 int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,

@@ -217,7 +217,7 @@ TEST_F(BulkTest, CardsWithoutAnAddressGiveNoLabel) {
   std::ostringstream out, err;
   EXPECT_EQ(bulk::importVCards(in, "ann.vcf", {}, *disk_, out, err), 1);
   EXPECT_EQ(out.str(), "0 labels written, 0 rows refused, 1 contact without a postal address left out (Ann Lee)\n");
-  EXPECT_EQ(err.str(), "tagwell import: no contact of the input has a postal address; --keep-empty writes the labels "
+  EXPECT_EQ(err.str(), "tagwell import: no contact of ann.vcf has a postal address; --keep-empty writes the labels "
                        "without one\n");
   EXPECT_EQ(files(), Files{});
 }
