@@ -435,8 +435,8 @@ struct Summary {
 
  private:
   std::vector<std::string> clauses() const {
-    return {writtenClause(),     refusedClause(), closestFormClause(), withoutAddressClause(),
-            leftOutClause(),     duplicatesClause(), emptyClause(),    shortRowsClause()};
+    return {writtenClause(), refusedClause(),    closestFormClause(), withoutAddressClause(),
+            leftOutClause(), duplicatesClause(), emptyClause(),       shortRowsClause()};
   }
 
   // "(a, b)" after a clause, or nothing.
