@@ -647,11 +647,11 @@ class ImportRun {
     }
     const Row& row = *converted.row;
     if (!row.addressed && !options_.keepEmpty) {
-      summary_.leftOut.add(shownAs(row));
+      leaveOut(summary_.leftOut, row, "it has no postal address");
       return true;
     }
     if (options_.unique && seen_.seen(row.key)) {
-      summary_.duplicates.add(shownAs(row));
+      leaveOut(summary_.duplicates, row, "its label is the same as one before");
       return true;
     }
     const std::optional<LabelName>& wanted = converted.wanted;
@@ -697,6 +697,14 @@ class ImportRun {
       }
     }
     return choice;
+  }
+
+  // A row that makes no label, counted; named as it comes where each row is shown.
+  void leaveOut(NamedCount& count, const Row& row, const char* why) {
+    count.add(shownAs(row));
+    if (options_.dryRun || options_.verbosity == Verbosity::Verbose) {
+      out_ << "row " << number_ << ": left out, as " << why << "\n";
+    }
   }
 
   // A contact as the summary names it: its addressee, or its row where it has none.

@@ -172,6 +172,7 @@ TEST_F(BulkTest, DryRunShowsWhatWouldBeWrittenAndWritesNothing) {
             "  Gotham NJ 07001\n"
             "  555-0102\n"
             "  phone: 555-0102\n"
+            "row 3: left out, as it has no postal address\n"
             "1 label would be written (1 under a numbered name), 0 rows refused, 1 contact without a postal address "
             "left out (Robin)\n");
   EXPECT_EQ(files(), (Files{{"BRUCEWAY.TGW", "old"}}));

@@ -29,6 +29,11 @@ ImportOptions unique() {
   options.unique = true;
   return options;
 }
+ImportOptions uniqueAndVerbose() {
+  ImportOptions options = unique();
+  options.verbosity = bulk::Verbosity::Verbose;
+  return options;
+}
 ImportOptions columns(const char* list) {
   ImportOptions options;
   options.columns = list;
@@ -162,6 +167,17 @@ const ImportCase kCases[] = {
      0,
      "5 labels written (2 under a numbered name), 0 rows refused, 1 label has letters written in their closest form, "
      "3 contacts left out by --unique as the same as one before (ann  lee, Ann Lee, ANNA LODZ)\n",
+     ""},
+    // Each row shown, those left out too, and why.
+    {"VerboseNamesWhatIsLeftOut",
+     "Name,City\nAnn,Oslo\nBo,\nann,OSLO\n",
+     uniqueAndVerbose(),
+     {},
+     {{"ANN.TGW", labelFile({"Ann", "Oslo", "", "", ""})}},
+     0,
+     "row 2: ANN.TGW\nrow 3: left out, as it has no postal address\nrow 4: left out, as its label is the same as one "
+     "before\n1 label written, 0 rows refused, 1 contact without a postal address left out (Bo), 1 contact left out "
+     "by --unique as the same as one before (ann)\n",
      ""},
 };
 
