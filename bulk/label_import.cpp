@@ -199,7 +199,7 @@ std::optional<Refused> readTwiceRefusal(std::string_view field, const LabelText&
   if (!before) return std::nullopt;
   return Refused{Refusal::ReadTwice, fieldWords(k) + " " + console::quoted(field) + " reads as UTF-8 read twice (" +
                                          console::quoted(*before) + "), though the file as a whole does not; correct "
-                                         "it, or take it as it is with --encoding UTF-8"};
+                                         "it, or name the file's encoding with --encoding to take it as it is"};
 }
 
 RowResult labelOf(const Contact& contact, const ImportOptions& options, const Templates& templates) {

@@ -84,7 +84,7 @@ const ImportCase kCases[] = {
      1,
      "1 label written, 1 row refused (1 with UTF-8 read twice)\n",
      "tagwell import: row 2 refused: line1 \"" + kJuergen + "\" reads as UTF-8 read twice (\"Jürgen Müller\"), though "
-     "the file as a whole does not; correct it, or take it as it is with --encoding UTF-8\n"},
+     "the file as a whole does not; correct it, or name the file's encoding with --encoding to take it as it is\n"},
     // The encoding named, the file is taken as it is.
     {"EncodingNamedTakesItAsItIs",
      "Name,City\n" + kJuergen + ",Bonn\n",
@@ -241,7 +241,9 @@ TEST_F(BulkTest, CardsWithoutAnAddressGiveNoLabel) {
 // An input that cannot be read again, as a pipe: the decoder sees its first piece only.
 class PipeInput final : public std::streambuf {
  public:
-  explicit PipeInput(std::string text) : text_(std::move(text)) { setg(text_.data(), text_.data(), text_.data() + text_.size()); }
+  explicit PipeInput(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
 
  private:
   std::string text_;
