@@ -142,7 +142,7 @@ struct Row {
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
-  bool partOfPrevious = false;  // a record of the contact before it: passed over, uncounted
+  bool belongsToPrevious = false;  // a record of the contact before it: passed over, uncounted
   std::optional<Refused> refused;
   std::optional<LabelName> wanted;  // the row's label file name, before a variant is chosen
   // A short row: the fields it has, of how many.
@@ -204,8 +204,8 @@ std::optional<Refused> readTwiceRefusal(std::string_view field, const LabelText&
 
 RowResult labelOf(const Contact& contact, const ImportOptions& options, const Templates& templates) {
   RowResult result;
-  if (contact.partOfPrevious) {
-    result.partOfPrevious = true;
+  if (contact.belongsToPrevious) {
+    result.belongsToPrevious = true;
     return result;
   }
   if (!contact.problem.empty()) {
@@ -636,7 +636,7 @@ class ImportRun {
 
   // One row's label written, refused or passed over; false when the import stops at it.
   bool writeRow(const RowResult& converted) {
-    if (converted.partOfPrevious) return true;
+    if (converted.belongsToPrevious) return true;
     if (converted.refused) {
       refuse(*converted.refused);
       return true;

@@ -18,7 +18,7 @@ void clearContact(Contact& contact) {
   contact.labelFields = {};
   contact.named.clear();
   contact.cut = false;
-  contact.partOfPrevious = false;
+  contact.belongsToPrevious = false;
   contact.fieldsGiven = 0;
   contact.fieldsNamed = 0;
 }

@@ -70,10 +70,10 @@ struct Contact {
   std::string problem;
   bool cut = false;
 
-  // A record that is part of the contact before it rather than one of its own (an order's
+  // A record that belongs to the contact before it rather than being one of its own (an order's
   // further line items, which repeat its number with the address cells empty): it makes no
   // label and the summary does not count it.
-  bool partOfPrevious = false;
+  bool belongsToPrevious = false;
 
   // A row with fewer fields than the header names, taken with the missing fields empty: how
   // many it has, and how many the header names; 0 and 0 for a whole row.

@@ -152,7 +152,7 @@ const ImportCase kCases[] = {
 
     // --unique: one label for contacts whose addressee and address fold alike (case, accents,
     // punctuation, runs of blanks; a letter as its closest form); the blanks between numbers
-    // still part them, and so does another addressee.
+    // still tell them apart, and so does another addressee.
     {"UniqueWritesOneLabelForContactsThatFoldAlike",
      "Name,Street,City,Phone\nAnn Lee,1 Elm St.,Oslo,1\nann  lee,1 ELM ST,oslo,2\nAnn Lee,\"1, Elm St\",Oslo,3\n"
      "Ann Lee,12 3 Elm St,Oslo,4\nAnn Lee,1 23 Elm St,Oslo,5\nBo Lee,1 Elm St.,Oslo,6\n"
@@ -212,14 +212,14 @@ class ListedContacts final : public bulk::ContactSource {
   std::size_t at_ = 0;
 };
 
-TEST_F(BulkTest, RecordsThatArePartOfTheContactBeforeArePassedOverUncounted) {
+TEST_F(BulkTest, RecordsOfTheContactBeforeArePassedOverUncounted) {
   bulk::Contact order;
   order.formattedName = "Ann Lee";
   order.home.street = "1 Elm";
   order.home.locality = "Oslo";
   bulk::Contact item;
   item.formattedName = "#1001";
-  item.partOfPrevious = true;
+  item.belongsToPrevious = true;
   ListedContacts source({order, item, item});
   std::ostringstream out, err;
   EXPECT_EQ(bulk::importContacts(source, {}, *disk_, out, err), 0) << err.str();
