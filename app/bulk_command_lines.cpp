@@ -52,20 +52,24 @@ constexpr const char* kImportAbout =
     "it is the home country; the phone is the primary, mobile, home or work number.\n"
     "A file is named after the addressee's letters and digits in capitals (eight at\n"
     "most); a name already taken gets a number: SMITH, SMITH2, SMITH3 ...\n"
-    "A row is refused, and why is said, when a field holds a character the PC\n"
-    "character set lacks or a control character, or a line is over %zu bytes.\n"
+    "A letter the PC character set lacks is written in its closest form (Ł as L).\n"
+    "A row is refused, and why is said, when a field holds a character with no\n"
+    "close form or a control character, or a line is over %zu bytes.\n"
+    "A contact without a postal address makes no label; the summary names it.\n"
     "A row with fewer fields than the header is taken with the missing ones empty\n"
     "and named in the summary; a short last row without its line end is refused,\n"
     "as what is left of a file cut short.\n"
     "\n";
 constexpr const char* kImportStatus =
     "\n"
-    "Exit status: 0 every row imported; 1 some rows refused, the reading failed\n"
-    "after some rows, a label could not be saved (the import stops there), or this\n"
-    "help could not be written; 2 a bad option, a file that cannot be read or has\n"
-    "nothing to import, or an LDIF record that cannot be read (the import stops\n"
-    "there, the labels before it written); 128 and the signal's number when a\n"
-    "signal stopped it between two rows.\n";
+    "Exit status: 0 every row imported, each label with a postal address; 1 some\n"
+    "rows refused, the reading failed after some rows, a label could not be saved\n"
+    "(the import stops there), no row or none with a postal address, a label\n"
+    "written without one (--keep-empty), or this help could not be written; 2 a\n"
+    "bad option, a file that cannot be read or has nothing to import, or an LDIF\n"
+    "record that cannot be read (the import stops there, the labels before it\n"
+    "written); 128 and the signal's number when a signal stopped it between two\n"
+    "rows.\n";
 
 constexpr const char* kExportAbout =
     "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
@@ -175,6 +179,12 @@ std::optional<char> delimiterNamed(std::string_view text) {
 }  // namespace
 
 host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::string>& homeCountry) {
+  const auto closestForms = [&import](bool written) {
+    return host::Take{[&import, written](std::string_view) -> std::optional<std::string> {
+      import.transliterate = written;
+      return std::nullopt;
+    }};
+  };
   const auto verbosity = [&import](bulk::Verbosity chosen) {
     return host::Take{[&import, chosen](std::string_view) -> std::optional<std::string> {
       import.verbosity = chosen;
@@ -219,9 +229,17 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
           {"line3", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[2]},
           {"line4", 0, OptionKind::Value, "TEMPLATE", "", &import.lineTemplates[3]},
           {"phone", 0, OptionKind::Value, "TEMPLATE", "", &import.phoneTemplate},
+          {"strict", 0, OptionKind::Flag, "",
+           "refuse a row with a character the PC character set\nlacks, instead of writing its closest form (Ł as L,\n"
+           "€ as EUR)",
+           closestForms(false)},
           {"transliterate", 0, OptionKind::Flag, "",
-           "write a character the PC character set lacks as its\nclosest form (Ł as L, € as EUR) instead of refusing",
-           &import.transliterate},
+           "write the closest form of such characters (the\ndefault; the later of the two counts)", closestForms(true)},
+          {"keep-empty", 0, OptionKind::Flag, "",
+           "write a label for a contact without a postal address\ntoo (its name alone)", &import.keepEmpty},
+          {"unique", 0, OptionKind::Flag, "",
+           "one label for contacts with the same addressee and\naddress, whatever their case, blanks and punctuation",
+           &import.unique},
           {"encoding", 0, OptionKind::Value, "NAME",
            "the file's encoding, any name iconv knows (such as\nWINDOWS-1252 or ISO-8859-1); by default UTF-8, UTF-16\n"
            "by its byte-order mark, else Windows-1252",

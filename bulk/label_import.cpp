@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <istream>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bulk/address/icu_library.h"
+#include "bulk/address/text_folding.h"
 #include "bulk/csv/csv_contact_source.h"
 #include "bulk/csv/csv_rows.h"
 #include "bulk/label_names.h"
@@ -56,8 +58,9 @@ enum class Refusal : std::uint8_t {
   CutShort,
   BadName,
   NoFreeName,
+  ReadTwice,
 };
-constexpr std::size_t kRefusalKinds = 10;
+constexpr std::size_t kRefusalKinds = 11;
 
 std::string summaryText(Refusal refusal) {
   switch (refusal) {
@@ -81,6 +84,8 @@ std::string summaryText(Refusal refusal) {
       return "with a name that is no label file name";
     case Refusal::NoFreeName:
       return "with no free file name";
+    case Refusal::ReadTwice:
+      return "with UTF-8 read twice";
   }
   return "";
 }
@@ -142,6 +147,8 @@ struct Row {
   bool transliterated = false;
   bool wholeAddress = false;  // its address is the whole one the file gives, the parts being empty
   bool billingInstead = false;  // an order's billing address, as it has no shipping address
+  bool addressed = false;  // the label carries a postal address
+  std::uint64_t key = 0;   // with --unique: the hash of its folded lines
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -163,6 +170,46 @@ struct Converted {
 // How many rows may be read and converted ahead of the writing: enough to keep the writing
 // busy, few enough to take little memory.
 constexpr std::size_t kRowsAhead = 256;
+
+// Whether an address has the parts a postal service delivers to: a street, a post office box
+// or a locality, or the whole address in one field; a country or a region alone is none.
+bool hasPostalAddress(const PostalAddress& address) {
+  return !address.street.empty() || !address.extended.empty() || !address.poBox.empty() ||
+         !address.locality.empty() || !address.postcode.empty() || !address.formatted.empty();
+}
+
+// Whether a label carries a postal address: a label given back in the label's own columns (a
+// file `tagwell export` wrote) carries what it carries; otherwise a line after the addressee's
+// filled by a template, or one built from a postal address.
+bool carriesAddress(const Contact& contact, const ImportOptions& options, const Templates& templates,
+                    const std::array<std::string, kFields>& fields, const std::array<bool, kLines>& fixed) {
+  for (std::size_t k = 0; k < kLines; ++k) {
+    if (!templates.fields[k] && contact.labelFields[k]) return true;
+  }
+  bool built = false;
+  for (std::size_t k = 1; k < kLines; ++k) {
+    if (templates.fields[k] && !fields[k].empty()) return true;
+    built = built || !fixed[k];
+  }
+  return built && hasPostalAddress(chosenAddress(contact, options.address.choice));
+}
+
+// A field that would be written in closest forms, or refused for lacking characters, but that
+// reads as UTF-8 read twice (the file as a whole does not, or it would be read so): refused,
+// so that "JÃ¼rgen" is neither written "JA¼rgen" nor turned into "Jürgen" unasked.
+std::optional<Refused> readTwiceRefusal(std::string_view field, const LabelText& converted, std::size_t k,
+                                        const ImportOptions& options) {
+  if (options.encoding) return std::nullopt;  // the user named how the file is read
+  if (!converted.transliterated && converted.problem != TextProblem::OutsideCodePage &&
+      converted.problem != TextProblem::NoCloseForm) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> before = beforeReadTwice(field);
+  if (!before) return std::nullopt;
+  return Refused{Refusal::ReadTwice, fieldWords(k) + " " + console::quoted(field) + " reads as UTF-8 read twice (" +
+                                         console::quoted(*before) + "), though the file as a whole does not; correct "
+                                         "it, or name the file's encoding with --encoding to take it as it is"};
+}
 
 RowResult labelOf(const Contact& contact, const ImportOptions& options, const Templates& templates) {
   RowResult result;
@@ -205,6 +252,10 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   bool empty = !contact.fileName.has_value();
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
     LabelText converted = labelText(fields[k], options.transliterate, asLabel[k]);
+    if (std::optional<Refused> twice = asLabel[k] ? std::nullopt : readTwiceRefusal(fields[k], converted, k, options)) {
+      result.refused = std::move(twice);
+      return result;
+    }
     if (converted.problem != TextProblem::None) {
       result.refused = Refused{refusalOf(converted.problem), fieldWords(k) + " " + converted.why};
       return result;
@@ -227,16 +278,70 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   row.addressee = fields[0];
   row.billingInstead = billingInstead;
+  row.addressed = carriesAddress(contact, options, templates, fields, fixed);
   if (!empty) result.row = std::move(row);
   return result;
 }
+
+// The key of a label for --unique: its lines folded (case, accents and punctuation left out,
+// each run of blanks one), hashed.
+std::uint64_t labelKey(const label::LabelRecord& label) {
+  std::string folded;
+  for (std::size_t k = 0; k < kLines; ++k) {
+    const std::string line = console::toUtf8(label.*label::kLabelFields[k].member);
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t blank = std::min(line.find(' ', at), line.size());
+      const std::string word = foldedWord(std::string_view(line).substr(at, blank - at));
+      if (!word.empty()) folded += word + ' ';
+      at = blank + 1;
+    }
+    folded += '\n';
+  }
+  return std::hash<std::string>{}(folded);
+}
+
+// The labels written so far, for --unique, as their keys in a table kept at most half full:
+// 16 to 32 bytes a label.
+class SeenLabels {
+ public:
+  // Whether a label of the key was seen; it is from now on.
+  bool seen(std::uint64_t key) {
+    key = key == 0 ? 1 : key;  // 0 marks a free slot
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    for (std::size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == key) return true;
+      if (slots_[at] == 0) {
+        slots_[at] = key;
+        ++count_;
+        return false;
+      }
+    }
+  }
+
+ private:
+  std::size_t slotOf(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ULL) >> (64 - bits_); }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    ++bits_;
+    slots_.assign(std::size_t{1} << bits_, 0);
+    count_ = 0;
+    for (const std::uint64_t key : old) {
+      if (key != 0) seen(key);
+    }
+  }
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+  unsigned bits_ = 4;
+};
 
 // The row's label and the name wanted for its file: a name given in the file must be one the
 // program can open, a name made from the addressee always is.
 RowResult convertedRow(const Contact& contact, const ImportOptions& options, const Templates& templates) {
   RowResult result = labelOf(contact, options, templates);
   if (!result.row) return result;
-  const Row& row = *result.row;
+  Row& row = *result.row;
+  if (options.unique) row.key = labelKey(row.label);
   if (row.givenName) {
     if (typeableName(*row.givenName)) result.wanted = labelNamed(*row.givenName);
     if (!result.wanted) {
@@ -275,6 +380,26 @@ std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// A count the summary names the first few of: "Anna Berg, row 7, Bo Lee, and 2 more".
+struct NamedCount {
+  static constexpr std::size_t kNamed = 3;
+  std::size_t count = 0;
+  std::vector<std::string> named;
+
+  void add(std::string name) {
+    if (++count <= kNamed) named.push_back(std::move(name));
+  }
+  std::string names() const {
+    std::string text;
+    for (std::size_t i = 0; i < named.size(); ++i) text += (i ? ", " : "") + named[i];
+    if (count > named.size()) text += ", and " + std::to_string(count - named.size()) + " more";
+    return text;
+  }
+};
+
+// What a run did, told in one line: the labels written and the rows refused, then a clause
+// for each further thing the run counted (in the order of `clauses`, each left out when it has
+// nothing to tell), then the stop and the source's note.
 struct Summary {
   bool dryRun = false;
   std::size_t written = 0;
@@ -288,56 +413,31 @@ struct Summary {
   std::size_t stoppedAt = 0;
   std::optional<std::size_t> stoppedAfter;  // by a signal, after this row
   std::string note;
-  // The short rows taken: how many, and the first few of them, each as "row 12 has 4 of 8 fields".
-  std::size_t shortRows = 0;
-  std::vector<std::string> shortNamed;
-  static constexpr std::size_t kShortRowsNamed = 3;
-
-  void countShort(std::size_t row, std::pair<std::size_t, std::size_t> fields) {
-    if (++shortRows > kShortRowsNamed) return;
-    shortNamed.push_back("row " + std::to_string(row) + " has " + std::to_string(fields.first) + " of " +
-                         std::to_string(fields.second) + " fields");
-  }
+  NamedCount shortRows;       // each as "row 12 has 4 of 8 fields"
+  NamedCount leftOut;         // contacts without a postal address, not written
+  NamedCount writtenWithout;  // contacts without a postal address, written (--keep-empty)
+  NamedCount duplicates;      // contacts left out by --unique
   bool headerWithoutIcu = false;
   std::vector<std::size_t> rowsWithoutIcu;  // the first few rows read otherwise for want of ICU
   std::size_t withoutIcu = 0;               // and how many in all
+
+  void countShort(std::size_t row, std::pair<std::size_t, std::size_t> fields) {
+    shortRows.add("row " + std::to_string(row) + " has " + std::to_string(fields.first) + " of " +
+                  std::to_string(fields.second) + " fields");
+  }
 
   std::size_t refusedRows() const {
     std::size_t total = 0;
     for (std::size_t n : refused) total += n;
     return total;
   }
+  // The labels written that carry a postal address.
+  std::size_t addressed() const { return written - writtenWithout.count; }
 
   std::string line() const {
-    std::string text = dryRun ? plural(written, "label would be written", "labels would be written")
-                              : plural(written, "label written", "labels written");
-    std::vector<std::string> notes;
-    if (variants > 0) notes.push_back(std::to_string(variants) + " under a numbered name");
-    if (replaced > 0) notes.push_back(std::to_string(replaced) + " replacing a file");
-    if (passedOver > 0) notes.push_back(std::to_string(passedOver) + " passing over what is not a regular file");
-    if (transliterated > 0) notes.push_back(std::to_string(transliterated) + " changed by --transliterate");
-    auto appendNotes = [&] {
-      if (notes.empty()) return;
-      text += " (";
-      for (std::size_t i = 0; i < notes.size(); ++i) text += (i ? ", " : "") + notes[i];
-      text += ")";
-      notes.clear();
-    };
-    appendNotes();
-    text += ", " + plural(refusedRows(), "row refused", "rows refused");
-    for (std::size_t k = 0; k < kRefusalKinds; ++k) {
-      if (refused[k] > 0) notes.push_back(std::to_string(refused[k]) + " " + summaryText(static_cast<Refusal>(k)));
-    }
-    appendNotes();
-    if (empty > 0) text += ", " + plural(empty, "empty row passed over", "empty rows passed over");
-    if (shortRows > 0) {
-      text += ", " + plural(shortRows, "short row taken with its missing fields empty",
-                            "short rows taken with their missing fields empty");
-      notes = shortNamed;
-      if (shortRows > shortNamed.size()) {
-        notes.push_back("and " + std::to_string(shortRows - shortNamed.size()) + " more");
-      }
-      appendNotes();
+    std::string text;
+    for (const std::string& clause : clauses()) {
+      if (!clause.empty()) text += (text.empty() ? "" : ", ") + clause;
     }
     if (billingInstead > 0) {
       text += "; " + plural(billingInstead, "order had", "orders had") + " no shipping address: " +
@@ -347,6 +447,62 @@ struct Summary {
     if (stoppedAfter) text += "; stopped after row " + std::to_string(*stoppedAfter);
     if (!note.empty()) text += "; " + note;
     return text;
+  }
+
+ private:
+  std::vector<std::string> clauses() const {
+    return {writtenClause(), refusedClause(),    closestFormClause(), withoutAddressClause(),
+            leftOutClause(), duplicatesClause(), emptyClause(),       shortRowsClause()};
+  }
+
+  // "(a, b)" after a clause, or nothing.
+  static std::string inParentheses(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& note : notes) text += (text.empty() ? " (" : ", ") + note;
+    return text.empty() ? text : text + ")";
+  }
+  static std::string named(const NamedCount& count, const char* one, const char* many) {
+    return count.count == 0 ? std::string() : plural(count.count, one, many) + " (" + count.names() + ")";
+  }
+
+  std::string writtenClause() const {
+    std::vector<std::string> notes;
+    if (variants > 0) notes.push_back(std::to_string(variants) + " under a numbered name");
+    if (replaced > 0) notes.push_back(std::to_string(replaced) + " replacing a file");
+    if (passedOver > 0) notes.push_back(std::to_string(passedOver) + " passing over what is not a regular file");
+    return (dryRun ? plural(written, "label would be written", "labels would be written")
+                   : plural(written, "label written", "labels written")) +
+           inParentheses(notes);
+  }
+  std::string refusedClause() const {
+    std::vector<std::string> notes;
+    for (std::size_t k = 0; k < kRefusalKinds; ++k) {
+      if (refused[k] > 0) notes.push_back(std::to_string(refused[k]) + " " + summaryText(static_cast<Refusal>(k)));
+    }
+    return plural(refusedRows(), "row refused", "rows refused") + inParentheses(notes);
+  }
+  std::string closestFormClause() const {
+    if (transliterated == 0) return {};
+    return plural(transliterated, "label has", "labels have") + " letters written in their closest form";
+  }
+  std::string withoutAddressClause() const {
+    return named(writtenWithout, "label without a postal address written by --keep-empty",
+                 "labels without a postal address written by --keep-empty");
+  }
+  std::string leftOutClause() const {
+    return named(leftOut, "contact without a postal address left out",
+                 "contacts without a postal address left out");
+  }
+  std::string duplicatesClause() const {
+    return named(duplicates, "contact left out by --unique as the same as one before",
+                 "contacts left out by --unique as the same as one before");
+  }
+  std::string emptyClause() const {
+    return empty == 0 ? std::string() : plural(empty, "empty row passed over", "empty rows passed over");
+  }
+  std::string shortRowsClause() const {
+    return named(shortRows, "short row taken with its missing fields empty",
+                 "short rows taken with their missing fields empty");
   }
 };
 
@@ -415,13 +571,20 @@ void showRow(std::size_t number, const NameChooser::Choice& choice, const LabelN
   }
 }
 
+// The input as the run's messages name it: the file as shown, and whether it is a file of
+// columns, which the messages name; empty and false for a source that gives neither.
+struct InputNamed {
+  std::string shown;
+  bool columns = false;
+};
+
 // One import run: the rows read (ahead, or one at a time), each written under its file name,
 // and the summary of what was done.
 class ImportRun {
  public:
   ImportRun(ContactSource& source, const ImportOptions& options, const Templates& templates, NamesThere existing,
-            console::Disk& disk, std::ostream& out, std::ostream& err, bool headerWithoutIcu)
-      : source_(source), options_(options), templates_(templates),
+            console::Disk& disk, std::ostream& out, std::ostream& err, bool headerWithoutIcu, InputNamed input)
+      : source_(source), options_(options), templates_(templates), input_(std::move(input)),
         names_(std::move(existing.all), std::move(existing.notFiles), options.replace),
         disk_(disk), out_(out), err_(err) {
     summary_.dryRun = options.dryRun;
@@ -511,6 +674,14 @@ class ImportRun {
       return true;
     }
     const Row& row = *converted.row;
+    if (!row.addressed && !options_.keepEmpty) {
+      leaveOut(summary_.leftOut, row, "it has no postal address");
+      return true;
+    }
+    if (options_.unique && seen_.seen(row.key)) {
+      leaveOut(summary_.duplicates, row, "its label is the same as one before");
+      return true;
+    }
     const std::optional<LabelName>& wanted = converted.wanted;
     std::optional<console::RunError> failed;
     const std::optional<NameChooser::Choice> choice = saveUnderFreeName(row, wanted, failed);
@@ -556,6 +727,20 @@ class ImportRun {
     return choice;
   }
 
+  // A row that makes no label, counted; named as it comes where each row is shown.
+  void leaveOut(NamedCount& count, const Row& row, const char* why) {
+    count.add(shownAs(row));
+    if (options_.dryRun || options_.verbosity == Verbosity::Verbose) {
+      out_ << "row " << number_ << ": left out, as " << why << "\n";
+    }
+  }
+
+  // A contact as the summary names it: its addressee, or its row where it has none.
+  std::string shownAs(const Row& row) const {
+    if (row.addressee.empty()) return "row " + std::to_string(number_);
+    return console::escapedControls(row.addressee);
+  }
+
   bool isNoFile(const std::string& host) {
     const console::DiskResult<console::FileKind> kind = disk_.inspect(console::kCurrentDrive, host);
     return kind.ok() && kind.value == console::FileKind::Other;
@@ -571,6 +756,7 @@ class ImportRun {
     summary_.passedOver += choice.passesOver ? 1 : 0;
     summary_.transliterated += row.transliterated ? 1 : 0;
     summary_.billingInstead += row.billingInstead ? 1 : 0;
+    if (!row.addressed) summary_.writtenWithout.add(shownAs(row));
     if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
       out_ << "row " << number_ << ": " << choice.name.host << takenWords(choice, wanted);
       if (choice.replaces) out_ << " (replaced)";
@@ -606,10 +792,49 @@ class ImportRun {
     return true;
   }
 
+  // Where the whole input gave no label with a postal address, why, and what would use its
+  // columns; whether it did.
+  bool tellNoneAddressed() {
+    if (signal_ != 0 || summary_.stoppedAt > 0 || summary_.addressed() > 0 || summary_.refusedRows() > 0 ||
+        summary_.duplicates.count > 0) {
+      return false;
+    }
+    const std::string input = input_.shown.empty() ? std::string("the input") : input_.shown;
+    if (summary_.leftOut.count == 0 && summary_.writtenWithout.count == 0) {
+      err_ << kProgram << input << " has no "
+           << (input_.columns ? (options_.columns && !options_.header ? "rows" : "rows after its header row")
+                              : "contacts")
+           << (summary_.empty > 0 ? " but empty ones" : "") << "; nothing was imported\n";
+      return true;
+    }
+    err_ << kProgram << "no contact of " << input << " has a postal address";
+    if (input_.columns) {
+      if (const std::optional<std::vector<std::string>> columns = source_.fieldNames()) {
+        err_ << "; its columns are";
+        bool first = true;
+        for (const std::string& column : *columns) {
+          if (column.empty()) continue;
+          err_ << (first ? " " : ", ") << console::quoted(column);
+          first = false;
+        }
+        err_ << ": name the address's among them with --columns (and --header), or make the lines of them with "
+                "--line1 to --line4 (such as --line2 '{Street}')";
+      }
+    }
+    err_ << (options_.keepEmpty ? "\n" : "; --keep-empty writes the labels without one\n");
+    return true;
+  }
+
   // The summary, and the exit status.
   int finish() {
     summary_.note = source_.summaryNote();
     const bool withoutIcu = warnWithoutIcu();
+    const bool noneAddressed = tellNoneAddressed();
+    if (!noneAddressed && summary_.writtenWithout.count > 0) {
+      // Asked for, but no label of them is mailable: the exit status says so, and this why.
+      err_ << kProgram << plural(summary_.writtenWithout.count, "label", "labels") << " written without a postal "
+           << "address (--keep-empty): " << summary_.writtenWithout.names() << "\n";
+    }
     if (options_.verbosity != Verbosity::Quiet) out_ << summary_.line() << "\n";
     if (signal_ != 0) return 128 + signal_;
     if (unreadable_) return kNothingDone;
@@ -617,17 +842,21 @@ class ImportRun {
     // was read.
     if (saveFailed_) return kSomeRefused;
     if (summary_.stoppedAt > 0 && summary_.written == 0 && summary_.refusedRows() == 0) return kNothingDone;
-    return summary_.refusedRows() == 0 && summary_.stoppedAt == 0 && !withoutIcu ? kAllImported : kSomeRefused;
+    const bool whole = summary_.refusedRows() == 0 && summary_.stoppedAt == 0 && !withoutIcu && !noneAddressed &&
+                       summary_.writtenWithout.count == 0;
+    return whole ? kAllImported : kSomeRefused;
   }
 
   ContactSource& source_;
   const ImportOptions& options_;
   const Templates& templates_;
+  InputNamed input_;
   NameChooser names_;
   console::Disk& disk_;
   std::ostream& out_;
   std::ostream& err_;
   Summary summary_;
+  SeenLabels seen_;        // with --unique: the labels written
   Contact contact_;        // the reading's: the contact being read
   std::size_t read_ = 0;   // the reading's: the last row read
   std::size_t number_ = 0; // the writing's: the row being written
@@ -656,7 +885,7 @@ namespace {
 // `headerWithoutIcu`: whether the source's header, read before, was read otherwise for want of
 // ICU.
 int importFrom(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
-               std::ostream& err, bool headerWithoutIcu) {
+               std::ostream& err, bool headerWithoutIcu, InputNamed input) {
   const std::optional<Templates> templates = parsedTemplates(options, source, err);
   if (!templates) return kNothingDone;
   source.keepNamed(templates->any());
@@ -669,14 +898,15 @@ int importFrom(ContactSource& source, const ImportOptions& options, console::Dis
     err << kProgram << "the current directory cannot be read: " << errorDescription(error) << "\n";
     return kNothingDone;
   }
-  return ImportRun(source, options, *templates, std::move(existing), disk, out, err, headerWithoutIcu).run();
+  return ImportRun(source, options, *templates, std::move(existing), disk, out, err, headerWithoutIcu, std::move(input))
+      .run();
 }
 
 }  // namespace
 
 int importContacts(ContactSource& source, const ImportOptions& options, console::Disk& disk, std::ostream& out,
-                   std::ostream& err) {
-  return importFrom(source, options, disk, out, err, false);
+                   std::ostream& err, const std::string& shown) {
+  return importFrom(source, options, disk, out, err, false, {shown, false});
 }
 
 int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
@@ -685,7 +915,7 @@ int importCsv(std::istream& in, const std::string& source, const ImportOptions& 
     TextDecoder text(in, options.encoding);
     const std::size_t before = readsWithoutIcu();
     CsvContactSource contacts(text, options.delimiter, options.columns, options.header, anyTemplate(options));
-    return importFrom(contacts, options, disk, out, err, readsWithoutIcu() != before);
+    return importFrom(contacts, options, disk, out, err, readsWithoutIcu() != before, {source, true});
   } catch (const CsvError& error) {
     err << kProgram << source;
     if (error.row > 0) err << ", row " << error.row;

@@ -115,7 +115,8 @@ LabelText labelText(std::string_view utf8, bool transliterate, bool labelField) 
     }
     if (!transliterate) {
       return fail(TextProblem::OutsideCodePage,
-                  "holds " + shown(c) + ", which the PC character set lacks; --transliterate writes its closest form");
+                  "holds " + shown(c) +
+                      ", which the PC character set lacks; without --strict its closest form is written");
     }
     const std::string closest = closestForm(c);
     if (closest.empty()) {

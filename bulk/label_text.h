@@ -2,8 +2,8 @@
 // A text of an address list (UTF-8) as a label field holds it, in the PC character set: a TAB
 // becomes blanks to the next multiple of 8, as the line editor types it; any other control
 // character refuses the text (except in the label's own columns, which hold the label's codes
-// as they are); so does a character the set lacks, unless it is to be
-// transliterated to its closest form (Ł to L, ’ to ', € to EUR), through iconv.
+// as they are); a character the set lacks is written in its closest form (Ł as L, ’ as ', € as
+// EUR, through iconv), or refuses the text where it is not to be (--strict) or has none.
 
 #include <cstdint>
 #include <string>

@@ -145,10 +145,10 @@ int importVCards(std::istream& in, const std::string& source, const ImportOption
       DecodedBuffer decoded(text);
       std::istream stream(&decoded);
       VCardContactSource contacts(stream, true, text.encoding(), options.address.choice);
-      return importContacts(contacts, options, disk, out, err);
+      return importContacts(contacts, options, disk, out, err, source);
     }
     VCardContactSource contacts(input.stream(), false, {}, options.address.choice);
-    return importContacts(contacts, options, disk, out, err);
+    return importContacts(contacts, options, disk, out, err, source);
   } catch (const DecodingError& error) {
     err << kProgram << source << ": " << error.what() << "; nothing was imported\n";
   } catch (const ReadError& error) {

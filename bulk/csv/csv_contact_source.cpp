@@ -57,8 +57,11 @@ std::vector<std::string> CsvContactSource::describeFields() const { return descr
 
 std::string CsvContactSource::summaryNote() const {
   std::string note = orders_->summaryNote();
+  const auto add = [&note](std::string_view more) { note += (note.empty() ? "" : "; ") + std::string(more); };
   if (text_.found() == EncodingFound::Windows1252Fallback) {
-    note += (note.empty() ? "" : "; ") + std::string("read as Windows-1252, as it is not UTF-8");
+    add("read as Windows-1252, as it is not UTF-8");
+  } else if (text_.readTwice()) {
+    add(kReadTwiceNote);
   }
   return note;
 }

@@ -2,10 +2,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace bulk {
 
@@ -47,15 +50,145 @@ std::size_t cutSequence(std::string_view bytes) {
   return 0;
 }
 
+// The character a whole UTF-8 sequence at `at` of valid UTF-8 stands for, and its length.
+std::pair<char32_t, std::size_t> characterAt(std::string_view utf8, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(utf8[at]);
+  const std::size_t length = std::max<std::size_t>(sequenceLength(lead), 1);
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length && at + k < utf8.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+  }
+  return {c, length};
+}
+
+// The bytes of Windows-1252 and ISO-8859-1 by the characters they are read as: the Latin-1
+// half by its code, the other characters of Windows-1252 (€, ‚, „, ’ ...) from iconv's table.
+class SingleByteReadings {
+ public:
+  SingleByteReadings() {
+    const iconv_t cd = iconv_open("UTF-8", kFallback);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (unsigned byte = 0x80; byte < 0xA0; ++byte) {
+      char in = static_cast<char>(byte);
+      char out[8];
+      char* from = &in;
+      std::size_t fromLeft = 1;
+      char* to = out;
+      std::size_t toLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) continue;
+      const std::string_view read(out, static_cast<std::size_t>(to - out));
+      if (firstNonUtf8(read, false) == std::string_view::npos && !read.empty()) {
+        others_.emplace_back(characterAt(read, 0).first, static_cast<unsigned char>(byte));
+      }
+    }
+    iconv_close(cd);
+  }
+
+  // The byte a character beyond ASCII was read from, or nothing.
+  std::optional<unsigned char> byteOf(char32_t c) const {
+    if (c >= 0x80 && c <= 0xFF) return static_cast<unsigned char>(c);
+    for (const auto& [character, byte] : others_) {
+      if (character == c) return byte;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::pair<char32_t, unsigned char>> others_;
+};
+
+const SingleByteReadings& singleByteReadings() {
+  static const SingleByteReadings readings;
+  return readings;
+}
+
+// Whether a byte starts a character a name or an address is likely written in, once read
+// twice: Latin letters (0xC2 to 0xC6: "Ã¼" is "ü", "Å‚" is "ł"), Greek and Cyrillic (0xCE to
+// 0xD1), and every character of three or four bytes ("â€™" is "’"). The others of two bytes
+// (IPA, Armenian, Hebrew, Arabic ...) are more likely a capital letter and the sign after it
+// as they were written ("É’", "Ö“") than such a character read twice.
+bool likelyLead(unsigned char lead) {
+  return (lead >= 0xC2 && lead <= 0xC6) || (lead >= 0xCE && lead <= 0xD1) || (lead >= 0xE0 && lead <= 0xF4);
+}
+
+// Whether a UTF-8 text, given a piece at a time in whole characters, reads as UTF-8 read
+// twice: each character beyond ASCII the reading of a byte, and those bytes UTF-8.
+class ReadTwiceScan {
+ public:
+  // Where in the piece the text stops reading so (the start of the character of the first
+  // writing that does not read so, or 0 for one begun in a piece before), or npos.
+  std::size_t add(std::string_view piece) {
+    std::size_t begun = 0;  // where the character of the first writing pending began
+    for (std::size_t at = 0; at < piece.size();) {
+      const auto byte = static_cast<unsigned char>(piece[at]);
+      if (byte < 0x80) {
+        if (!pending_.empty()) return fail(begun);  // ASCII inside a character of the first writing
+        ++at;
+        continue;
+      }
+      const auto [c, length] = characterAt(piece, at);
+      const std::optional<unsigned char> read = singleByteReadings().byteOf(c);
+      if (!read) return fail(pending_.empty() ? at : begun);
+      if (pending_.empty()) begun = at;
+      at += length;
+      pending_ += static_cast<char>(*read);
+      const std::size_t whole = sequenceLength(static_cast<unsigned char>(pending_.front()));
+      if (whole < 2 || !likelyLead(static_cast<unsigned char>(pending_.front()))) return fail(begun);
+      if (pending_.size() < whole) continue;
+      if (firstNonUtf8(pending_, false) != std::string_view::npos) return fail(begun);
+      seen_ = true;
+      pending_.clear();
+    }
+    return std::string_view::npos;
+  }
+  void end() { failed_ = failed_ || !pending_.empty(); }
+  bool failed() const { return failed_; }
+  bool found() const { return seen_ && !failed_; }
+
+ private:
+  std::size_t fail(std::size_t at) {
+    failed_ = true;
+    return at;
+  }
+
+  std::string pending_;  // the bytes of a character of the first writing not yet whole
+  bool seen_ = false;
+  bool failed_ = false;
+};
+
+// The text before it was read twice, of whole characters of UTF-8, up to a character beyond
+// ASCII that is the reading of no byte; how many of its bytes were taken.
+std::size_t appendBeforeReadTwice(std::string_view utf8, std::string& out) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
+    const auto [c, length] = characterAt(utf8, at);
+    const std::optional<unsigned char> read = singleByteReadings().byteOf(c);
+    if (!read) return at;
+    out += static_cast<char>(*read);
+    at += length;
+  }
+  return utf8.size();
+}
+
 // What a look at the raw bytes found, piece by piece.
 struct Scan {
   bool notUtf8 = false;
   bool not1252 = false;
   std::size_t cut = 0;  // bytes at the end of the last piece left for the next one
+  ReadTwiceScan twice;
 
   void add(std::string_view piece, bool more) {
     if (!notUtf8) notUtf8 = firstNonUtf8(piece, more) != std::string_view::npos;
     cut = more ? cutSequence(piece) : 0;
+    if (notUtf8 || twice.failed()) return;
+    static_cast<void>(twice.add(piece.substr(0, piece.size() - cut)));
+    if (!more) twice.end();
   }
   // Looked at only once the file is known not to be UTF-8, on each piece from the start.
   void add1252(std::string_view piece) {
@@ -64,6 +197,17 @@ struct Scan {
 };
 
 }  // namespace
+
+std::optional<std::string> beforeReadTwice(std::string_view utf8) {
+  if (firstNonUtf8(utf8, false) != std::string_view::npos) return std::nullopt;
+  ReadTwiceScan scan;
+  static_cast<void>(scan.add(utf8));
+  scan.end();
+  if (!scan.found()) return std::nullopt;
+  std::string before;
+  if (appendBeforeReadTwice(utf8, before) != utf8.size()) return std::nullopt;
+  return before;
+}
 
 std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed) {
   std::size_t i = 0;
@@ -100,6 +244,12 @@ std::size_t firstNonUtf8(std::string_view bytes, bool cutEndAllowed) {
   return std::string_view::npos;
 }
 
+// The text read twice, looked at again as it is converted: of a pipe, only the start was
+// looked at before.
+struct TextDecoder::ReadTwice {
+  ReadTwiceScan scan;
+};
+
 struct TextDecoder::Converter {
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
   ~Converter() {
@@ -122,17 +272,18 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
     found_ = EncodingFound::ByteOrderMark;
     return;
   }
-  if (start.starts_with(kUtf8Mark)) {
-    found_ = EncodingFound::ByteOrderMark;
-    return;
-  }
-  // Without a mark: UTF-8 when the whole file is, otherwise Windows-1252 when it reads the
-  // file. A file that can be read twice is looked at whole first, so that a file neither
-  // reads is refused before anything is written; of a pipe, the first piece decides.
+  const bool marked = start.starts_with(kUtf8Mark);
+  if (marked) found_ = EncodingFound::ByteOrderMark;
+  // UTF-8 when the whole file is (and read twice when the whole of it reads so); without a
+  // mark, otherwise Windows-1252 when it reads the file. A file that can be read again is
+  // looked at whole first, so that a file neither reads is refused before anything is
+  // written; of a pipe, the first piece decides.
   const std::streampos begin = in_.tellg();
   const bool again = !ended_ && begin != std::streampos(-1);
   Scan scan;
-  scan.add(raw_, !ended_);
+  std::string_view first(raw_);
+  while (first.starts_with(kUtf8Mark)) first.remove_prefix(kUtf8Mark.size());
+  scan.add(first, !ended_);
   if (again) {
     std::string piece = raw_.substr(raw_.size() - scan.cut);
     std::string buffer(kPiece, '\0');
@@ -143,8 +294,17 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
       piece.erase(0, piece.size() - scan.cut);
     }
   }
+  readTwice_ = !scan.notUtf8 && scan.twice.found();
+  if (readTwice_) readTwiceScan_ = std::make_unique<ReadTwice>();
+  // The marks before the text read twice are passed over here, as they are no bytes read.
+  while (readTwice_ && std::string_view(raw_).substr(rawAt_).starts_with(kUtf8Mark)) rawAt_ += kUtf8Mark.size();
+  // A file marked UTF-8 is read as UTF-8: what is not UTF-8 in it is refused where it is.
+  if (!scan.notUtf8 || marked) {
+    if (again) rewind(begin);
+    return;
+  }
   scan.add1252(raw_);
-  if (again && scan.notUtf8) {
+  if (again) {
     // The whole file once more, for the bytes Windows-1252 does not define.
     in_.clear();
     in_.seekg(begin);
@@ -154,12 +314,7 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
       scan.add1252(std::string_view(buffer.data(), static_cast<std::size_t>(in_.gcount())));
     }
   }
-  if (again) {
-    if (in_.bad()) throw DecodingError("it cannot be read");
-    in_.clear();
-    in_.seekg(begin);
-  }
-  if (!scan.notUtf8) return;
+  if (again) rewind(begin);
   if (scan.not1252) {
     throw DecodingError("it is not UTF-8, nor Windows-1252; name the file's encoding with --encoding");
   }
@@ -168,6 +323,12 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
 }
 
 TextDecoder::~TextDecoder() = default;
+
+void TextDecoder::rewind(std::streampos begin) {
+  if (in_.bad()) throw DecodingError("it cannot be read");
+  in_.clear();
+  in_.seekg(begin);
+}
 
 void TextDecoder::openConverter(const std::string& from, const std::string& shown) {
   converter_ = std::make_unique<Converter>();
@@ -193,8 +354,26 @@ bool TextDecoder::fill() {
   return got > 0;
 }
 
+std::string_view TextDecoder::convertReadTwice(bool atEnd) {
+  const std::string_view rest = std::string_view(raw_).substr(rawAt_);
+  const std::string_view whole = rest.substr(0, rest.size() - (atEnd ? 0 : cutSequence(rest)));
+  // Of a pipe only the start was looked at: the rest must read so too. The text before what
+  // does not is given first.
+  const std::size_t notUtf8 = std::min(firstNonUtf8(whole, false), whole.size());
+  const std::size_t bad = std::min(notUtf8, readTwiceScan_->scan.add(whole.substr(0, notUtf8)));
+  const std::size_t taken = appendBeforeReadTwice(whole.substr(0, bad), out_);
+  if (taken == 0 && !whole.empty()) {
+    throw DecodingError("the text at offset " + std::to_string(consumed_ + rawAt_) +
+                        " is not UTF-8 read twice, as the start of the file is; name the file's encoding with "
+                        "--encoding UTF-8 to take it as written");
+  }
+  rawAt_ += taken;
+  return out_;
+}
+
 std::string_view TextDecoder::convert(bool atEnd) {
   out_.clear();
+  if (readTwice_) return convertReadTwice(atEnd);
   if (!converter_) {
     out_.assign(raw_, rawAt_, std::string::npos);
     rawAt_ = raw_.size();

@@ -2,8 +2,11 @@
 // The text of an input file as UTF-8, whatever it was written in: UTF-8 with or without its
 // byte-order mark, UTF-16 with its byte-order mark, an encoding named by the user (any name
 // iconv knows), or, for a file that is not UTF-8 and has no mark, Windows-1252 when that reads
-// it. Every byte-order mark at the start is passed over. The input is read a piece at a time,
-// so a file of any length is decoded in bounded memory.
+// it. Every byte-order mark at the start is passed over. A UTF-8 file that a program read as
+// Windows-1252 (or ISO-8859-1) and wrote out as UTF-8 again ("Jürgen" become "JÃ¼rgen") is
+// read as it was first written, where the whole file reads so and nothing else (of a pipe, its
+// first piece). The input is read a piece at a time, so a file of any length is decoded in
+// bounded memory.
 
 #include <cstddef>
 #include <istream>
@@ -38,11 +41,15 @@ class TextDecoder {
   // The encoding read: "UTF-8", "UTF-16LE", "UTF-16BE", "Windows-1252" or the name given.
   const std::string& encoding() const { return encoding_; }
   EncodingFound found() const { return found_; }
+  // Whether the file is UTF-8 read twice, and read as it was first written.
+  bool readTwice() const { return readTwice_; }
 
  private:
   bool fill();  // reads the next raw piece; false at the input's end
   void openConverter(const std::string& from, const std::string& shown);
   std::string_view convert(bool atEnd);
+  std::string_view convertReadTwice(bool atEnd);
+  void rewind(std::streampos begin);  // back to the start after a look at the whole file
 
   std::istream& in_;
   std::string raw_;        // bytes read, not yet converted
@@ -52,10 +59,23 @@ class TextDecoder {
   EncodingFound found_ = EncodingFound::Utf8;
   struct Converter;
   std::unique_ptr<Converter> converter_;  // none for UTF-8
+  struct ReadTwice;
+  std::unique_ptr<ReadTwice> readTwiceScan_;  // for a file read twice
   bool ended_ = false;
+  bool readTwice_ = false;
   bool atStart_ = true;       // byte-order marks are still passed over
   std::size_t consumed_ = 0;  // raw bytes converted before raw_, for messages
 };
+
+// The summary's note on a file read as it was first written, with the way to take it as it is.
+inline constexpr const char* kReadTwiceNote =
+    "read as UTF-8 that was read as Windows-1252 and written again (\"Ã¼\" as \"ü\"); --encoding UTF-8 takes it "
+    "as it is";
+
+// A UTF-8 text as it was before it was read twice: its characters taken as the bytes of
+// Windows-1252 (or ISO-8859-1) they were read from, where every character beyond ASCII is one
+// of theirs and those bytes are UTF-8 with a character beyond ASCII; nothing otherwise.
+std::optional<std::string> beforeReadTwice(std::string_view utf8);
 
 // Where the first byte that is not UTF-8 is (a sequence cut by the end counts as whole when
 // `cutEndAllowed`), or npos.

@@ -173,7 +173,10 @@ TEST_F(BulkCommandsTest, EachCommandEndsWithTheStatusesItsManualLists) {
     long fileSizeLimit = -1;
   } cases[] = {
       {{"import", "-"}, "name,line1\nANN,a\n", {}, 0},
-      {{"import", "-"}, "name,line1\nBOB,b\xc5\x81\nCAL,c\n", {}, 1},       // a row refused (Ł)
+      {{"import", "-"}, "name,line1\nBOB,b\xe2\x98\x83\nCAL,c\n", {}, 1},   // a row refused (☃)
+      {{"import", "-"}, "name,line1\n", {}, 1},                              // no rows
+      {{"import", "-"}, "Name,Phone\nAnn,1\n", {}, 1},                       // no postal address
+      {{"import", "--keep-empty", "-"}, "Name,City\nAnn,Oslo\nBo,\n", {}, 1},  // one written without
       {{"import", "-"}, "name,line1\nDIR,d\n", {}, 1, 0},                    // a save that failed
       {{"import", "NOSUCH.csv"}, "", {}, 2},                                  // a file that cannot be read
       {{"import", "--bogus", "-"}, "", {}, 2},                                // a bad option
@@ -230,12 +233,40 @@ TEST_F(BulkCommandsTest, BadArgumentsAreRefusedWithTheCommandsUsage) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
+// What the import leaves out, and what it writes in closest forms, as the command tells it.
+TEST_F(BulkCommandsTest, ImportLeavesOutWhatMakesNoMailableLabelAndSaysSo) {
+  const std::string csv = "Name,Street,City,Phone\nAnna \xC5\x81\xC4\x85ka,1 Elm,Oslo,1\nBo,,,2\n"
+                          "ANNA LAKA,1 elm,OSLO,3\n";
+  const Outcome plain = run({"import", "-"}, csv);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "2 labels written (1 under a numbered name), 0 rows refused, 1 label has letters written in "
+                       "their closest form, 1 contact without a postal address left out (Bo)\n");
+  EXPECT_EQ(dir.read("ANNALAKA.TGW"), labelFileBytes({"Anna Laka", "1 Elm", "Oslo", "", "1"}));
+  for (const std::string& name : dir.names()) std::filesystem::remove(dir.file(name));
+
+  const Outcome strict = run({"import", "--strict", "--unique", "-"}, csv);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "1 label written, 1 row refused (1 with a character outside the PC character set), 1 contact "
+                        "without a postal address left out (Bo)\n");
+  EXPECT_EQ(strict.err, "tagwell import: row 2 refused: line1 holds \"\xC5\x81\" (U+0141), which the PC character "
+                        "set lacks; without --strict its closest form is written\n");
+  for (const std::string& name : dir.names()) std::filesystem::remove(dir.file(name));
+
+  const Outcome unique = run({"import", "--unique", "--keep-empty", "-"}, csv);
+  EXPECT_EQ(unique.status, 1);
+  EXPECT_EQ(unique.out, "2 labels written, 0 rows refused, 1 label has letters written in their closest form, 1 "
+                        "label without a postal address written by --keep-empty (Bo), 1 contact left out by --unique "
+                        "as the same as one before (ANNA LAKA)\n");
+  EXPECT_EQ(unique.err, "tagwell import: 1 label written without a postal address (--keep-empty): Bo\n");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"ANNALAKA.TGW", "BO.TGW"}));
+}
+
 TEST_F(BulkCommandsTest, ImportReadsStandardInputAndExportWritesStandardOutput) {
-  const Outcome imported = run({"import", "-"}, "line1,tel\r\nSmith,555\r\nJones,\xE2\x82\xAC\r\n");
+  const Outcome imported = run({"import", "-"}, "line1,tel\r\nSmith,555\r\nJones,\xE2\x98\x83\r\n");
   EXPECT_EQ(imported.status, 1);
   EXPECT_EQ(imported.out, "1 label written, 1 row refused (1 with a character outside the PC character set)\n");
-  EXPECT_EQ(imported.err, "tagwell import: row 3 refused: phone holds \"\xE2\x82\xAC\" (U+20AC), which the PC "
-                          "character set lacks; --transliterate writes its closest form\n");
+  EXPECT_EQ(imported.err, "tagwell import: row 3 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC "
+                          "character set lacks and has no close form of\n");
   EXPECT_EQ(dir.read("SMITH.TGW"), labelFileBytes({"Smith", "", "", "", "555"}));
 
   const Outcome exported = run({"export"});

@@ -257,8 +257,10 @@ TEST_F(ImportSafetyTest, AnInputLargerThanTheMemoryLimitIsReadInBoundedMemory) {
   ::close(pipeFds[1]);
   const int status = waitFor(run);
   EXPECT_EQ(written, kInput) << "the import stopped reading";
-  EXPECT_EQ(status, 0) << fileText(work.file("large.err"));
-  EXPECT_EQ(fileText(work.file("large.err")), "");
+  // Rows that are all empty give no label: said, with the exit status 1.
+  EXPECT_EQ(status, 1) << fileText(work.file("large.err"));
+  EXPECT_EQ(fileText(work.file("large.err")), "tagwell import: standard input has no rows but empty ones; nothing was "
+                                              "imported\n");
   EXPECT_EQ(fileText(work.file("large.out")),
             "0 labels written, 0 rows refused, " + std::to_string(kInput / kRowBytes) + " empty rows passed over\n");
   EXPECT_EQ(into.names(), std::vector<std::string>{});

@@ -35,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (data[0] & 3) == 0 ? std::nullopt : std::optional<char>(delimiters[data[0] & 3]);
   const char* encoding = encodings[(data[0] >> 2) & 3];
   std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  // A text taken as read twice is UTF-8 as it was before.
+  if (const std::optional<std::string> before =
+          bulk::beforeReadTwice(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1))) {
+    check(bulk::firstNonUtf8(*before, false) == std::string::npos);
+  }
   try {
     bulk::TextDecoder text(in, encoding ? std::optional<std::string>(encoding) : std::nullopt);
     bulk::CsvReader reader(text, delimiter);
@@ -47,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t bytes = 0;
       for (const std::string& field : row.fields) {
         check(field.size() <= bulk::kLongestCsvField);
-        if (text.encoding() != "UTF-8") check(bulk::firstNonUtf8(field, false) == std::string::npos);
+        if (text.encoding() != "UTF-8" || text.readTwice()) {
+          check(bulk::firstNonUtf8(field, false) == std::string::npos);
+        }
         bytes += field.size();
       }
       check(bytes <= bulk::kLongestCsvRow);

@@ -37,14 +37,16 @@ TEST(CommandTables, ImportOptionsReachTheImport) {
   EXPECT_EQ(o.delimiter, '\t');
   EXPECT_EQ(o.address.choice, bulk::AddressChoice::Work);
   EXPECT_EQ(o.address.homeCountry, "US");
-  EXPECT_FALSE(o.dryRun || o.transliterate || o.replace || o.encoding);
+  EXPECT_FALSE(o.dryRun || o.replace || o.encoding || o.keepEmpty || o.unique);
+  EXPECT_TRUE(o.transliterate) << "closest forms by default";
 
-  Argv other({"-", "--dry-run", "--transliterate", "--replace", "--encoding", "WINDOWS-1252", "--home-country=none",
-              "--delimiter=;"},
+  Argv other({"-", "--dry-run", "--transliterate", "--strict", "--replace", "--encoding", "WINDOWS-1252",
+              "--home-country=none", "--delimiter=;", "--keep-empty", "--unique"},
              "import");
   const app::ImportRequest second = requested(app::importRequest(other.argc(), other.argv()));
   EXPECT_EQ(second.source, "-");
-  EXPECT_TRUE(second.options.dryRun && second.options.transliterate && second.options.replace);
+  EXPECT_TRUE(second.options.dryRun && second.options.replace && second.options.keepEmpty && second.options.unique);
+  EXPECT_FALSE(second.options.transliterate) << "the later of --transliterate and --strict";
   EXPECT_EQ(second.options.encoding, "WINDOWS-1252");
   EXPECT_EQ(second.options.address.homeCountry, "") << "none: no home country, not the locale's";
   EXPECT_EQ(second.options.delimiter, ';');

@@ -190,17 +190,17 @@ const BookCase kBooks[] = {
      "US",
      bulk::AddressChoice::Home,
      {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001", "", "555-0102"})},
+      {"JANKOWAL.TGW", label({"Jan Kowalski", "ul. Marszalkowska 10", "m. 5", "00-001 Warszawa, POLSKA", "22 123 45 67"})},
       {"MATILDAJ.TGW", label({"Matilda Jones", "1 George St", "BONDI NSW 2026", "AUSTRALIA", "0412 345 678"})}},
-     "2 labels written, 1 row refused (1 with a character outside the PC character set)\n"},
+     "3 labels written, 0 rows refused, 1 label has letters written in their closest form\n"},
     {"SpreadsheetInEnglish",
      "Name,Address,City,State,Zip,Phone\n"
      "Jane Doe,\"12 Oak Ave, Suite 4\",Portland,OR,97201,503-555-0123\n"
      "Joe Bloggs,,,,,\n",
      "",
      bulk::AddressChoice::Home,
-     {{"JANEDOE.TGW", label({"Jane Doe", "12 Oak Ave, Suite 4", "Portland OR 97201", "", "503-555-0123"})},
-      {"JOEBLOGG.TGW", label({"Joe Bloggs", "", "", "", ""})}},
-     "2 labels written, 0 rows refused\n"},
+     {{"JANEDOE.TGW", label({"Jane Doe", "12 Oak Ave, Suite 4", "Portland OR 97201", "", "503-555-0123"})}},
+     "1 label written, 0 rows refused, 1 contact without a postal address left out (Joe Bloggs)\n"},
     {"SpreadsheetInGermanWithSemicolons",
      "\xEF\xBB\xBFName;Vorname;Straße;PLZ;Ort;Land;Telefon\r\n"
      "Schmidt;Anna;Hauptstraße 1;10115;Berlin;;030 111\r\n"

@@ -36,9 +36,9 @@ ImportOptions delimited(char c) {
   options.delimiter = c;
   return options;
 }
-ImportOptions transliterating() {
+ImportOptions strict() {
   ImportOptions options;
-  options.transliterate = true;
+  options.transliterate = false;
   return options;
 }
 
@@ -50,9 +50,10 @@ const ImportCase kCases[] = {
      {{"ANN.TGW", labelFile({"Ann", "Oslo", "", "", ""})}}, 0, kOne, ""},
     {"Utf16BigEndian", utf16("Name,City\nBo,Rome\n", false), {}, {}, {{"BO.TGW", labelFile({"Bo", "Rome", "", "", ""})}}, 0,
      kOne, ""},
-    {"Windows1252Found", "Name,City\nZ\xFCrich,K\xF6ln \x80\n", transliterating(), {},
+    {"Windows1252Found", "Name,City\nZ\xFCrich,K\xF6ln \x80\n", {}, {},
      {{"ZURICH.TGW", labelFile({"Z\x81rich", "K\x94ln EUR", "", "", ""})}}, 0,
-     "1 label written (1 changed by --transliterate), 0 rows refused; read as Windows-1252, as it is not UTF-8\n",
+     "1 label written, 0 rows refused, 1 label has letters written in their closest form; read as Windows-1252, as "
+     "it is not UTF-8\n",
      ""},
     {"EncodingGiven", "Name,City\nJ\xF6rg,K\xF6ln\n", encoded("ISO-8859-1"), {},
      {{"JORG.TGW", labelFile({"J\x94rg", "K\x94ln", "", "", ""})}}, 0, kOne, ""},
@@ -74,17 +75,17 @@ const ImportCase kCases[] = {
      {{"AB.TGW", labelFile({"a       b", "12      x", "", "", ""})}}, 1,
      "1 label written, 1 row refused (1 with a control character)\n",
      "tagwell import: row 3 refused: line2 holds the control character U+001B\n"},
-    // Characters the PC set lacks: refused by default, naming the character, the row and the
-    // option; with the option, their closest forms.
-    {"CharacterTheSetLacks", "Name,Street\nAnna \xC5\x81\xC3\xB3" "d\xC5\xBA,\xE2\x80\x99Sq\n", {}, {}, {}, 1,
-     "0 labels written, 1 row refused (1 with a character outside the PC character set)\n",
+    // Characters the PC set lacks: by default their closest forms, counted; with --strict the
+    // row is refused, naming the character, the row and the option.
+    {"CharacterTheSetLacksWithStrict", "Name,Street\nAnna \xC5\x81\xC3\xB3" "d\xC5\xBA,\xE2\x80\x99Sq\n", strict(),
+     {}, {}, 1, "0 labels written, 1 row refused (1 with a character outside the PC character set)\n",
      "tagwell import: row 2 refused: line1 holds \"\xC5\x81\" (U+0141), which the PC character set lacks; "
-     "--transliterate writes its closest form\n"},
+     "without --strict its closest form is written\n"},
     {"Transliterated", "Name,Street,Phone\nAnna \xC5\x81\xC3\xB3" "d\xC5\xBA,\xE2\x80\x99Sq \xE2\x82\xAC" "5,1\nBo,x,2\n",
-     transliterating(), {},
+     {}, {},
      {{"ANNALODZ.TGW", labelFile({"Anna L\xA2" "dz", "'Sq EUR5", "", "", "1"})}, {"BO.TGW", labelFile({"Bo", "x", "", "", "2"})}},
-     0, "2 labels written (1 changed by --transliterate), 0 rows refused\n", ""},
-    {"NoCloseForm", "Name\n\xE4\xB8\xAD\n", transliterating(), {}, {}, 1,
+     0, "2 labels written, 0 rows refused, 1 label has letters written in their closest form\n", ""},
+    {"NoCloseForm", "Name,City\n\xE4\xB8\xAD,Oslo\n", {}, {}, {}, 1,
      "0 labels written, 1 row refused (1 with a character outside the PC character set)\n",
      "tagwell import: row 2 refused: line1 holds \"\xE4\xB8\xAD\" (U+4E2D), which the PC character set lacks and has "
      "no close form of\n"},
@@ -171,13 +172,9 @@ TEST_F(BulkTest, DryRunShowsWhatWouldBeWrittenAndWritesNothing) {
             "  Gotham NJ 07001\n"
             "  555-0102\n"
             "  phone: 555-0102\n"
-            "row 3: ROBIN.TGW\n"
-            "  Robin\n"
-            "  \n"
-            "  \n"
-            "  \n"
-            "  phone: \n"
-            "2 labels would be written (1 under a numbered name), 0 rows refused\n");
+            "row 3: left out, as it has no postal address\n"
+            "1 label would be written (1 under a numbered name), 0 rows refused, 1 contact without a postal address "
+            "left out (Robin)\n");
   EXPECT_EQ(files(), (Files{{"BRUCEWAY.TGW", "old"}}));
 }
 

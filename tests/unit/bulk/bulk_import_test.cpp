@@ -124,7 +124,7 @@ const ImportCase kImportCases[] = {
      "2 labels written, 0 rows refused, 1 short row taken with its missing fields empty (row 3 has 2 of 3 fields)\n",
      ""},
     {"EmptyRowsCountInTheRowNumbers",
-     "name,line1\n\nA,a\n,\r\n\"\",\"\"\nN,only a name\nE,\nB,\xE2\x82\xAC\n",
+     "name,line1\n\nA,a\n,\r\n\"\",\"\"\nN,only a name\nE,\nB,\xE2\x98\x83\n",
      {},
      {},
      {{"A.TGW", labelFile({"a", "", "", "", ""})},
@@ -133,8 +133,8 @@ const ImportCase kImportCases[] = {
      1,
      "3 labels written, 1 row refused (1 with a character outside the PC character set), "
      "3 empty rows passed over\n",
-     kRefused + "8 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks; "
-                "--transliterate writes its closest form\n"},
+     kRefused + "8 refused: line1 holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks and has no "
+                "close form of\n"},
     {"TextInThePcCharacterSet",
      "line1,line2,phone\nJos\xC3\xA9,\xC3\x87" "a va \xC2\xBD,\x07\x1b\x7f\n",
      {},
@@ -162,8 +162,8 @@ const ImportCase kImportCases[] = {
      kRefused + "2 refused: line1 holds the byte 26, which ends a label file\n" + kRefused +
          "3 refused: line1 holds a line break\n" + kRefused + "4 refused: line1 holds a line break\n" + kRefused +
          "5 refused: line1 holds a NUL byte\n" + kRefused +
-         "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks; --transliterate "
-         "writes its closest form\n"},
+         "6 refused: phone holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks and has no close "
+         "form of\n"},
     {"NamesOutsideTheDirectoryOrNotLabelFiles",
      kNameHeader +
          "a/b,1\n..,2\nLPT1:,3\nC:X,4\nABCDEFGHI,5\nx.txt,6\n../up,7\n\" lead\",9\n\"trail \",10\n\"a,b\",11\nok,8\n",
@@ -225,15 +225,15 @@ const ImportCase kImportCases[] = {
      "1 label written, 0 rows refused\n",
      ""},
     {"VerboseNamesEveryFile",
-     kNameHeader + "A,a\nA,b\nB,\xE2\x82\xAC\n",
+     kNameHeader + "A,a\nA,b\nB,\xE2\x98\x83\n",
      speaking(Verbosity::Verbose),
      {},
      {{"A.TGW", labelFile({"a", "", "", "", ""})}, {"A2.TGW", labelFile({"b", "", "", "", ""})}},
      1,
      "row 2: A.TGW\nrow 3: A2.TGW (A.TGW is taken)\n"
      "2 labels written (1 under a numbered name), 1 row refused (1 with a character outside the PC character set)\n",
-     kRefused + "4 refused: line1 holds \"\xE2\x82\xAC\" (U+20AC), which the PC character set lacks; "
-                "--transliterate writes its closest form\n"},
+     kRefused + "4 refused: line1 holds \"\xE2\x98\x83\" (U+2603), which the PC character set lacks and has no "
+                "close form of\n"},
     {"QuietKeepsOnlyTheRefusals",
      "line1,fax\nA,1\n\"\x1a\",2\n",
      speaking(Verbosity::Quiet),
@@ -417,12 +417,17 @@ TEST_F(BulkTest, ReadErrorStopsTheImport) {
     FailingInput input(cards);
     std::istream in(&input);
     std::ostringstream out, err;
-    EXPECT_EQ(bulk::importVCards(in, "\"labels.csv\"", {}, *disk_, out, err), 1);
+    ImportOptions options;
+    options.keepEmpty = true;  // cards of a name alone
+    EXPECT_EQ(bulk::importVCards(in, "\"labels.csv\"", options, *disk_, out, err), 1);
     const std::size_t written = files().size();
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, 20000u);
     EXPECT_EQ(err.str(), "tagwell import: after row " + std::to_string(written) +
-                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n");
+                             ": \"labels.csv\" cannot be read: Stale file handle; the import stops here\n"
+                             "tagwell import: " + std::to_string(written) +
+                             " labels written without a postal address (--keep-empty): N0, N1, N2, and " +
+                             std::to_string(written - 3) + " more\n");
   }
   clearDirectory();
   renew();

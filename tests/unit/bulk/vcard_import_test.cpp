@@ -135,23 +135,24 @@ TEST_F(VCardImportTest, TemplatesNameACardsValues) {
 }
 
 TEST_F(VCardImportTest, AnErrorPartWayKeepsTheLabelsBeforeItAndSaysWhere) {
-  const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL:1\r\nEND:VCARD\r\n"
+  const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nADR:;;1 Elm;Oslo;;;\r\nTEL:1\r\nEND:VCARD\r\n"
                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nADR;CHARSET=NO-SUCH:;;x;;;;\r\nEND:VCARD\r\n"
                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nEND:VCARD\r\n";
   const Outcome run = importVCards(text);
   EXPECT_EQ(run.status, bulk::kSomeRefused);
-  EXPECT_EQ(run.err, "tagwell import: card 2, line 9: the character set \"NO-SUCH\" is not known; the import stops "
+  EXPECT_EQ(run.err, "tagwell import: card 2, line 10: the character set \"NO-SUCH\" is not known; the import stops "
                      "here\n");
-  EXPECT_EQ(files(), (Files{{"ANNLEE.TGW", pcLabel({"Ann Lee", "", "", "", "1"})}}));
+  EXPECT_EQ(files(), (Files{{"ANNLEE.TGW", pcLabel({"Ann Lee", "1 Elm", "Oslo", "", "1"})}}));
   EXPECT_NE(run.out.find("1 label written"), std::string::npos) << run.out;
 }
 
 TEST_F(VCardImportTest, ValuesThatAreNotUtf8AreSaidToBeReadAsWindows1252) {
-  const Outcome run = importVCards("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Gonz\xE1" "lez;Mar\xED" "a\r\nEND:VCARD\r\n");
+  const Outcome run =
+      importVCards("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Gonz\xE1" "lez;Mar\xED" "a\r\nADR:;;Calle 1;Le\xF3n;;;\r\nEND:VCARD\r\n");
   EXPECT_EQ(run.status, bulk::kAllImported) << run.err;
   EXPECT_EQ(run.out, "1 label written, 0 rows refused; values without a CHARSET read as Windows-1252, as they are "
                      "not UTF-8\n");
-  EXPECT_EQ(files(), (Files{{"MARIAGON.TGW", pcLabel({"María González", "", "", "", ""})}}));
+  EXPECT_EQ(files(), (Files{{"MARIAGON.TGW", pcLabel({"María González", "Calle 1", "León", "", ""})}}));
 }
 
 // The bytes read to tell a vCard from a CSV file come back before the rest of the input.
