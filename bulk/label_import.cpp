@@ -132,6 +132,7 @@ struct Row {
   std::optional<Text> givenName;  // from a file column
   std::string addressee;          // UTF-8, for a name made from it
   bool transliterated = false;
+  CompanyLeftOut companyLeftOut = CompanyLeftOut::No;
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -175,10 +176,11 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
       fixed[k] = asLabel[k] = true;
     }
   }
+  std::optional<BuiltAddress> built;
   if (std::find(fixed.begin(), fixed.end(), false) != fixed.end()) {
-    BuiltAddress built = buildAddress(contact, options.address);
-    for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
-      if (!fixed[k]) fields[k] = std::move(built.lines[k]);
+    built = buildAddress(contact, options.address);
+    for (std::size_t k = 0; k < kLines && k < built->lines.size(); ++k) {
+      if (!fixed[k]) fields[k] = built->lines[k];
     }
   }
   fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
@@ -210,7 +212,9 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     }
     row.givenName = std::move(name.text);
   }
-  row.addressee = fields[0];
+  // The name comes from the addressee, wherever the country writes it, or from the first line.
+  row.addressee = built && !fixed[0] && !built->addressee.empty() ? built->addressee : fields[0];
+  if (built) row.companyLeftOut = built->companyLeftOut;
   if (!empty) result.row = std::move(row);
   return result;
 }
@@ -266,6 +270,7 @@ struct Summary {
   std::size_t replaced = 0;
   std::size_t passedOver = 0;
   std::size_t transliterated = 0;
+  std::array<std::size_t, 3> companyLeftOut{};  // by CompanyLeftOut
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
   std::size_t stoppedAt = 0;
@@ -291,6 +296,17 @@ struct Summary {
     return total;
   }
 
+  // The labels whose contact's company is not on them, and why.
+  void appendCompanyNotes(std::vector<std::string>& notes) const {
+    if (const std::size_t home = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::HomeAddress)]; home > 0) {
+      notes.push_back(std::to_string(home) + " without the company on a home address");
+    }
+    if (const std::size_t tooLong = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::TooLong)]; tooLong > 0) {
+      notes.push_back(std::to_string(tooLong) + " without the company, which with the addressee is over " +
+                      std::to_string(label::kLongestField) + " characters");
+    }
+  }
+
   std::string line() const {
     std::string text = dryRun ? plural(written, "label would be written", "labels would be written")
                               : plural(written, "label written", "labels written");
@@ -299,6 +315,7 @@ struct Summary {
     if (replaced > 0) notes.push_back(std::to_string(replaced) + " replacing a file");
     if (passedOver > 0) notes.push_back(std::to_string(passedOver) + " passing over what is not a regular file");
     if (transliterated > 0) notes.push_back(std::to_string(transliterated) + " changed by --transliterate");
+    appendCompanyNotes(notes);
     auto appendNotes = [&] {
       if (notes.empty()) return;
       text += " (";
@@ -536,6 +553,7 @@ class ImportRun {
     summary_.replaced += choice.replaces ? 1 : 0;
     summary_.passedOver += choice.passesOver ? 1 : 0;
     summary_.transliterated += row.transliterated ? 1 : 0;
+    ++summary_.companyLeftOut[static_cast<std::size_t>(row.companyLeftOut)];
     if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
       out_ << "row " << number_ << ": " << choice.name.host << takenWords(choice, wanted);
       if (choice.replaces) out_ << " (replaced)";
