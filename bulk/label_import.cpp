@@ -133,6 +133,7 @@ struct Row {
   std::string addressee;          // UTF-8, for a name made from it
   bool transliterated = false;
   CompanyLeftOut companyLeftOut = CompanyLeftOut::No;
+  bool departmentLeftOut = false;
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -214,7 +215,10 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   }
   // The name comes from the addressee, wherever the country writes it, or from the first line.
   row.addressee = built && !fixed[0] && !built->addressee.empty() ? built->addressee : fields[0];
-  if (built) row.companyLeftOut = built->companyLeftOut;
+  if (built) {
+    row.companyLeftOut = built->companyLeftOut;
+    row.departmentLeftOut = built->departmentLeftOut;
+  }
   if (!empty) result.row = std::move(row);
   return result;
 }
@@ -271,6 +275,7 @@ struct Summary {
   std::size_t passedOver = 0;
   std::size_t transliterated = 0;
   std::array<std::size_t, 3> companyLeftOut{};  // by CompanyLeftOut
+  std::size_t departmentLeftOut = 0;
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
   std::size_t stoppedAt = 0;
@@ -296,14 +301,17 @@ struct Summary {
     return total;
   }
 
-  // The labels whose contact's company is not on them, and why.
+  // The labels whose contact's company or its department is not on them, and why.
   void appendCompanyNotes(std::vector<std::string>& notes) const {
+    if (departmentLeftOut > 0) {
+      notes.push_back(std::to_string(departmentLeftOut) + " without the department to keep four lines");
+    }
     if (const std::size_t home = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::HomeAddress)]; home > 0) {
       notes.push_back(std::to_string(home) + " without the company on a home address");
     }
     if (const std::size_t tooLong = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::TooLong)]; tooLong > 0) {
-      notes.push_back(std::to_string(tooLong) + " without the company, which with the addressee is over " +
-                      std::to_string(label::kLongestField) + " characters");
+      notes.push_back(std::to_string(tooLong) + " without the company that would take the addressee's line over " +
+                      std::to_string(label::kLongestField) + " bytes");
     }
   }
 
@@ -554,6 +562,7 @@ class ImportRun {
     summary_.passedOver += choice.passesOver ? 1 : 0;
     summary_.transliterated += row.transliterated ? 1 : 0;
     ++summary_.companyLeftOut[static_cast<std::size_t>(row.companyLeftOut)];
+    summary_.departmentLeftOut += row.departmentLeftOut ? 1 : 0;
     if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
       out_ << "row " << number_ << ": " << choice.name.host << takenWords(choice, wanted);
       if (choice.replaces) out_ << " (replaced)";

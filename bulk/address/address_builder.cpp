@@ -65,6 +65,7 @@ enum Part : unsigned {
   kRegion = 1U << 4,
   kPostcode = 1U << 5,
   kCountry = 1U << 6,
+  kDepartment = 1U << 7,  // no format places it: it goes under the company
 };
 constexpr unsigned kLocality = kCity | kRegion | kPostcode | kCountry;
 
@@ -99,6 +100,7 @@ struct AddressParts {
         case kRegion: return region;
         case kPostcode: return postcode;
         case kCountry: return country;
+        case kDepartment: break;
       }
     }
     part = 0;
@@ -207,13 +209,35 @@ void joinPersonAndCompany(std::vector<BuiltLine>& lines, CompanyLeftOut& company
   }
 }
 
+// The first line that holds exactly `parts`.
+std::vector<BuiltLine>::iterator lineOf(std::vector<BuiltLine>& lines, unsigned parts) {
+  return std::find_if(lines.begin(), lines.end(), [&](const BuiltLine& line) { return line.parts == parts; });
+}
+
+// The company's department on the line after the company's (after the addressee's, for a
+// company alone).
+void addDepartment(std::vector<BuiltLine>& lines, const std::string& department, unsigned under) {
+  const auto company = lineOf(lines, under);
+  if (department.empty() || company == lines.end()) return;
+  lines.insert(company + 1, BuiltLine{department, kDepartment});
+}
+
+bool eitherIsTheCountry(const BuiltLine& a, const BuiltLine& b) { return a.parts == kCountry || b.parts == kCountry; }
+bool bothAreStreets(const BuiltLine& a, const BuiltLine& b) { return a.parts == kStreet && b.parts == kStreet; }
+
 // The lines within the label's four, joined in turn: the country beside its neighbour, the
-// street lines on one, the person and the company on one, the lines of the locality on one,
-// and, should that not do, any two.
-void fitIntoLabel(std::vector<BuiltLine>& lines, CompanyLeftOut& companyLeftOut) {
-  joinWhileTooMany(lines, [](const BuiltLine& a, const BuiltLine& b) { return a.parts == kCountry || b.parts == kCountry; });
-  joinWhileTooMany(lines, [](const BuiltLine& a, const BuiltLine& b) { return a.parts == kStreet && b.parts == kStreet; });
-  joinPersonAndCompany(lines, companyLeftOut);
+// street lines on one; then the department left out; then the person and the company on one,
+// the lines of the locality on one, and, should that not do, any two.
+void fitIntoLabel(std::vector<BuiltLine>& lines, BuiltAddress& built) {
+  joinWhileTooMany(lines, eitherIsTheCountry);
+  joinWhileTooMany(lines, bothAreStreets);
+  if (lines.size() > kLabelLines) {
+    if (const auto department = lineOf(lines, kDepartment); department != lines.end()) {
+      lines.erase(department);
+      built.departmentLeftOut = true;
+    }
+  }
+  joinPersonAndCompany(lines, built.companyLeftOut);
   const auto locality = [](const BuiltLine& line) { return (line.parts & ~kLocality) == 0; };
   joinWhileTooMany(lines, [&](const BuiltLine& a, const BuiltLine& b) { return locality(a) && locality(b); });
   joinWhileTooMany(lines, [](const BuiltLine&, const BuiltLine&) { return true; });
@@ -328,7 +352,9 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
     }
   }
   std::vector<BuiltLine> lines = linesInFormat(formatFor(destination, parts), parts);
-  fitIntoLabel(lines, built.companyLeftOut);
+  if (!parts.company.empty()) addDepartment(lines, trimmed(contact.department), kCompany);
+  if (person.empty()) addDepartment(lines, trimmed(contact.department), kName);
+  fitIntoLabel(lines, built);
   for (BuiltLine& line : lines) built.lines.push_back(std::move(line.text));
   return built;
 }

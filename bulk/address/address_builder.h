@@ -42,13 +42,15 @@ struct BuiltAddress {
   std::vector<std::string> lines;  // at most four, in UTF-8
   std::string addressee;           // the person, or the company alone; empty for neither
   CompanyLeftOut companyLeftOut = CompanyLeftOut::No;
+  bool departmentLeftOut = false;  // the company's department, to keep the label's four lines
 };
 
 // The address lines of a contact in the country's format (countries.h): the person, then the
 // company where the address is not a home address (a work address, an order's, one typed
-// neither way), or the company alone. When the parts need more than four lines they are joined
-// in turn: the country beside its neighbour, the street lines on one, the person and the company
-// on one (in the order the country writes them), the lines of the locality on one.
+// neither way), or the company alone, and under the company its department. When the parts
+// need more than four lines they are joined in turn: the country beside its neighbour, the
+// street lines on one; then the department is left out; then the person and the company go on
+// one line (in the order the country writes them), the lines of the locality on one.
 BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options);
 
 }  // namespace bulk

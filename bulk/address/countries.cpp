@@ -149,14 +149,16 @@ std::optional<std::string> countryName(std::string_view code) {
 
 std::string_view postalFormat(std::string_view code) {
   const PostalFormat* const end = kPostalFormats + kPostalFormatCount;
-  const PostalFormat* found = std::lower_bound(kPostalFormats, end, code, [](const PostalFormat& format, std::string_view wanted) {
+  const auto before = [](const PostalFormat& format, std::string_view wanted) {
     return std::string_view(format.code) < wanted;
-  });
+  };
+  const PostalFormat* found = std::lower_bound(kPostalFormats, end, code, before);
   return found != end && std::string_view(found->code) == code ? found->format : kDefaultPostalFormat;
 }
 
 bool writesLocalityInCapitals(std::string_view code) {
-  return std::find(std::begin(kLocalityInCapitals), std::end(kLocalityInCapitals), code) != std::end(kLocalityInCapitals);
+  const auto* const end = std::end(kLocalityInCapitals);
+  return std::find(std::begin(kLocalityInCapitals), end, code) != end;
 }
 
 }  // namespace bulk

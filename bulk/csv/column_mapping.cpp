@@ -150,7 +150,8 @@ std::vector<DescribedGroup> describedGroups() {
   }
   groups.push_back(
       {"addressee",
-       {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix, Part::Organization},
+       {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix, Part::Organization,
+        Part::Department},
        std::nullopt});
   groups.push_back({"street", {Part::Street, Part::Extended, Part::PoBox}, std::nullopt});
   groups.push_back({"locality", {Part::Locality, Part::Region, Part::Postcode}, std::nullopt});

@@ -40,6 +40,8 @@ constexpr Words kPlainWords[] = {
     {"Company|Company Name|Organization|Organisation|Organization Name|Organization 1 - Name|Firma|Unternehmen|"
      "Societe|Entreprise|Empresa|Azienda|Societa|Bedrijf|Foretag|Yritys",
      Part::Organization},
+    {"Department|Organization Department|Organization 1 - Department|Abteilung|Afdeling|Avdelning|Reparto",
+     Part::Department},
     {"Address|Street|Street Address|Address Line 1|Address 1|Adresse|Strasse|Anschrift|Rue|Direccion|Calle|"
      "Domicilio|Indirizzo|Via|Adres|Straat|Adress|Gatuadress|Gata|Gade|Gate|Osoite|Katuosoite|Ulica|Morada|"
      "Endereco|Rua",

@@ -28,6 +28,7 @@ enum class Part : std::uint8_t {
   Family,
   Suffix,
   Organization,
+  Department,
   PoBox,
   Extended,
   Street,

@@ -40,6 +40,7 @@ std::string* nameMember(Contact& contact, Part part) {
     case Part::Family: return &contact.family;
     case Part::Suffix: return &contact.suffix;
     case Part::Organization: return &contact.organization;
+    case Part::Department: return &contact.department;
     default: return nullptr;
   }
 }

@@ -158,49 +158,61 @@ TEST(PostalOrder, MoreThanFourLinesAreJoinedInTurn) {
 }
 
 // The company on the label: after the person on any address but a home one, once for a company
-// alone, kept within four lines by joining the person and the company where the country's
-// other lines are already joined; and why it is left out where it is.
+// alone, its department under it; kept within four lines by leaving the department out, then
+// joining the person and the company, where the country's other lines are already joined; and
+// why either is left out where it is.
 struct CompanyCase {
   const char* name;
   const char* person;
-  const char* company;
+  std::string company;
+  const char* department;
   PostalAddress Contact::*address;
   PostalAddress at;
   std::string homeCountry;
   std::vector<std::string> lines;
-  bulk::CompanyLeftOut leftOut;
+  bulk::CompanyLeftOut leftOut = bulk::CompanyLeftOut::No;
+  bool departmentLeftOut = false;
 };
 
-PostalAddress withStreets(PostalAddress address, std::string extended, std::string poBox) {
-  address.extended = std::move(extended);
-  address.poBox = std::move(poBox);
+PostalAddress withFlat(PostalAddress address) {
+  address.extended = "Flat 2";
   return address;
 }
 
+const PostalAddress kBerlin = at("Str. 1", "Berlin", "", "10115", "DE");
+const PostalAddress kLondon = withFlat(at("1 High St", "London", "", "SW1A 1AA", "GB"));
+const PostalAddress kZurich = at("Postfach 120\nBahnhofstrasse 1", "Zürich", "", "8001", "CH");
+const std::string kLongCompany(label::kLongestField - std::string("Ann Lee, ").size() + 1, 'C');
+const PostalAddress kBeijing = at("1 Chang'an Avenue", "Dongcheng", "Beijing", "100006", "CN");
+
 const CompanyCase kCompanies[] = {
-    {"AWorkAddressInSwitzerlandKeepsTheCompanyAndJoinsTheStreets", "Lukas Meier", "Meier Treuhand AG", &Contact::work,
-     at("Postfach 120\nBahnhofstrasse 1", "Zürich", "", "8001", "CH"), "DE",
+    {"AWorkAddressInSwitzerlandKeepsTheCompanyAndJoinsTheStreets", "Lukas Meier", "Meier Treuhand AG", "",
+     &Contact::work, kZurich, "DE",
+     {"Lukas Meier", "Meier Treuhand AG", "Postfach 120, Bahnhofstrasse 1", "8001 Zürich, SWITZERLAND"}},
+    {"TheDepartmentIsLeftOutBeforeThePersonAndCompanyAreJoined", "Lukas Meier", "Meier Treuhand AG", "Buchhaltung",
+     &Contact::work, kZurich, "DE",
      {"Lukas Meier", "Meier Treuhand AG", "Postfach 120, Bahnhofstrasse 1", "8001 Zürich, SWITZERLAND"},
-     bulk::CompanyLeftOut::No},
-    {"AnAddressTypedNeitherWayIsNoHomeOne", "Ann Lee", "ACME", &Contact::other, at("Str. 1", "Berlin", "", "10115", "DE"),
-     "DE", {"Ann Lee", "ACME", "Str. 1", "10115 Berlin"}, bulk::CompanyLeftOut::No},
-    {"AHomeAddressHasNoCompany", "Ann Lee", "ACME", &Contact::home, at("Str. 1", "Berlin", "", "10115", "DE"), "DE",
+     bulk::CompanyLeftOut::No, true},
+    {"TheDepartmentUnderTheCompanyWhereThereIsRoom", "", "ACME", "Einkauf", &Contact::work, kBerlin, "DE",
+     {"ACME", "Einkauf", "Str. 1", "10115 Berlin"}},
+    {"AnAddressTypedNeitherWayIsNoHomeOne", "Ann Lee", "ACME", "", &Contact::other, kBerlin, "DE",
+     {"Ann Lee", "ACME", "Str. 1", "10115 Berlin"}},
+    {"AHomeAddressHasNoCompanyNorDepartment", "Ann Lee", "ACME", "Einkauf", &Contact::home, kBerlin, "DE",
      {"Ann Lee", "Str. 1", "10115 Berlin"}, bulk::CompanyLeftOut::HomeAddress},
-    {"ACompanyAloneIsTheAddressee", "", "ACME", &Contact::home, at("Str. 1", "Berlin", "", "10115", "DE"), "DE",
-     {"ACME", "Str. 1", "10115 Berlin"}, bulk::CompanyLeftOut::No},
-    {"ACompanyNamedAsItsAddresseeIsWrittenOnce", "Nordwind GmbH", "NORDWIND GMBH", &Contact::work,
-     at("Str. 1", "Berlin", "", "10115", "DE"), "DE", {"Nordwind GmbH", "Str. 1", "10115 Berlin"}, bulk::CompanyLeftOut::No},
+    {"ACompanyAloneIsTheAddressee", "", "ACME", "", &Contact::home, kBerlin, "DE", {"ACME", "Str. 1", "10115 Berlin"}},
+    {"ACompanyNamedAsItsAddresseeIsWrittenOnce", "Nordwind GmbH", "NORDWIND GMBH", "", &Contact::work, kBerlin, "DE",
+     {"Nordwind GmbH", "Str. 1", "10115 Berlin"}},
     // Seven lines: the country beside the postcode, the street lines on one, then the person and
     // the company on one.
-    {"PersonAndCompanyJoinedWhenNothingElseIsLeftToJoin", "Ann Lee", "ACME", &Contact::work,
-     withStreets(at("1 High St", "London", "", "SW1A 1AA", "GB"), "Flat 2", ""), "US",
-     {"Ann Lee, ACME", "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM"}, bulk::CompanyLeftOut::No},
+    {"PersonAndCompanyJoinedWhenNothingElseIsLeftToJoin", "Ann Lee", "ACME", "", &Contact::work, kLondon, "US",
+     {"Ann Lee, ACME", "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM"}},
     // China Post writes the company before the addressee, and they are joined in that order.
-    {"ChinaJoinsTheCompanyAndThenThePerson", "Li Wei", "ACME Ltd", &Contact::work,
-     at("1 Chang'an Avenue", "Dongcheng", "Beijing", "100006", "CN"), "US",
-     {"100006 CHINA, Beijing", "Dongcheng", "1 Chang'an Avenue", "ACME Ltd, Li Wei"}, bulk::CompanyLeftOut::No},
-    {"ACompanyTooLongBesideThePersonIsLeftOut", "Ann Lee", nullptr, &Contact::work,
-     withStreets(at("1 High St", "London", "", "SW1A 1AA", "GB"), "Flat 2", ""), "US",
+    {"ChinaJoinsTheCompanyAndThenThePerson", "Li Wei", "ACME Ltd", "Sales", &Contact::work, kBeijing, "US",
+     {"100006 CHINA, Beijing", "Dongcheng", "1 Chang'an Avenue", "ACME Ltd, Li Wei"}, bulk::CompanyLeftOut::No, true},
+    // "Ann Lee, " and the company: a label line's 255 bytes at most.
+    {"ACompanyThatJustFitsBesideThePersonIsJoined", "Ann Lee", kLongCompany.substr(1), "", &Contact::work, kLondon, "US",
+     {"Ann Lee, " + kLongCompany.substr(1), "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM"}},
+    {"ACompanyTooLongBesideThePersonIsLeftOut", "Ann Lee", kLongCompany, "", &Contact::work, kLondon, "US",
      {"Ann Lee", "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM"}, bulk::CompanyLeftOut::TooLong},
 };
 
@@ -210,12 +222,13 @@ TEST_P(CompanyOnTheLabel, AfterThePersonOnAnAddressButAHomeOne) {
   const CompanyCase& c = GetParam();
   Contact contact;
   contact.formattedName = c.person;
-  // A company one character longer than the label line holds beside "Ann Lee" and ", ".
-  contact.organization = c.company != nullptr ? c.company : std::string(label::kLongestField - 8, 'C');
+  contact.organization = c.company;
+  contact.department = c.department;
   contact.*c.address = c.at;
   const bulk::BuiltAddress built = bulk::buildAddress(contact, {bulk::AddressChoice::Work, c.homeCountry});
   EXPECT_EQ(built.lines, c.lines);
   EXPECT_EQ(built.companyLeftOut, c.leftOut);
+  EXPECT_EQ(built.departmentLeftOut, c.departmentLeftOut);
   EXPECT_EQ(built.addressee, c.person[0] != '\0' ? c.person : c.company);
 }
 
