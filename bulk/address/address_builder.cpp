@@ -57,7 +57,7 @@ bool allDigits(std::string_view text) {
 }
 
 // The parts a postal format places, as bits, so that a line tells which parts it holds.
-enum Part : unsigned {
+enum FormatPart : unsigned {
   kName = 1U << 0,
   kCompany = 1U << 1,
   kStreet = 1U << 2,
@@ -71,7 +71,7 @@ constexpr unsigned kLocality = kCity | kRegion | kPostcode | kCountry;
 
 struct PartName {
   std::string_view name;
-  Part part;
+  FormatPart part;
 };
 // The names the postal formats give the parts (postal_formats.h).
 constexpr PartName kPartNames[] = {{"name", kName},         {"company", kCompany}, {"street", kStreet},
