@@ -149,10 +149,10 @@ std::vector<DescribedGroup> describedGroups() {
     groups.push_back({"line " + std::to_string(field + 1), {}, field});
   }
   groups.push_back(
-      {"addressee",
-       {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix, Part::Organization,
-        Part::Department},
-       std::nullopt});
+      {"addressee", {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix}, std::nullopt});
+  // The builder's rule for the company (address_builder.h), in words.
+  groups.push_back({"company (on any address but a home one, or alone)", {Part::Organization, Part::Department},
+                    std::nullopt});
   groups.push_back({"street", {Part::Street, Part::Extended, Part::PoBox}, std::nullopt});
   groups.push_back({"locality", {Part::Locality, Part::Region, Part::Postcode}, std::nullopt});
   groups.push_back({"country", {Part::Country}, std::nullopt});
