@@ -274,7 +274,7 @@ struct Summary {
   std::size_t replaced = 0;
   std::size_t passedOver = 0;
   std::size_t transliterated = 0;
-  std::array<std::size_t, 3> companyLeftOut{};  // by CompanyLeftOut
+  std::array<std::size_t, static_cast<std::size_t>(CompanyLeftOut::TooLong) + 1> companyLeftOut{};  // by reason
   std::size_t departmentLeftOut = 0;
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
