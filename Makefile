@@ -30,6 +30,9 @@ TEST_PACKAGES += poppler-utils
 # foomatic-filters: it conflicts with cups-filters.
 TEST_PACKAGES += printer-driver-dymo printer-driver-ptouch cups cups-filters cups-filters-core-drivers cups-ppdc \
                  ghostscript
+# The data set the countries' postal formats are generated from comes from the npm registry.
+TEST_PACKAGES += nodejs
+ADDRESS_FORMATS := tools/address-formats/node_modules/.package-lock.json
 
 .PHONY: run test build deps-run deps-test deps-package unit-sanitized fuzz-smoke bench bench-installed install package \
         package-check clean
@@ -103,8 +106,16 @@ deps-package:
 deps-run:
 	@tools/need-packages $(RUN_PACKAGES)
 
-deps-test:
+deps-test: $(ADDRESS_FORMATS)
 	@tools/need-packages $(TEST_PACKAGES)
+
+# The OpenCage address-formatting templates, which tools/postal-formats turns into the countries'
+# postal formats and their test checks the committed table against: the npm package at the
+# version package-lock.json names, installed again when the lock changes.
+$(ADDRESS_FORMATS): tools/address-formats/package.json tools/address-formats/package-lock.json
+	@tools/need-packages nodejs
+	@command -v npm >/dev/null || { echo "Please install npm (Debian's npm package, or the one nodejs ships)"; exit 1; }
+	npm ci --prefix tools/address-formats --ignore-scripts --no-audit --no-fund
 
 clean:
 	rm -rf $(BUILD)

@@ -149,6 +149,8 @@ struct Row {
   bool billingInstead = false;  // an order's billing address, as it has no shipping address
   bool addressed = false;  // the label carries a postal address
   std::uint64_t key = 0;   // with --unique: the hash of its folded lines
+  CompanyLeftOut companyLeftOut = CompanyLeftOut::No;
+  bool departmentLeftOut = false;
 };
 struct RowResult {
   std::optional<Row> row;  // nothing for a contact that gives nothing for a label
@@ -232,14 +234,11 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
       fixed[k] = asLabel[k] = true;
     }
   }
-  bool wholeAddress = false;
-  bool billingInstead = false;
+  std::optional<BuiltAddress> built;
   if (std::find(fixed.begin(), fixed.end(), false) != fixed.end()) {
-    BuiltAddress built = buildAddress(contact, options.address);
-    wholeAddress = built.whole;
-    billingInstead = built.billingInstead;
-    for (std::size_t k = 0; k < kLines && k < built.lines.size(); ++k) {
-      if (!fixed[k]) fields[k] = std::move(built.lines[k]);
+    built = buildAddress(contact, options.address);
+    for (std::size_t k = 0; k < kLines && k < built->lines.size(); ++k) {
+      if (!fixed[k]) fields[k] = built->lines[k];
     }
   }
   fields[kPhone] = templates.fields[kPhone] ? templates.fields[kPhone]->fill(contact.named)
@@ -248,7 +247,6 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   asLabel[kPhone] = !templates.fields[kPhone] && contact.labelFields[kPhone];
 
   Row row;
-  row.wholeAddress = wholeAddress;
   bool empty = !contact.fileName.has_value();
   for (std::size_t k = 0; k < label::kLabelFields.size(); ++k) {
     LabelText converted = labelText(fields[k], options.transliterate, asLabel[k]);
@@ -276,8 +274,14 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
     }
     row.givenName = std::move(name.text);
   }
-  row.addressee = fields[0];
-  row.billingInstead = billingInstead;
+  // The name comes from the addressee, wherever the country writes it, or from the first line.
+  row.addressee = built && !fixed[0] && !built->addressee.empty() ? built->addressee : fields[0];
+  if (built) {
+    row.companyLeftOut = built->companyLeftOut;
+    row.departmentLeftOut = built->departmentLeftOut;
+    row.wholeAddress = built->whole;
+    row.billingInstead = built->billingInstead;
+  }
   row.addressed = carriesAddress(contact, options, templates, fields, fixed);
   if (!empty) result.row = std::move(row);
   return result;
@@ -408,6 +412,8 @@ struct Summary {
   std::size_t passedOver = 0;
   std::size_t transliterated = 0;
   std::size_t billingInstead = 0;
+  std::array<std::size_t, static_cast<std::size_t>(CompanyLeftOut::TooLong) + 1> companyLeftOut{};  // by reason
+  std::size_t departmentLeftOut = 0;
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
   std::size_t stoppedAt = 0;
@@ -433,6 +439,20 @@ struct Summary {
   }
   // The labels written that carry a postal address.
   std::size_t addressed() const { return written - writtenWithout.count; }
+
+  // The labels whose contact's company or its department is not on them, and why.
+  void appendCompanyNotes(std::vector<std::string>& notes) const {
+    if (departmentLeftOut > 0) {
+      notes.push_back(std::to_string(departmentLeftOut) + " without the department to keep four lines");
+    }
+    if (const std::size_t home = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::HomeAddress)]; home > 0) {
+      notes.push_back(std::to_string(home) + " without the company on a home address");
+    }
+    if (const std::size_t tooLong = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::TooLong)]; tooLong > 0) {
+      notes.push_back(std::to_string(tooLong) + " without the company that would take the addressee's line over " +
+                      std::to_string(label::kLongestField) + " bytes");
+    }
+  }
 
   std::string line() const {
     std::string text;
@@ -470,6 +490,7 @@ struct Summary {
     if (variants > 0) notes.push_back(std::to_string(variants) + " under a numbered name");
     if (replaced > 0) notes.push_back(std::to_string(replaced) + " replacing a file");
     if (passedOver > 0) notes.push_back(std::to_string(passedOver) + " passing over what is not a regular file");
+    appendCompanyNotes(notes);
     return (dryRun ? plural(written, "label would be written", "labels would be written")
                    : plural(written, "label written", "labels written")) +
            inParentheses(notes);
@@ -757,6 +778,8 @@ class ImportRun {
     summary_.transliterated += row.transliterated ? 1 : 0;
     summary_.billingInstead += row.billingInstead ? 1 : 0;
     if (!row.addressed) summary_.writtenWithout.add(shownAs(row));
+    ++summary_.companyLeftOut[static_cast<std::size_t>(row.companyLeftOut)];
+    summary_.departmentLeftOut += row.departmentLeftOut ? 1 : 0;
     if (options_.verbosity == Verbosity::Verbose && !options_.dryRun) {
       out_ << "row " << number_ << ": " << choice.name.host << takenWords(choice, wanted);
       if (choice.replaces) out_ << " (replaced)";

@@ -1,7 +1,8 @@
 #pragma once
 // The label a contact makes, the way a postal service reads an address: the addressee, the
-// street lines, the locality in the order of the destination country, and the country in
-// capitals unless it is the home country; the phone beside them.
+// company of an address that is not a home one, the street lines, the locality and the country
+// (in capitals, unless it is the home country) in the lines and order of the destination
+// country's post; the phone beside them.
 
 #include <cstdint>
 #include <optional>
@@ -38,14 +39,28 @@ std::string addresseeAt(const Contact& contact, const PostalAddress& address);
 // in that order; else the number given with the order's other address.
 std::string chosenPhone(const Contact& contact, AddressChoice choice = AddressChoice::Home);
 
+// Why the contact's organisation is not on its label, where it gives one.
+enum class CompanyLeftOut : std::uint8_t {
+  No,           // on the label, or none given
+  HomeAddress,  // the address is the person's home, where the company does not belong
+  TooLong,      // the addressee and the company on one line are more than a label line holds
+};
+
 struct BuiltAddress {
   std::vector<std::string> lines;  // at most four, in UTF-8
-  bool whole = false;  // the address is the whole one the file gives beside the parts, which are empty
+  std::string addressee;           // the person, or the company alone; empty for neither
+  CompanyLeftOut companyLeftOut = CompanyLeftOut::No;
+  bool departmentLeftOut = false;  // the company's department, to keep the label's four lines
+  bool whole = false;              // the address is the whole one the file gives beside the parts, which are empty
   bool billingInstead = false;     // an order's billing address, as it has no shipping address
 };
 
-// The address lines of a contact: when the parts need more than four lines they are joined
-// (the locality and the country first, then the street lines).
+// The address lines of a contact in the country's format (countries.h): the person, then the
+// company where the address is not a home address (a work address, an order's, one typed
+// neither way), or the company alone, and under the company its department. When the parts
+// need more than four lines they are joined in turn: the country beside its neighbour, the
+// street lines on one; then the department is left out; then the person and the company go on
+// one line (in the order the country writes them), the lines of the locality on one.
 BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options);
 
 }  // namespace bulk

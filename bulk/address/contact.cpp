@@ -4,7 +4,7 @@ namespace bulk {
 
 void clearContact(Contact& contact) {
   for (std::string* text : {&contact.formattedName, &contact.prefix, &contact.given, &contact.middle, &contact.family,
-                            &contact.suffix, &contact.organization, &contact.problem}) {
+                            &contact.suffix, &contact.organization, &contact.department, &contact.problem}) {
     text->clear();
   }
   for (PostalAddress* address : {&contact.home, &contact.work, &contact.other, &contact.shipping, &contact.billing}) {

@@ -63,6 +63,7 @@ struct Contact {
   std::string formattedName;  // the display or formatted name, as the address book gives it
   std::string prefix, given, middle, family, suffix;
   std::string organization;
+  std::string department;  // the organisation's unit: a vCard ORG's second part, a Department column
 
   PostalAddress home;
   PostalAddress work;

@@ -1,56 +1,23 @@
 #include "bulk/address/countries.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
 #include "bulk/address/icu_library.h"
 #include "bulk/address/iso_countries.h"
+#include "bulk/address/postal_formats.h"
 #include "bulk/address/text_folding.h"
 
 namespace bulk {
 
 namespace {
 
-struct PostalCountry {
-  const char* code;
-  LocalityOrder order;
-  bool region;  // the region is written
-};
-
-// Each country's locality as its post asks for it. A country missing here writes
-// "postcode city" and its region after.
-constexpr PostalCountry kPostalCountries[] = {
-    {"US", LocalityOrder::CityRegionPostcode, true},
-    {"CA", LocalityOrder::CityRegionPostcode, true},
-    {"AU", LocalityOrder::CapitalCityRegionPostcode, true},
-    {"DE", LocalityOrder::PostcodeCity, false},
-    {"FR", LocalityOrder::PostcodeCity, false},
-    {"AT", LocalityOrder::PostcodeCity, false},
-    {"CH", LocalityOrder::PostcodeCity, false},
-    {"LI", LocalityOrder::PostcodeCity, false},
-    {"BE", LocalityOrder::PostcodeCity, false},
-    {"NL", LocalityOrder::PostcodeCity, false},
-    {"LU", LocalityOrder::PostcodeCity, false},
-    {"DK", LocalityOrder::PostcodeCity, false},
-    {"SE", LocalityOrder::PostcodeCity, false},
-    {"NO", LocalityOrder::PostcodeCity, false},
-    {"FI", LocalityOrder::PostcodeCity, false},
-    {"IS", LocalityOrder::PostcodeCity, false},
-    {"PL", LocalityOrder::PostcodeCity, false},
-    {"ES", LocalityOrder::PostcodeCity, false},
-    {"PT", LocalityOrder::PostcodeCity, false},
-    {"IT", LocalityOrder::PostcodeCityRegion, true},
-    {"GB", LocalityOrder::TownLineThenPostcodeLine, false},
-    {"IE", LocalityOrder::TownLineThenPostcodeLine, true},
-};
-
-const PostalCountry* postalCountry(std::string_view code) {
-  for (const PostalCountry& country : kPostalCountries) {
-    if (code == country.code) return &country;
-  }
-  return nullptr;
-}
+// The countries whose post wants the locality in capitals, which the postal formats' data set
+// does not tell.
+constexpr const char* kLocalityInCapitals[] = {"AU"};
 
 // Forms address books write that are no country's name in ICU: short forms and the parts of
 // the United Kingdom.
@@ -180,14 +147,18 @@ std::optional<std::string> countryName(std::string_view code) {
   return std::string(country->shownName());
 }
 
-LocalityOrder localityOrder(std::string_view code) {
-  const PostalCountry* country = postalCountry(code);
-  return country != nullptr ? country->order : LocalityOrder::PostcodeCity;
+std::string_view postalFormat(std::string_view code) {
+  const PostalFormat* const end = kPostalFormats + kPostalFormatCount;
+  const auto before = [](const PostalFormat& format, std::string_view wanted) {
+    return std::string_view(format.code) < wanted;
+  };
+  const PostalFormat* found = std::lower_bound(kPostalFormats, end, code, before);
+  return found != end && std::string_view(found->code) == code ? found->format : kDefaultPostalFormat;
 }
 
-bool writesRegion(std::string_view code) {
-  const PostalCountry* country = postalCountry(code);
-  return country == nullptr || country->region;
+bool writesLocalityInCapitals(std::string_view code) {
+  const auto* const end = std::end(kLocalityInCapitals);
+  return std::find(std::begin(kLocalityInCapitals), end, code) != end;
 }
 
 }  // namespace bulk

@@ -338,8 +338,10 @@ std::vector<DescribedGroup> describedGroups() {
   }
   groups.push_back({.what = "order (one label each)", .parts = {Part::OrderKey}});
   groups.push_back({.what = "addressee",
-                    .parts = {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix,
-                              Part::Organization}});
+                    .parts = {Part::FullName, Part::Prefix, Part::Given, Part::Middle, Part::Family, Part::Suffix}});
+  // The builder's rule for the company (address_builder.h), in words.
+  groups.push_back({.what = "company (on any address but a home one, or alone)",
+                    .parts = {Part::Organization, Part::Department}});
   groups.push_back({.what = "street", .parts = {Part::Street, Part::JoinedStreet, Part::Extended, Part::PoBox}});
   groups.push_back({.what = "whole address, used only where its address has no street, post office box, city or postcode",
                     .parts = {Part::Formatted}});

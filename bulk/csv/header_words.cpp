@@ -43,6 +43,8 @@ constexpr Words kPlainWords[] = {
      "Societe|Entreprise|Empresa|Azienda|Societa|Bedrijf|Foretag|Yritys",
      Part::Organization},
     {"Address", Part::AddressOrStreet},
+    {"Department|Organization Department|Organization 1 - Department|Abteilung|Afdeling|Avdelning|Reparto",
+     Part::Department},
     {"Street|Street Address|Address Line 1|Address 1|Adresse|Strasse|Anschrift|Rue|Direccion|Calle|"
      "Domicilio|Indirizzo|Via|Adres|Straat|Adress|Gatuadress|Gata|Gade|Gate|Osoite|Katuosoite|Ulica|Morada|"
      "Endereco|Rua",

@@ -32,6 +32,7 @@ enum class Part : std::uint8_t {
   Family,
   Suffix,
   Organization,
+  Department,
   PoBox,
   Extended,
   Street,

@@ -62,6 +62,7 @@ std::string* nameMember(Contact& contact, Part part, Where where) {
     case Part::Family: return &contact.family;
     case Part::Suffix: return &contact.suffix;
     case Part::Organization: return &contact.organization;
+    case Part::Department: return &contact.department;
     default: return nullptr;
   }
 }

@@ -515,7 +515,9 @@ class CardContact {
         break;
       case Kept::ORG:
         if (contact_.organization.empty()) {
-          contact_.organization = oneLine(unescaped(splitUnescaped(value, ';').front()), " ");
+          const std::vector<std::string_view> units = splitUnescaped(value, ';');
+          contact_.organization = oneLine(unescaped(units.front()), " ");
+          if (units.size() > 1) contact_.department = oneLine(unescaped(units[1]), " ");
         }
         break;
       case Kept::ADR:

@@ -623,7 +623,7 @@ TEST_F(BulkCommandsTest, AVCardIsToldByItsNameOrItsFirstBytes) {
   const std::string cards =
       "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL;TYPE=CELL:555-0100\r\n"
       "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62704;USA\r\nEND:VCARD\r\n";
-  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield IL 62704", "", "555-0100"});
+  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield, IL 62704", "", "555-0100"});
   struct Case {
     const char* file;  // written with the cards; none: they come on standard input
     std::vector<std::string> arguments;

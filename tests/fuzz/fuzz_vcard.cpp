@@ -37,7 +37,7 @@ void checkText(std::string_view text) {
 
 void checkContact(const bulk::Contact& c) {
   for (const std::string* text : {&c.formattedName, &c.prefix, &c.given, &c.middle, &c.family, &c.suffix,
-                                  &c.organization}) {
+                                  &c.organization, &c.department}) {
     checkText(*text);
   }
   for (const bulk::PostalAddress* a : {&c.home, &c.work, &c.other}) {

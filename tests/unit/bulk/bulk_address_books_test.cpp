@@ -129,9 +129,10 @@ const BookCase kBooks[] = {
      "US",
      bulk::AddressChoice::Home,
      {{"JOHNQPUB.TGW",
-       label({"John Q. Public Jr.", "742 Evergreen Terrace", "Apt 2", "Springfield IL 62704", "+1 217 555 0100"})},
-      {"DRJORGMU.TGW", label({"Dr. Jörg Müller", "Unter den Linden 5", "10117 Berlin", "GERMANY", "030 1234567"})},
-      {"MAPLELEA.TGW", label({"Maple Leaf Ltd", "100 Queen St W", "Toronto ON M5H 2N2", "CANADA", "+1 416 555 0142"})}},
+       label({"John Q. Public Jr.", "742 Evergreen Terrace", "Apt 2", "Springfield, IL 62704", "+1 217 555 0100"})},
+      // A work address: the company after the person, the country beside the town to keep four lines.
+      {"DRJORGMU.TGW", label({"Dr. Jörg Müller", "ACME GmbH", "Unter den Linden 5", "10117 Berlin, GERMANY", "030 1234567"})},
+      {"MAPLELEA.TGW", label({"Maple Leaf Ltd", "100 Queen St W", "Toronto, ON M5H 2N2", "CANADA", "+1 416 555 0142"})}},
      "3 labels written, 0 rows refused\n"},
     {"GoogleContactsHomeAndWork",
      kGoogleHeader +
@@ -180,7 +181,8 @@ const BookCase kBooks[] = {
      "DE",
      bulk::AddressChoice::Home,
      {{"HANSMULL.TGW", label({"Hans Müller", "Seestrasse 3", "Postfach", "8802 Kilchberg, SWITZERLAND", "+41 79 123 45 67"})},
-      {"MSGRACEH.TGW", label({"Ms. Grace Hopper", "1 Main St", "Arlington VA 22201", "UNITED STATES OF AMERICA", "703-555-0111"})}},
+      {"MSGRACEH.TGW",
+       label({"Ms. Grace Hopper", "Navy", "1 Main St", "Arlington, VA 22201, UNITED STATES OF AMERICA", "703-555-0111"})}},
      "2 labels written, 0 rows refused; read as Windows-1252, as it is not UTF-8\n"},
     {"Thunderbird",
      kThunderbirdHeader +
@@ -189,7 +191,7 @@ const BookCase kBooks[] = {
          "Matilda,Jones,,,,,,,,,,0412 345 678,1 George St,,Bondi,NSW,2026,Australia,,,,,,,,,,,,,,,,,,,,\r\n",
      "US",
      bulk::AddressChoice::Home,
-     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001", "", "555-0102"})},
+     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham, NJ 07001", "", "555-0102"})},
       {"JANKOWAL.TGW", label({"Jan Kowalski", "ul. Marszalkowska 10", "m. 5", "00-001 Warszawa, POLSKA", "22 123 45 67"})},
       {"MATILDAJ.TGW", label({"Matilda Jones", "1 George St", "BONDI NSW 2026", "AUSTRALIA", "0412 345 678"})}},
      "3 labels written, 0 rows refused, 1 label has letters written in their closest form\n"},
@@ -199,7 +201,7 @@ const BookCase kBooks[] = {
      "Joe Bloggs,,,,,\n",
      "",
      bulk::AddressChoice::Home,
-     {{"JANEDOE.TGW", label({"Jane Doe", "12 Oak Ave, Suite 4", "Portland OR 97201", "", "503-555-0123"})}},
+     {{"JANEDOE.TGW", label({"Jane Doe", "12 Oak Ave, Suite 4", "Portland, OR 97201", "", "503-555-0123"})}},
      "1 label written, 0 rows refused, 1 contact without a postal address left out (Joe Bloggs)\n"},
     {"SpreadsheetInGermanWithSemicolons",
      "\xEF\xBB\xBFName;Vorname;Straße;PLZ;Ort;Land;Telefon\r\n"

@@ -124,7 +124,7 @@ TEST_F(BulkTest, ATemplateForTheFirstLineLeavesTheOtherLinesInPlace) {
   options.lineTemplates[0] = "To: {Display Name}";
   const Outcome run = import(kThunderbird, options);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(files(), (Files{{"TOBRUCEW.TGW", labelFile({"To: Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001",
+  EXPECT_EQ(files(), (Files{{"TOBRUCEW.TGW", labelFile({"To: Bruce Wayne", "1007 Mountain Drive", "Gotham, NJ 07001",
                                                          "UNITED STATES", "555-0102"})}}));
 }
 
@@ -169,7 +169,7 @@ TEST_F(BulkTest, DryRunShowsWhatWouldBeWrittenAndWritesNothing) {
             "row 2: BRUCEWA2.TGW (BRUCEWAY.TGW is taken)\n"
             "  Bruce Wayne\n"
             "  1007 Mountain Drive\n"
-            "  Gotham NJ 07001\n"
+            "  Gotham, NJ 07001\n"
             "  555-0102\n"
             "  phone: 555-0102\n"
             "row 3: left out, as it has no postal address\n"

@@ -87,7 +87,7 @@ TEST_F(BulkTest, WithoutIcuAnImportThatNeedsNoneOfItIsTheSame) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::map<std::string, std::string> written = {
-      {"ANNLEE.TGW", bulk_testing::labelFile({"Ann Lee", "1 Main St", "Boston MA 02108", "", ""})},
+      {"ANNLEE.TGW", bulk_testing::labelFile({"Ann Lee", "1 Main St", "Boston, MA 02108", "", ""})},
       {"BOEK.TGW", bulk_testing::labelFile({"Bo Ek", "Storgatan 1", "111 22 Stockholm", "SWEDEN", ""})}};
   EXPECT_EQ(files(), written);
 }

@@ -23,11 +23,13 @@ std::string described(const PostalAddress& a) {
          a.country;
 }
 
-// A contact in one line: the names, the organisation, the three addresses and the phones,
+// A contact in one line: the names, the organisation (and " / " its department, where there is
+// one), the three addresses and the phones,
 // each phone with its kind (M, H, W, O) and a * when it is the preferred one.
 std::string described(const Contact& c) {
+  const std::string department = c.department.empty() ? "" : " / " + c.department;
   std::string out = c.formattedName + " | " + c.prefix + "," + c.given + "," + c.middle + "," + c.family + "," +
-                    c.suffix + " | " + c.organization + " | home " + described(c.home) + " | work " +
+                    c.suffix + " | " + c.organization + department + " | home " + described(c.home) + " | work " +
                     described(c.work) + " | other " + described(c.other) + " |";
   for (const bulk::Phone& phone : c.phones) {
     out += " ";
@@ -70,7 +72,7 @@ const FileCase kFiles[] = {
     {"phone_2.1.vcf",
      {"Jürgen Müller | ,Jürgen,,Müller, |  | home //Hauptstraße 5/Berlin//10115/Deutschland | work - | other - | "
       "M*+49 170 1234567 H+49 30 1234567",
-      "Dr. John Q. Smith Jr. | Dr.,John,Q.,Smith,Jr. | Acme Widgets | home //12 Elm Street/Springfield/IL/62704/USA | "
+      "Dr. John Q. Smith Jr. | Dr.,John,Q.,Smith,Jr. | Acme Widgets / Sales | home //12 Elm Street/Springfield/IL/62704/USA | "
       "work /Suite 400/350 Fifth Avenue/New York/NY/10118/USA | other - | W+1 (212) 555-0100 O+1 212 555 0101 "
       "M+1 212 555 0199",
       " | ,Françoise,,Dupont, |  | home //12 rue de la Paix, Bâtiment A/Paris//75002/France | work - | other - | "
@@ -131,7 +133,7 @@ const FormCase kForms[] = {
     {"EscapesListsAndStreetLines",
      card("FN:Smith\\, John\nN:Smith;John;Q.,R.;;\nORG:Acme\\; Co;Sales\n"
           "ADR:;Apt 4;1 Main St\\nBack Lane,Side Door;Springfield;;;"),
-     "Smith, John | ,John,Q. R.,Smith, | Acme; Co | home - | work - | other /Back Lane, Side Door, Apt 4/1 Main "
+     "Smith, John | ,John,Q. R.,Smith, | Acme; Co / Sales | home - | work - | other /Back Lane, Side Door, Apt 4/1 Main "
      "St/Springfield/// |"},
     {"PhotosPassedOverWhateverTheirForm",
      "BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\nAAAABBBB\r\nCCCCDDDD\r\n\r\n"
