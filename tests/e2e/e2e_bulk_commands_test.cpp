@@ -655,7 +655,7 @@ TEST_F(BulkCommandsTest, AnLdifFileIsToldByItsNameOrItsFirstLine) {
       "dn: cn=Ann Lee\r\nobjectclass: mozillaAbPersonAlpha\r\ncn: Ann Lee\r\nmobile: 555-0100\r\n"
       "mozillaHomeStreet: 1 Main St\r\nmozillaHomeLocalityName: Springfield\r\nmozillaHomeState: IL\r\n"
       "mozillaHomePostalCode: 62704\r\nmozillaHomeCountryName: USA\r\n\r\n";
-  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield IL 62704", "", "555-0100"});
+  const std::string label = labelFileBytes({"Ann Lee", "1 Main St", "Springfield, IL 62704", "", "555-0100"});
   struct Case {
     const char* file;  // written with the records; none: they come on standard input
     std::vector<std::string> arguments;

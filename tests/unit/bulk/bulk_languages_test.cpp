@@ -307,7 +307,7 @@ const LanguageCase kCases[] = {
                     {"Work Country", "Sweden"}}}),
      "CA",
      bulk::AddressChoice::Home,
-     {{"ANNBSMIT.TGW", label({"Ann B. Smith", "1 Elm St", "Springfield IL 62704", "UNITED STATES", "555-0100"})},
+     {{"ANNBSMIT.TGW", label({"Ann B. Smith", "1 Elm St", "Springfield, IL 62704", "UNITED STATES", "555-0100"})},
       {"BOEK.TGW", label({"Bo Ek", "Storgatan 1", "111 22 Stockholm", "SWEDEN", "08 456"})}}},
     // Google's Outlook CSV gives the whole address beside its parts: the parts win, the whole
     // address stands where they are empty.
@@ -319,7 +319,7 @@ const LanguageCase kCases[] = {
            {{"First Name", "Jane"}, {"Last Name", "Roe"}, {"Home Address", "PO Box 12\nPortland OR 97201\nUSA"}}}),
      "US",
      bulk::AddressChoice::Home,
-     {{"JOHNPUBL.TGW", label({"John Public", "742 Evergreen Terrace", "Springfield IL 62704", "", ""})},
+     {{"JOHNPUBL.TGW", label({"John Public", "742 Evergreen Terrace", "Springfield, IL 62704", "", ""})},
       {"JANEROE.TGW", label({"Jane Roe", "PO Box 12", "Portland OR 97201", "USA", ""})}}},
 };
 

@@ -60,8 +60,8 @@ struct LdifCase {
 const LdifCase kCases[] = {
     {"ThunderbirdExport",
      kBruce + kList + kJurgen,
-     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001", "", "555-0199"})},
-      {"JURGENWE.TGW", label({"Jürgen Weiß", "Hauptstraße 5", "Hinterhaus", "80331 München, GERMANY", "089 1234"})}},
+     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham, NJ 07001", "", "555-0199"})},
+      {"JURGENWE.TGW", label({"Jürgen Weiß", "Weiss AG", "Hauptstraße 5, Hinterhaus", "80331 München, GERMANY", "089 1234"})}},
      0,
      "2 labels written, 0 rows refused\n",
      ""},
@@ -74,7 +74,7 @@ const LdifCase kCases[] = {
      "mozillahomestreet: 12 Oak Ave,\n  Suite 4\nmozillaHomeLocality\n Name: Portland\nmozillahomestate: OR\n"
      "mozillaHomePostalCode:97201\njpegPhoto:< file:///etc/passwd\nhomephone:: NTAzLTU1\n NS0wMTIz\n\n"
      "dn: cn=Gone,ou=people\nchangetype: delete\n\n",
-     {{"ANNLEE.TGW", label({"Ann Lee", "12 Oak Ave, Suite 4", "Portland OR 97201", "", "503-555-0123"})}},
+     {{"ANNLEE.TGW", label({"Ann Lee", "12 Oak Ave, Suite 4", "Portland, OR 97201", "", "503-555-0123"})}},
      0,
      "1 label written, 0 rows refused\n",
      ""},
@@ -98,7 +98,7 @@ const LdifCase kCases[] = {
     // there with the file, the record, the line and the cause, and ends with 2.
     {"ValueThatIsNotBase64",
      kBruce + "dn: cn=Bad\r\ncn:: SGVs*G8=\r\n\r\n" + kJurgen,
-     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001", "", "555-0199"})}},
+     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham, NJ 07001", "", "555-0199"})}},
      2,
      "1 label written, 0 rows refused; stopped at row 2\n",
      "tagwell import: \"book.ldif\", record 2 (dn \"cn=Bad\"), line 21: the value of cn is marked base64 (\"::\") "
@@ -119,7 +119,7 @@ const LdifCase kCases[] = {
      "the import stops here\n"},
     {"RecordWithoutDn",
      kBruce + "cn: Nobody\n",
-     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham NJ 07001", "", "555-0199"})}},
+     {{"BRUCEWAY.TGW", label({"Bruce Wayne", "1007 Mountain Drive", "Gotham, NJ 07001", "", "555-0199"})}},
      2,
      "1 label written, 0 rows refused; stopped at row 2\n",
      "tagwell import: \"book.ldif\", line 20: \"cn: Nobody\" stands where a record starts (a record starts with its "
@@ -169,7 +169,7 @@ TEST_F(BulkTest, LdifTemplatesNameTheAttributes) {
   const int status = bulk::importLdif(in, "\"book.ldif\"", options, *disk_, out, err);
   EXPECT_EQ(status, 0) << err.str();
   const Files expected{
-      {"WEISSJUR.TGW", label({"Weiß, Jürgen", "Weiss AG", "Hinterhaus", "80331 München, GERMANY", "089 1234"})}};
+      {"WEISSJUR.TGW", label({"Weiß, Jürgen", "Weiss AG", "Hauptstraße 5, Hinterhaus", "80331 München, GERMANY", "089 1234"})}};
   EXPECT_EQ(files(), expected);
 }
 

@@ -214,17 +214,17 @@ const OrderCase kOrders[] = {
     {"Shopify",
      kShopifyOrders,
      bulk::AddressChoice::Home,
-     {{"BOBLEE.TGW", label({"Bob Lee", "5 Oak Ave", "Apt 2", "Montclair NJ 07042", "+1 973-555-0100"})},
-      {"CARLADIA.TGW", label({"Carla Diaz", "9 Pine St", "Mountain View CA 94043", "", "650-555-0199"})},
-      {"DANWU.TGW", label({"Dan Wu", "7 Bay Rd", "Boston MA 02134", "", ""})}},
+     {{"BOBLEE.TGW", label({"Bob Lee", "5 Oak Ave", "Apt 2", "Montclair, NJ 07042", "+1 973-555-0100"})},
+      {"CARLADIA.TGW", label({"Carla Diaz", "9 Pine St", "Mountain View, CA 94043", "", "650-555-0199"})},
+      {"DANWU.TGW", label({"Dan Wu", "7 Bay Rd", "Boston, MA 02134", "", ""})}},
      "3 labels written, 0 rows refused; 1 order had no shipping address: its billing address was used; 3 further "
      "line items of orders passed over (one label an order)\n"},
     {"ShopifyBilled",
      kShopifyOrders,
      bulk::AddressChoice::Billing,
-     {{"ANNLEE.TGW", label({"Ann Lee", "1 Elm St", "Mountain View CA 94043", "", "+1 650-555-0111"})},
-      {"CARLADIA.TGW", label({"Carla Diaz", "9 Pine St", "Mountain View CA 94043", "", "650-555-0199"})},
-      {"DANWU.TGW", label({"Dan Wu", "7 Bay Rd", "Boston MA 02134", "", ""})}},
+     {{"ANNLEE.TGW", label({"Ann Lee", "1 Elm St", "Mountain View, CA 94043", "", "+1 650-555-0111"})},
+      {"CARLADIA.TGW", label({"Carla Diaz", "9 Pine St", "Mountain View, CA 94043", "", "650-555-0199"})},
+      {"DANWU.TGW", label({"Dan Wu", "7 Bay Rd", "Boston, MA 02134", "", ""})}},
      "3 labels written, 0 rows refused; 3 further line items of orders passed over (one label an order)\n"},
     {"EtsySoldOrders",
      kEtsyOrders.headerRow() +
@@ -237,8 +237,8 @@ const OrderCase kOrders[] = {
                           {"Ship City", "Seattle"}, {"Ship State", "WA"}, {"Ship Zipcode", "98101"},
                           {"Ship Country", "United States"}}),
      bulk::AddressChoice::Home,
-     {{"ANASILVA.TGW", label({"Ana Silva", "12 Harbor St", "Unit 5", "Portland ME 04101", ""})},
-      {"SIOBHANO.TGW", label({"Siobhan O'Brien", "4 Bay Rd", "Seattle WA 98101", "", ""})}},
+     {{"ANASILVA.TGW", label({"Ana Silva", "12 Harbor St", "Unit 5", "Portland, ME 04101", ""})},
+      {"SIOBHANO.TGW", label({"Siobhan O'Brien", "4 Bay Rd", "Seattle, WA 98101", "", ""})}},
      "2 labels written, 0 rows refused\n"},
     {"EtsySoldOrderItems",
      kEtsyItems.headerRow() +
@@ -254,7 +254,7 @@ const OrderCase kOrders[] = {
                          {"Ship City", "Stockholm"}, {"Ship Zipcode", "111 51"}, {"Ship Country", "Sweden"},
                          {"Order ID", "3002"}}),
      bulk::AddressChoice::Home,
-     {{"TOMHART.TGW", label({"Tom Hart", "4 Bay Rd", "Seattle WA 98101", "", ""})},
+     {{"TOMHART.TGW", label({"Tom Hart", "4 Bay Rd", "Seattle, WA 98101", "", ""})},
       {"LENABERG.TGW", label({"Lena Berg", "Storgatan 1", "111 51 Stockholm", "SWEDEN", ""})}},
      "2 labels written, 0 rows refused; 1 further line item of an order passed over (one label an order)\n"},
     {"AmazonUnshippedOrders",
@@ -276,8 +276,8 @@ const OrderCase kOrders[] = {
                                {"ship-address-3", "Building C"}, {"ship-city", "Austin"}, {"ship-state", "TX"},
                                {"ship-postal-code", "78701"}, {"ship-country", "US"}}),
      bulk::AddressChoice::Home,
-     {{"SAMRAY.TGW", label({"Sam Ray", "9 Elm St", "Floor 2", "Denver CO 80202", "303-555-0142"})},
-      {"KIMLEE.TGW", label({"Kim Lee", "1 Lake Dr, Suite 100, Building C", "Austin TX 78701", "", ""})}},
+     {{"SAMRAY.TGW", label({"Sam Ray", "9 Elm St", "Floor 2", "Denver, CO 80202", "303-555-0142"})},
+      {"KIMLEE.TGW", label({"Kim Lee", "1 Lake Dr, Suite 100", "Building C", "Austin, TX 78701", ""})}},
      "2 labels written, 0 rows refused; 1 further line item of an order passed over (one label an order)\n"},
     {"WooCommerce",
      kWooCommerce.headerRow() +
@@ -293,8 +293,8 @@ const OrderCase kOrders[] = {
                            {"Billing Postcode", "97301"}, {"Billing Country", "US"},
                            {"Billing Phone", "503-555-0100"}}),
      bulk::AddressChoice::Home,
-     {{"MEIWU.TGW", label({"Mei Wu", "20 River Rd", "Apt 3", "Hoboken NJ 07030", ""})},
-      {"JOKAY.TGW", label({"Jo Kay", "3 Main St", "Salem OR 97301", "", "503-555-0100"})}},
+     {{"MEIWU.TGW", label({"Mei Wu", "20 River Rd", "Apt 3", "Hoboken, NJ 07030", ""})},
+      {"JOKAY.TGW", label({"Jo Kay", "3 Main St", "Salem, OR 97301", "", "503-555-0100"})}},
      "2 labels written, 0 rows refused; 1 order had no shipping address: its billing address was used\n"},
     {"WooCommerceMetaKeys",
      kWooCommerceMetaKeys.headerRow() +
@@ -304,7 +304,7 @@ const OrderCase kOrders[] = {
                                    {"shipping_state", "NV"}, {"shipping_postcode", "89501"},
                                    {"shipping_country", "US"}}),
      bulk::AddressChoice::Home,
-     {{"ALPO.TGW", label({"Al Po", "8 Oak Ln", "Reno NV 89501", "", ""})}},
+     {{"ALPO.TGW", label({"Al Po", "8 Oak Ln", "Reno, NV 89501", "", ""})}},
      "1 label written, 0 rows refused\n"},
     {"EbayAllOrders",
      ebayReport({{{"Sales Record Number", "101"}, {"Order Number", "12-34567-89012"}, {"Buyer Username", "jdoe"},
@@ -322,8 +322,8 @@ const OrderCase kOrders[] = {
                   {"Ship To City", "Boston"}, {"Ship To State", "MA"}, {"Ship To Zip", "02134"},
                   {"Ship To Country", "United States"}, {"Item Number", "3333"}, {"Item Title", "Desk \"\"oak\"\""}}}),
      bulk::AddressChoice::Home,
-     {{"JANEDOE.TGW", label({"Jane Doe", "10 Pine Rd", "Austin TX 78701", "", "512-555-0101"})},
-      {"MARYROE.TGW", label({"Mary Roe", "3 Main St", "Unit 4", "Boston MA 02134", ""})}},
+     {{"JANEDOE.TGW", label({"Jane Doe", "10 Pine Rd", "Austin, TX 78701", "", "512-555-0101"})},
+      {"MARYROE.TGW", label({"Mary Roe", "3 Main St", "Unit 4", "Boston, MA 02134", ""})}},
      "2 labels written, 0 rows refused; 2 further line items of orders passed over (one label an order); 2 lines "
      "without an order's number or an address passed over (a report's footer)\n"},
     {"Squarespace",
@@ -336,7 +336,7 @@ const OrderCase kOrders[] = {
                            {"Shipping Country", "United States"}, {"Shipping Phone", "918-555-0100"}}) +
          kSquarespace.row({{"Order ID", "00017"}, {"Lineitem name", "Frame"}}),
      bulk::AddressChoice::Home,
-     {{"EVEMOSS.TGW", label({"Eve Moss", "2 Hill St", "Tulsa OK 74103", "", "918-555-0100"})}},
+     {{"EVEMOSS.TGW", label({"Eve Moss", "2 Hill St", "Tulsa, OK 74103", "", "918-555-0100"})}},
      "1 label written, 0 rows refused; 1 further line item of an order passed over (one label an order)\n"},
     {"BigCommerce",
      kBigCommerce.headerRow() +
@@ -349,7 +349,7 @@ const OrderCase kOrders[] = {
                            {"Shipping Zip", "93721"}, {"Shipping Country", "United States"},
                            {"Product Details", "Product ID: 1, Product Qty: 2"}}),
      bulk::AddressChoice::Home,
-     {{"IVYCHEN.TGW", label({"Ivy Chen", "5 Gate Rd", "Unit 9", "Fresno CA 93721", ""})}},
+     {{"IVYCHEN.TGW", label({"Ivy Chen", "5 Gate Rd", "Unit 9", "Fresno, CA 93721", ""})}},
      "1 label written, 0 rows refused\n"},
     {"PayPalActivity",
      kPayPal.headerRow() +
@@ -360,13 +360,13 @@ const OrderCase kOrders[] = {
                       {"Zip/Postal Code", "97301"}, {"Country", "United States"},
                       {"Contact Phone Number", "503-555-0123"}, {"Country Code", "US"}}),
      bulk::AddressChoice::Shipping,
-     {{"JOKAY.TGW", label({"Jo Kay", "1 Main St", "Salem OR 97301", "", "503-555-0123"})}},
+     {{"JOKAY.TGW", label({"Jo Kay", "1 Main St", "Salem, OR 97301", "", "503-555-0123"})}},
      "1 label written, 0 rows refused\n"},
     {"DeliveryColumnsOfAnyHeader",
      "Ref;Recipient Name;Delivery Address;Delivery Address 2;Delivery City;Delivery State;Delivery Zip\r\n"
      "A-1;Pat Ng;44 Elm St;;Provo;UT;84601\r\n",
      bulk::AddressChoice::Home,
-     {{"PATNG.TGW", label({"Pat Ng", "44 Elm St", "Provo UT 84601", "", ""})}},
+     {{"PATNG.TGW", label({"Pat Ng", "44 Elm St", "Provo, UT 84601", "", ""})}},
      "1 label written, 0 rows refused\n"},
 };
 
@@ -431,10 +431,10 @@ TEST_F(BulkTest, OnlyTheRowAfterTheSameOrderIsAFurtherItem) {
   EXPECT_EQ(run.out, "4 labels written, 1 row refused (1 cut short at the end of the file); 1 further line item of an "
                      "order passed over (one label an order); 1 line without an order's number or an address passed "
                      "over (a report's footer)\n");
-  EXPECT_EQ(files(), (Files{{"ALPO.TGW", label({"Al Po", "1 A St", "Reno NV 89501", "", ""})},
-                            {"BOEK.TGW", label({"Bo Ek", "3 C St", "Reno NV 89501", "", ""})},
-                            {"CYMA.TGW", label({"Cy Ma", "4 D St", "Reno NV 89501", "", ""})},
-                            {"DIOZ.TGW", label({"Di Oz", "5 E St", "Reno NV 89501", "", ""})}}));
+  EXPECT_EQ(files(), (Files{{"ALPO.TGW", label({"Al Po", "1 A St", "Reno, NV 89501", "", ""})},
+                            {"BOEK.TGW", label({"Bo Ek", "3 C St", "Reno, NV 89501", "", ""})},
+                            {"CYMA.TGW", label({"Cy Ma", "4 D St", "Reno, NV 89501", "", ""})},
+                            {"DIOZ.TGW", label({"Di Oz", "5 E St", "Reno, NV 89501", "", ""})}}));
 }
 
 // Headers of orders that cannot make a label say why, and nothing is written.
