@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "bulk/address/countries.h"
 #include "bulk/address/icu_library.h"
+#include "bulk/input_kind.h"
 #include "console/quoted.h"
 #include "label/label_fields.h"
 #include "system/settings.h"
@@ -208,11 +209,17 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            "the columns in order, separated by commas (- for one\nnot used); the file then has no header row",
            &import.columns},
           {"header", 0, OptionKind::Flag, "", "with --columns: the first row is a header, passed over", &import.header},
+          {"sheet", 0, OptionKind::Value, "NAME", "of a workbook, the sheet to read (by default the first)",
+           &import.sheet},
           {"replace", 0, OptionKind::Flag, "", "replace a label file that is there, not numbering", &import.replace},
           {"quiet", 'q', OptionKind::Flag, "", "no summary and no progress line; only refused rows\nare reported",
            verbosity(bulk::Verbosity::Quiet)},
           {"verbose", 'v', OptionKind::Flag, "", "also name each label file written",
            verbosity(bulk::Verbosity::Verbose)},
+          {"formats", 0, OptionKind::Answer, "", "list the address lists it reads and exit",
+           host::Answer{[](const host::OptionTable& table) {
+             return host::writeAnswer(table.command(), bulk::formatsList());
+           }}},
           helpOption(kImportAbout, kImportStatus),
           versionOption(),
       },
@@ -227,7 +234,9 @@ std::variant<ImportRequest, int> importRequest(int argc, char** argv) {
   const host::ParsedLine line = table.parse(argc, argv);
   if (line.answered) return *line.answered;
   if (line.refused) return refused(table, *line.refused);
-  if (line.operands.size() != 1) return table.refuse("name one CSV or vCard file, or - for standard input");
+  if (line.operands.size() != 1) {
+    return table.refuse("name one address list (CSV, vCard, or a workbook), or - for standard input");
+  }
   if (import.header && !import.columns) return table.refuse(line.typedAs("--header") + " goes with --columns");
   import.address.homeCountry = homeCountry ? *homeCountry : host::addressCountry(host::processEnvironment());
   request.source = line.operands.front();

@@ -420,6 +420,10 @@ class ImportRun {
     } catch (const ReadError& error) {
       err_ << kProgram << "after row " << number_ << ": " << error.what() << "; the import stops here\n";
       summary_.stoppedAt = number_ + 1;
+    } catch (const SourceBroken& error) {
+      err_ << kProgram << error.what() << "; the import stops here\n";
+      summary_.stoppedAt = error.row > 0 ? error.row : number_ + 1;
+      broken_ = true;
     }
     ahead.reset();  // the reading stopped before its state is asked for
     return finish();
@@ -580,6 +584,7 @@ class ImportRun {
     // A label that could not be saved is a failure of the import, even the first: the input
     // was read.
     if (saveFailed_) return kSomeRefused;
+    if (broken_) return kNothingDone;
     if (summary_.stoppedAt > 0 && summary_.written == 0 && summary_.refusedRows() == 0) return kNothingDone;
     return summary_.refusedRows() == 0 && summary_.stoppedAt == 0 && !withoutIcu ? kAllImported : kSomeRefused;
   }
@@ -597,6 +602,7 @@ class ImportRun {
   std::size_t number_ = 0; // the writing's: the row being written
   int signal_ = 0;
   bool saveFailed_ = false;  // a label could not be saved, and the import stopped there
+  bool broken_ = false;      // the input could not be read on, and the import stopped there
 };
 
 // Before the rows: what feeds the label's lines, shown for a dry run; the columns not used

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ struct ImportOptions {
   bool header = false;                 // with `columns`: the first row is a header, passed over
   std::optional<char> delimiter;       // found from the header row when not given
   std::optional<std::string> encoding; // found from the file when not given
+  std::optional<std::string> sheet;    // of a workbook: the first sheet when not given
   bool replace = false;
   bool dryRun = false;       // write nothing; show what would be written
   bool transliterate = false;
@@ -52,6 +54,15 @@ struct ImportOptions {
 inline constexpr int kAllImported = 0;
 inline constexpr int kSomeRefused = 1;
 inline constexpr int kNothingDone = 2;
+
+// Raised by a source whose input cannot be read on (a workbook's sheet that is broken or
+// inflates past its limit): the import stops there, keeps the labels written, and ends with
+// kNothingDone, as the input could not be read. `row` is where (0 for the next row); the text
+// names the input and the cause.
+struct SourceBroken : std::runtime_error {
+  SourceBroken(std::size_t row, const std::string& what) : std::runtime_error(what), row(row) {}
+  std::size_t row;
+};
 
 // Imports the contacts of `source` into the current directory of `disk`. Refused
 // contacts go to `err`, the summary line (and with dryRun, what would be written) to `out`;

@@ -9,14 +9,23 @@ namespace bulk {
 
 CsvContactSource::CsvContactSource(TextDecoder& text, std::optional<char> delimiter,
                                    const std::optional<std::string>& columns, bool header)
-    : text_(text), reader_(text, delimiter) {
+    : text_(&text), reader_(std::in_place, text, delimiter), rows_(*reader_) {
+  readHeader(columns, header);
+}
+
+CsvContactSource::CsvContactSource(RowSource& rows, const std::optional<std::string>& columns, bool header)
+    : rows_(rows) {
+  readHeader(columns, header);
+}
+
+void CsvContactSource::readHeader(const std::optional<std::string>& columns, bool header) {
   MappingResult result;
   if (columns) {
     result = mappingOfList(*columns);
-    if (header) reader_.next(row_);
+    if (header) rows_.next(row_);
   } else {
     bool found = false;
-    while ((found = reader_.next(row_)) && row_.fields.empty()) {
+    while ((found = rows_.next(row_)) && row_.fields.empty()) {
     }
     if (!found) throw CsvError(0, "there is no header row; name the columns in it, or give them with --columns");
     result = mappingOfHeader(row_.fields, "the header row");
@@ -26,7 +35,7 @@ CsvContactSource::CsvContactSource(TextDecoder& text, std::optional<char> delimi
 }
 
 bool CsvContactSource::next(Contact& contact, std::size_t& number) {
-  if (!reader_.next(row_)) return false;
+  if (!rows_.next(row_)) return false;
   number = row_.number;
   contactOfRow(mapping_, row_, keepNamed_, contact);
   return true;
@@ -35,7 +44,8 @@ bool CsvContactSource::next(Contact& contact, std::size_t& number) {
 std::vector<std::string> CsvContactSource::describeFields() const { return describeMapping(mapping_); }
 
 std::string CsvContactSource::summaryNote() const {
-  if (text_.found() == EncodingFound::Windows1252Fallback) return "read as Windows-1252, as it is not UTF-8";
+  if (!text_) return rows_.note();
+  if (text_->found() == EncodingFound::Windows1252Fallback) return "read as Windows-1252, as it is not UTF-8";
   return {};
 }
 

@@ -21,6 +21,8 @@ class CsvContactSource final : public ContactSource {
   // raises CsvError or DecodingError, and CsvError for a header that maps no column.
   CsvContactSource(TextDecoder& text, std::optional<char> delimiter, const std::optional<std::string>& columns,
                    bool header);
+  // The same over rows from elsewhere (a sheet of a workbook), which raise errors of their own.
+  CsvContactSource(RowSource& rows, const std::optional<std::string>& columns, bool header);
 
   bool next(Contact& contact, std::size_t& number) override;
   std::optional<std::vector<std::string>> fieldNames() const override { return mapping_.names; }
@@ -31,8 +33,11 @@ class CsvContactSource final : public ContactSource {
   const ColumnMapping& mapping() const { return mapping_; }
 
  private:
-  TextDecoder& text_;
-  CsvReader reader_;
+  void readHeader(const std::optional<std::string>& columns, bool header);
+
+  TextDecoder* text_ = nullptr;  // of a CSV file
+  std::optional<CsvReader> reader_;
+  RowSource& rows_;
   ColumnMapping mapping_;
   bool keepNamed_ = false;
   CsvRow row_;

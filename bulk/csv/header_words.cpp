@@ -108,6 +108,17 @@ constexpr Numbered kNumbered[] = {
     {"phone", {"Value", Part::Phone}},
 };
 
+// The layouts the words above know, for --formats: each line names the exports whose header
+// words are in the tables, so that a layout added to them is added here beside them.
+constexpr const char* kLayouts[] = {
+    "Google Contacts, its current form and the legacy one (Address 1 - Street ...)",
+    "Outlook (Home Street, Business City ...) and Outlook.com",
+    "Thunderbird (Home Address, Work City ...)",
+    "spreadsheets with columns in English, German, French, Spanish, Italian, Dutch,",
+    "  Portuguese, the Nordic languages and Polish (Name, Strasse, PLZ, Ort; Nom, Ville ...)",
+    "the label's own columns, as 'tagwell export' writes them",
+};
+
 template <typename F>
 void eachName(const char* names, F f) {
   std::string_view rest = names;
@@ -163,6 +174,8 @@ const Tables& tables() {
 }
 
 }  // namespace
+
+std::span<const char* const> csvLayouts() { return kLayouts; }
 
 std::optional<ColumnRole> roleOfHeader(const std::string& header) {
   const std::string folded = foldedWord(header);

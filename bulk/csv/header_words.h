@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "bulk/address/contact.h"
@@ -65,5 +66,9 @@ inline bool isLabelLine(const ColumnRole& role) {
 
 // The role of a header field, or nothing for a column that feeds no part.
 std::optional<ColumnRole> roleOfHeader(const std::string& header);
+
+// The layouts of address lists these words know, one line each, as `tagwell import --formats`
+// lists them.
+std::span<const char* const> csvLayouts();
 
 }  // namespace bulk
