@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <istream>
@@ -27,8 +28,9 @@ constexpr sheet::RowLimits kRowLimits{kLongestCsvField, kLongestCsvRow, kMostCsv
 // raised naming the file and the sheet.
 class SheetRows final : public RowSource {
  public:
-  SheetRows(sheet::SheetReader& reader, const std::string& shown, sheet::WorkbookKind kind)
-      : reader_(reader), shown_(shown), kind_(kind) {}
+  // `width`: the columns --columns names, or 0 for a header row.
+  SheetRows(sheet::SheetReader& reader, const std::string& shown, sheet::WorkbookKind kind, std::size_t width)
+      : reader_(reader), shown_(shown), kind_(kind), width_(width) {}
 
   bool next(CsvRow& row) override {
     try {
@@ -38,6 +40,10 @@ class SheetRows final : public RowSource {
                                         (error.row > 0 ? ", row " + std::to_string(error.row) : std::string()) + ": " +
                                         error.what());
     }
+    // A sheet's row ends at its last value: its empty cells up to the header's width are
+    // there all the same, so it is no short row.
+    if (width_ == 0) width_ = row_.cells.size();
+    if (row_.cells.size() < width_) row_.cells.resize(width_);
     row.number = row_.number;
     row.fields = std::move(row_.cells);
     row.lineEnded = true;
@@ -52,6 +58,7 @@ class SheetRows final : public RowSource {
   sheet::SheetReader& reader_;
   const std::string& shown_;
   sheet::WorkbookKind kind_;
+  std::size_t width_;
   sheet::SheetRow row_;
 };
 
@@ -88,7 +95,9 @@ std::unique_ptr<sheet::SheetReader> openSheet(InputKind kind, const std::string&
 // The sheet's rows imported; a header that cannot be used is refused naming the sheet.
 int importSheet(sheet::SheetReader& reader, const std::string& shown, const ImportOptions& options,
                 console::Disk& disk, std::ostream& out, std::ostream& err) {
-  SheetRows rows(reader, shown, reader.kind());
+  std::size_t width = 0;
+  if (options.columns) width = static_cast<std::size_t>(std::count(options.columns->begin(), options.columns->end(), ',')) + 1;
+  SheetRows rows(reader, shown, reader.kind(), width);
   try {
     CsvContactSource contacts(rows, options.columns, options.header);
     return importContacts(contacts, options, disk, out, err);
