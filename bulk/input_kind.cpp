@@ -40,12 +40,12 @@ struct KindRule {
 };
 constexpr KindRule kKinds[] = {
     {InputKind::VCard, "vCards", startsWithVCard, "vcf|vcard",
-     "vCard 2.1, 3.0 and 4.0 (.vcf), as phones and address books export them (Android, iCloud,\n"
-     "  Nextcloud, Outlook, Thunderbird), in their character sets"},
+     "vCard 2.1, 3.0 and 4.0 (.vcf), as phones and address books export them (Android, iCloud, "
+     "Nextcloud, Outlook, Thunderbird), in their character sets"},
     {InputKind::ZipWorkbook, "a workbook",
      [](std::string_view b) { return signAt<0>(b, "PK\x03\x04") || signAt<0>(b, "PK\x05\x06"); }, nullptr,
-     "Excel workbooks (.xlsx) and OpenDocument spreadsheets (.ods): the first sheet, or the one\n"
-     "  --sheet names, its cells as the sheet shows them"},
+     "Excel workbooks (.xlsx) and OpenDocument spreadsheets (.ods): the first sheet, or the one --sheet names, "
+     "its cells as the sheet shows them"},
     {InputKind::Xls, "an Excel 97-2003 workbook", [](std::string_view b) { return signAt<0>(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); },
      nullptr, "Excel 97-2003 workbooks (.xls), through libfreexl: numbers as General shows them"},
     {InputKind::NotAddresses, "a calendar (iCalendar)",
@@ -94,6 +94,27 @@ bool hasExtension(const KindRule& rule, std::string_view extension) {
   }
 }
 
+// The text as lines of at most 79 columns broken at blanks, the first starting with `first`,
+// the others with `rest`.
+std::string wrapped(std::string_view text, std::string_view first, std::string_view rest) {
+  constexpr std::size_t kWidth = 79;
+  std::string out;
+  std::string line(first);
+  std::size_t words = 0;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    if (words > 0 && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line.assign(rest);
+      words = 0;
+    }
+    line += (words++ > 0 ? " " : "") + std::string(word);
+  }
+  return out + line + "\n";
+}
+
 }  // namespace
 
 KindOfInput kindOfInput(std::string_view path, std::string_view firstBytes) {
@@ -115,24 +136,24 @@ bool namesVCardFile(std::string_view path) {
   return false;
 }
 
+
 std::string formatsList() {
-  std::string text =
-      "tagwell import reads these address lists, told by their first bytes:\n"
-      "- CSV and tab-separated text in any encoding (UTF-8, UTF-16, Windows-1252 ...),\n"
-      "  its columns known by the header's words; the layouts known by their header:\n";
-  for (const char* layout : csvLayouts()) text += "    " + std::string(layout) + "\n";
+  std::string text = "tagwell import reads these address lists, told by their first bytes:\n";
+  text += wrapped("CSV and tab-separated text in any encoding (UTF-8, UTF-16, Windows-1252 ...), its columns known "
+                  "by the words of its header; the layouts it knows:",
+                  "- ", "  ");
+  for (const char* layout : csvLayouts()) text += wrapped(layout, "    ", "      ");
   for (const KindRule& rule : kKinds) {
-    if (rule.listed) text += "- " + std::string(rule.listed) + "\n";
+    if (rule.listed) text += wrapped(rule.listed, "- ", "  ");
   }
-  text += "Named as what they are, and not read:";
+  std::string others = "Named as what they are, and not read:";
   const char* separator = " ";
   for (const KindRule& rule : kKinds) {
     if (rule.kind != InputKind::NotAddresses) continue;
-    text += separator + std::string(rule.what);
+    others += separator + std::string(rule.what);
     separator = ", ";
   }
-  text += ".\n";
-  return text;
+  return text + wrapped(others + ".", "", "");
 }
 
 }  // namespace bulk

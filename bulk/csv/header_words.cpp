@@ -111,11 +111,11 @@ constexpr Numbered kNumbered[] = {
 // The layouts the words above know, for --formats: each line names the exports whose header
 // words are in the tables, so that a layout added to them is added here beside them.
 constexpr const char* kLayouts[] = {
-    "Google Contacts, its current form and the legacy one (Address 1 - Street ...)",
+    "Google Contacts, in both its forms (Name, Given Name ...; Address 1 - Street ...)",
     "Outlook (Home Street, Business City ...) and Outlook.com",
     "Thunderbird (Home Address, Work City ...)",
-    "spreadsheets with columns in English, German, French, Spanish, Italian, Dutch,",
-    "  Portuguese, the Nordic languages and Polish (Name, Strasse, PLZ, Ort; Nom, Ville ...)",
+    "spreadsheets with columns in English, German, French, Spanish, Italian, Dutch, Portuguese, the Nordic "
+    "languages and Polish (Name, Strasse, PLZ, Ort; Nom, Ville ...)",
     "the label's own columns, as 'tagwell export' writes them",
 };
 
