@@ -25,11 +25,14 @@ constexpr const char* kImportAbout =
     "Usage: tagwell import [OPTION]... FILE   (FILE - reads standard input)\n"
     "Write one label file (.TGW) per contact of an address list into the current\n"
     "directory, as the program saves a label: a CSV export of Google Contacts,\n"
-    "Outlook or Thunderbird, a spreadsheet saved as CSV or Unicode text, a file\n"
+    "Outlook or Thunderbird, a workbook (.xlsx, .ods or .xls: its first sheet, or\n"
+    "the one --sheet names) or a spreadsheet saved as CSV or Unicode text, a file\n"
     "written by 'tagwell export', or vCards (a .vcf file, or any file starting\n"
     "BEGIN:VCARD: versions 2.1, 3.0 and 4.0, as phones and address books export\n"
     "them; a template names their values FN, GIVEN, FAMILY, ORG, STREET,\n"
     "LOCALITY, REGION, POSTCODE, COUNTRY, TEL ...; rows are then the cards).\n"
+    "A calendar, a PDF, an archive or an image is named as what it is; --formats\n"
+    "lists every kind of list read.\n"
     "\n"
     "The header row names the columns, as address books and spreadsheets name them\n"
     "(First Name, Last Name, Street, City, State, Zip, Country, Phone; Name,\n"
@@ -50,9 +53,10 @@ constexpr const char* kImportStatus =
     "\n"
     "Exit status: 0 every row imported; 1 some rows refused, the reading failed\n"
     "after some rows, a label could not be saved (the import stops there), or this\n"
-    "help could not be written; 2 a bad option, or a file that cannot be read or has\n"
-    "nothing to import; 128 and the signal's number when a signal stopped it\n"
-    "between two rows.\n";
+    "help could not be written; 2 a bad option, or a file that cannot be read, has\n"
+    "nothing to import or is no address list, or a workbook that cannot be read on\n"
+    "(the labels before are kept); 128 and the signal's number when a signal\n"
+    "stopped it between two rows.\n";
 
 constexpr const char* kExportAbout =
     "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
@@ -209,7 +213,7 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            "the columns in order, separated by commas (- for one\nnot used); the file then has no header row",
            &import.columns},
           {"header", 0, OptionKind::Flag, "", "with --columns: the first row is a header, passed over", &import.header},
-          {"sheet", 0, OptionKind::Value, "NAME", "of a workbook, the sheet to read (by default the first)",
+          {"sheet", 0, OptionKind::Value, "NAME", "a workbook's sheet to read (by default its first)",
            &import.sheet},
           {"replace", 0, OptionKind::Flag, "", "replace a label file that is there, not numbering", &import.replace},
           {"quiet", 'q', OptionKind::Flag, "", "no summary and no progress line; only refused rows\nare reported",

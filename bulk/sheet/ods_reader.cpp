@@ -4,6 +4,7 @@
 // taken as the cells and rows they stand for, and the empty ones at the end of every row and
 // sheet not taken at all.
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <utility>
@@ -17,11 +18,12 @@ namespace sheet {
 
 namespace {
 
+// A count of repeats, at most one past the rows a sheet may have: more stand for no more.
 std::size_t countOf(const char** attributes, std::string_view name) {
   const char* text = attribute(attributes, name);
   std::size_t count = 1;
   if (text) std::from_chars(text, text + std::char_traits<char>::length(text), count);
-  return count == 0 ? 1 : count;
+  return count == 0 ? 1 : std::min(count, kMostRows + 1);
 }
 
 // A row handed out `repeat` times, with the numbers after each other.

@@ -194,6 +194,10 @@ class SheetHandler final : public XmlHandler {
       const char* r = attribute(attributes, "r");
       std::size_t number = previousRow_ + 1;
       if (r) std::from_chars(r, r + std::char_traits<char>::length(r), number);
+      if (number <= previousRow_) {
+        throw SheetError(number, "the sheet's rows are out of order: row " + std::to_string(number) + " after row " +
+                                     std::to_string(previousRow_));
+      }
       builder_.start(number);
       previousRow_ = number;
       column_ = 0;
