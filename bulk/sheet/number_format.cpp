@@ -1,5 +1,6 @@
 #include "bulk/sheet/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -265,8 +266,9 @@ std::string formattedDigits(double value, const std::vector<Token>& tokens) {
       value /= 1000;
     }
   }
-  const double scale = std::pow(10.0, static_cast<double>(decimals));
-  const double rounded = std::round(value * scale) / scale;
+  // Rounded to the places shown, as far as a double holds them: past 15 the places are zeros.
+  const double scale = std::pow(10.0, static_cast<double>(std::min<std::size_t>(decimals, 15)));
+  const double rounded = std::isfinite(value * scale) ? std::round(value * scale) / scale : value;
   const double whole = std::floor(rounded);
   char fraction[64] = "";
   if (decimals > 0) std::snprintf(fraction, sizeof fraction, "%.*f", static_cast<int>(decimals), rounded - whole);

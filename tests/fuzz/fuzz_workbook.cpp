@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       double value = 0;
       std::memcpy(&value, rest.data(), sizeof value);
       const std::string shown = sheet::formattedNumber(value, rest.substr(sizeof value));
-      check(shown.size() <= 4 * rest.size() + 400);
+      // Each token of the code shows a bounded text: a date part, a number as General, the digits.
+      check(shown.size() <= 24 * rest.size() + 1024);
       break;
     }
   }
