@@ -34,7 +34,7 @@ constexpr long kMostMemoryKb = 64 * 1024;
 
 const char* const kHeader[] = {"First Name", "Last Name", "Company",  "Street",   "Street 2", "City",     "State",
                                "Zip",        "Country",   "Phone",    "Mobile",   "E-mail",   "Birthday", "Customer",
-                               "Notes",      "Category",  "Created",  "Balance",  "Region",   "Status"};
+                               "Notes",      "Category",  "Created",  "Balance",  "Segment",  "Status"};
 constexpr int kColumns = sizeof kHeader / sizeof kHeader[0];
 static_assert(kColumns == 20);
 
@@ -200,8 +200,16 @@ int main() {
   const testing_support::TemporaryFolder work("tagwell-bench-sheet");
   const fs::path large = work.path() / "customers.xlsx";
   const fs::path small = work.path() / "customers-small.xlsx";
-  writeXlsx(large, kRows);
-  writeXlsx(small, kSmallRows);
+  // Made in a process of their own: the peak memory of a child counts the pages it shares with
+  // this process until it starts the program, and the workbooks' text would be counted in it.
+  const pid_t maker = ::fork();
+  if (maker == 0) {
+    writeXlsx(large, kRows);
+    writeXlsx(small, kSmallRows);
+    ::_exit(0);
+  }
+  int made = 0;
+  if (::waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
 
   std::vector<double> program, peer;
   long programMemory = 0;

@@ -2,12 +2,11 @@
 // when it opens it (such a workbook holds at most 65,536 rows). libfreexl gives a number
 // without its number format: it is shown as General shows it.
 
-#include <freexl.h>
-
 #include <utility>
 
 #include "bulk/sheet/number_format.h"
 #include "bulk/sheet/row_builder.h"
+#include "bulk/sheet/sheet_libraries.h"
 #include "bulk/sheet/sheet_reader.h"
 #include "bulk/sheet/workbook_readers.h"
 
@@ -40,12 +39,12 @@ std::string freexlReason(int code) {
 class XlsReader final : public SheetReader {
  public:
   XlsReader(const std::string& path, const std::optional<std::string>& wanted, const RowLimits& limits)
-      : builder_(limits) {
-    if (const int code = freexl_open(path.c_str(), &handle_.open); code != FREEXL_OK) {
+      : freexl_(freexlLibrary()), handle_(freexl_), builder_(limits) {
+    if (const int code = freexl_.freexl_open(path.c_str(), &handle_.open); code != FREEXL_OK) {
       throw SheetError(0, freexlReason(code));
     }
     unsigned int protection = 0;
-    if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
+    if (freexl_.freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
         protection == FREEXL_BIFF_OBFUSCATED) {
       throw SheetError(0, "it is protected by a password");
     }
@@ -68,20 +67,20 @@ class XlsReader final : public SheetReader {
  private:
   void select(const std::optional<std::string>& wanted) {
     unsigned int count = 0;
-    if (const int code = freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count); code != FREEXL_OK) {
+    if (const int code = freexl_.freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count); code != FREEXL_OK) {
       throw SheetError(0, freexlReason(code));
     }
     std::vector<std::string> names;
     for (unsigned short index = 0; index < count; ++index) {
       const char* name = nullptr;
-      if (freexl_get_worksheet_name(handle_, index, &name) != FREEXL_OK) continue;
+      if (freexl_.freexl_get_worksheet_name(handle_, index, &name) != FREEXL_OK) continue;
       names.emplace_back(name ? name : "");
       if (wanted && *wanted != names.back()) continue;
       name_ = names.back();
-      if (const int code = freexl_select_active_worksheet(handle_, index); code != FREEXL_OK) {
+      if (const int code = freexl_.freexl_select_active_worksheet(handle_, index); code != FREEXL_OK) {
         throw SheetError(0, freexlReason(code));
       }
-      if (const int code = freexl_worksheet_dimensions(handle_, &rows_, &columns_); code != FREEXL_OK) {
+      if (const int code = freexl_.freexl_worksheet_dimensions(handle_, &rows_, &columns_); code != FREEXL_OK) {
         throw SheetError(0, freexlReason(code));
       }
       return;
@@ -92,7 +91,7 @@ class XlsReader final : public SheetReader {
 
   std::string cellText(unsigned short column) {
     FreeXL_CellValue cell;
-    if (const int code = freexl_get_cell_value(handle_, row_, column, &cell); code != FREEXL_OK) {
+    if (const int code = freexl_.freexl_get_cell_value(handle_, row_, column, &cell); code != FREEXL_OK) {
       throw SheetError(row_ + 1, freexlReason(code));
     }
     switch (cell.type) {
@@ -113,15 +112,17 @@ class XlsReader final : public SheetReader {
 
   // Closed on every path, a failed open's too, as libfreexl asks.
   struct Handle {
+    explicit Handle(const FreexlLibrary& freexl) : freexl(freexl) {}
+    const FreexlLibrary& freexl;
     const void* open = nullptr;
-    Handle() = default;
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() {
-      if (open) freexl_close(open);
+      if (open) freexl.freexl_close(open);
     }
     operator const void*() const { return open; }
   };
+  const FreexlLibrary& freexl_;
   Handle handle_;
   RowBuilder builder_;
   std::string name_;

@@ -1,11 +1,10 @@
 #include "bulk/sheet/xml_stream.h"
 
-#include <expat.h>
-
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "bulk/sheet/sheet_libraries.h"
 #include "bulk/sheet/sheet_reader.h"
 
 namespace sheet {
@@ -31,10 +30,13 @@ const char* attribute(const char** attributes, std::string_view name) {
 }
 
 XmlStream::XmlStream(ZipArchive::Part part, XmlHandler& handler)
-    : part_(std::move(part)), handler_(handler), parser_(XML_ParserCreateNS(nullptr, kSeparator)) {
+    : expat_(expatLibrary()),
+      part_(std::move(part)),
+      handler_(handler),
+      parser_(expat_.XML_ParserCreateNS(nullptr, kSeparator)) {
   if (!parser_) throw std::bad_alloc();
-  XML_SetUserData(parser_, this);
-  XML_SetElementHandler(
+  expat_.XML_SetUserData(parser_, this);
+  expat_.XML_SetElementHandler(
       parser_,
       [](void* data, const XML_Char* name, const XML_Char** attributes) {
         static_cast<XmlStream*>(data)->handle([&](XmlHandler& h) { h.start(localName(name), attributes); });
@@ -42,25 +44,25 @@ XmlStream::XmlStream(ZipArchive::Part part, XmlHandler& handler)
       [](void* data, const XML_Char* name) {
         static_cast<XmlStream*>(data)->handle([&](XmlHandler& h) { h.end(localName(name)); });
       });
-  XML_SetCharacterDataHandler(parser_, [](void* data, const XML_Char* text, int length) {
+  expat_.XML_SetCharacterDataHandler(parser_, [](void* data, const XML_Char* text, int length) {
     static_cast<XmlStream*>(data)->handle(
         [&](XmlHandler& h) { h.text(std::string_view(text, static_cast<std::size_t>(length))); });
   });
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(parser_); }
+XmlStream::~XmlStream() { expat_.XML_ParserFree(parser_); }
 
-void XmlStream::stop() { XML_StopParser(parser_, XML_FALSE); }
+void XmlStream::stop() { expat_.XML_StopParser(parser_, XML_FALSE); }
 
 bool XmlStream::feed() {
   if (ended_) return false;
   const std::string_view piece = part_.next();
   ended_ = piece.empty();
-  if (XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), ended_) != XML_STATUS_OK) {
+  if (expat_.XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), ended_) != XML_STATUS_OK) {
     if (failure_) std::rethrow_exception(failure_);
     throw SheetError(0, "its part " + part_.name() + " is broken at line " +
-                            std::to_string(XML_GetCurrentLineNumber(parser_)) + " (" +
-                            XML_ErrorString(XML_GetErrorCode(parser_)) + ")");
+                            std::to_string(expat_.XML_GetCurrentLineNumber(parser_)) + " (" +
+                            expat_.XML_ErrorString(expat_.XML_GetErrorCode(parser_)) + ")");
   }
   return !ended_;
 }

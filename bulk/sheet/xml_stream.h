@@ -13,6 +13,8 @@ struct XML_ParserStruct;
 
 namespace sheet {
 
+struct ExpatLibrary;
+
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
@@ -56,6 +58,7 @@ class XmlStream {
   }
   void stop();
 
+  const ExpatLibrary& expat_;
   ZipArchive::Part part_;
   XmlHandler& handler_;
   XML_ParserStruct* parser_;

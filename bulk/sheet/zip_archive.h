@@ -13,6 +13,8 @@ struct zip_file;
 
 namespace sheet {
 
+struct ZipLibrary;
+
 class ZipArchive {
  public:
   // Raises SheetError for a file that is no ZIP archive or cannot be read.
@@ -39,7 +41,8 @@ class ZipArchive {
 
    private:
     friend class ZipArchive;
-    Part(zip_file* file, std::string name, std::uint64_t largest);
+    Part(const ZipLibrary& zip, zip_file* file, std::string name, std::uint64_t largest);
+    const ZipLibrary& zip_;
     zip_file* file_;
     std::string name_;
     std::uint64_t largest_;
@@ -49,8 +52,10 @@ class ZipArchive {
   Part open(const std::string& name) const;
 
  private:
-  ZipArchive(zip* archive, std::uint64_t largestPart) : archive_(archive), largestPart_(largestPart) {}
-  zip* archive_;
+  ZipArchive(const ZipLibrary& zip, ::zip* archive, std::uint64_t largestPart)
+      : zip_(zip), archive_(archive), largestPart_(largestPart) {}
+  const ZipLibrary& zip_;
+  ::zip* archive_;
   std::uint64_t largestPart_;
 };
 
