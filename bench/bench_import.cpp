@@ -5,19 +5,13 @@
 // Also the program's peak memory, at 20,000 rows and at 100,000, which should not grow with
 // the rows.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/import_runs.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -26,9 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 100'000;
 constexpr int kSmallRows = 20'000;
-constexpr int kRuns = 5;
-constexpr double kMostRatio = 1.3;
-constexpr long kMostMemoryKb = 64 * 1024;
 
 const char* const kHeader[] = {
     "Title", "First Name", "Middle Name", "Last Name", "Suffix", "Company", "Department", "Job Title",
@@ -55,16 +46,6 @@ std::size_t column(const std::string& name) {
   std::abort();
 }
 
-// Names that differ as an address book's do, so that most labels get a name of their own.
-std::string syllables(int n, int count) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da",
-                                           "fi", "go", "hu", "je", "ko", "la", "mo", "ni", "pe", "ri"};
-  std::string out;
-  for (int i = 0; i < count; ++i, n /= 20) out += kSyllables[n % 20];
-  out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
-
 std::string outlookExport(int rows) {
   std::string csv;
   for (std::size_t i = 0; i < kColumns; ++i) csv += std::string(i ? ",\"" : "\"") + kHeader[i] + "\"";
@@ -72,8 +53,8 @@ std::string outlookExport(int rows) {
   std::vector<std::string> fields(kColumns);
   for (int r = 0; r < rows; ++r) {
     for (std::string& field : fields) field.clear();
-    fields[column("First Name")] = syllables(r, 2);
-    fields[column("Last Name")] = syllables(r / 400, 3);
+    fields[column("First Name")] = bench::syllables(r, 2);
+    fields[column("Last Name")] = bench::syllables(r / 400, 3);
     fields[column("Company")] = r % 3 == 0 ? "Acme Trading Ltd" : "";
     fields[column("Home Street")] = std::to_string(r % 997 + 1) + " Main Street";
     fields[column("Home Street 2")] = r % 5 == 0 ? "Apt " + std::to_string(r % 40 + 1) : "";
@@ -106,44 +87,6 @@ std::string outlookExport(int rows) {
   return csv;
 }
 
-struct Run {
-  double seconds = 0;
-  long maxRssKb = 0;
-};
-
-// Runs a program in `directory`, its output thrown away; the time it took and its peak memory.
-Run timed(const std::vector<std::string>& argv, const fs::path& directory) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
-    std::exit(1);
-  }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::size_t filesIn(const fs::path& directory) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-}
-
 }  // namespace
 
 int main() {
@@ -153,39 +96,7 @@ int main() {
   std::ofstream(large, std::ios::binary) << outlookExport(kRows);
   std::ofstream(small, std::ios::binary) << outlookExport(kSmallRows);
 
-  std::vector<double> program, peer;
-  long programMemory = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    {
-      const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      const Run r = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
-      if (filesIn(folder.path()) != static_cast<std::size_t>(kRows)) {
-        std::fprintf(stderr, "the import wrote %zu files, not %d\n", filesIn(folder.path()), kRows);
-        return 1;
-      }
-      program.push_back(r.seconds);
-      programMemory = std::max(programMemory, r.maxRssKb);
-    }
-    {
-      const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      peer.push_back(timed({PEER_CREATE, std::to_string(kRows)}, folder.path()).seconds);
-    }
-  }
-  long smallMemory = 0;
-  {
-    const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-    smallMemory = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", small.string()}, folder.path()).maxRssKb;
-  }
-
-  const double ratio = median(program) / median(peer);
-  std::printf("import of %d rows of %zu columns (%.1f MB), median of %d runs:\n", kRows, kColumns,
-              static_cast<double>(fs::file_size(large)) / 1e6, kRuns);
-  std::printf("  tagwell import   %8.3f s  (min %.3f, max %.3f)\n", median(program),
-              *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
-  std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f)\n", median(peer),
-              *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()));
-  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio, ratio <= kMostRatio ? "ok" : "OVER");
-  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory,
-              kRows, smallMemory, kSmallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
-  return 0;
+  return bench::importBesidePeer(TAGWELL_BINARY, PEER_CREATE, work.path(), large, kRows, small, kSmallRows,
+                                 "import of " + std::to_string(kRows) + " rows of " + std::to_string(kColumns) +
+                                     " columns");
 }

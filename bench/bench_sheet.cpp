@@ -6,20 +6,16 @@
 // amounts numbers with their formats, the parts deflated. Prints each side's median wall
 // time, their ratio, and the program's peak memory at 20,000 rows and at 100,000.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/import_runs.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -28,9 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 100'000;
 constexpr int kSmallRows = 20'000;
-constexpr int kRuns = 5;
-constexpr double kMostRatio = 1.3;
-constexpr long kMostMemoryKb = 64 * 1024;
 
 const char* const kHeader[] = {"First Name", "Last Name", "Company",  "Street",   "Street 2", "City",     "State",
                                "Zip",        "Country",   "Phone",    "Mobile",   "E-mail",   "Birthday", "Customer",
@@ -38,18 +31,10 @@ const char* const kHeader[] = {"First Name", "Last Name", "Company",  "Street", 
 constexpr int kColumns = sizeof kHeader / sizeof kHeader[0];
 static_assert(kColumns == 20);
 
-std::string syllables(int n, int count) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da",
-                                           "fi", "go", "hu", "je", "ko", "la", "mo", "ni", "pe", "ri"};
-  std::string out;
-  for (int i = 0; i < count; ++i, n /= 20) out += kSyllables[n % 20];
-  out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
-
 std::string columnName(int column) { return std::string(1, static_cast<char>('A' + column)); }
 
-// The shared strings as Excel collects them: each text once, by its first use.
+// The shared strings: the texts that every row repeats once, by their first use, as Excel
+// shares them; the others as they come, one string each.
 struct Strings {
   std::vector<std::string> list;
   std::vector<std::pair<std::string, std::size_t>> lastUsed;  // a few texts that repeat, by column
@@ -98,8 +83,8 @@ Book workbook(int rows) {
   for (int r = 0; r < rows; ++r) {
     const int row = r + 2;
     sheet += "<row r=\"" + std::to_string(row) + "\" spans=\"1:20\">";
-    text(0, row, syllables(r, 2));
-    text(1, row, syllables(r / 400, 3));
+    text(0, row, bench::syllables(r, 2));
+    text(1, row, bench::syllables(r / 400, 3));
     text(2, row, r % 3 == 0 ? "Acme Trading Ltd" : "");
     text(3, row, std::to_string(r % 997 + 1) + " Main Street");
     text(4, row, r % 5 == 0 ? "Apt " + std::to_string(r % 40 + 1) : "");
@@ -157,43 +142,6 @@ void writeXlsx(const fs::path& path, int rows) {
   if (zip_close(archive) != 0) std::exit(1);
 }
 
-struct Run {
-  double seconds = 0;
-  long maxRssKb = 0;
-};
-
-Run timed(const std::vector<std::string>& argv, const fs::path& directory) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
-    std::exit(1);
-  }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::size_t filesIn(const fs::path& directory) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-}
-
 }  // namespace
 
 int main() {
@@ -211,39 +159,7 @@ int main() {
   int made = 0;
   if (::waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
 
-  std::vector<double> program, peer;
-  long programMemory = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    {
-      const testing_support::TemporaryFolder folder("tagwell-bench-sheet", work.path());
-      const Run r = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
-      if (filesIn(folder.path()) != static_cast<std::size_t>(kRows)) {
-        std::fprintf(stderr, "the import wrote %zu files, not %d\n", filesIn(folder.path()), kRows);
-        return 1;
-      }
-      program.push_back(r.seconds);
-      programMemory = std::max(programMemory, r.maxRssKb);
-    }
-    {
-      const testing_support::TemporaryFolder folder("tagwell-bench-sheet", work.path());
-      peer.push_back(timed({PEER_CREATE, std::to_string(kRows)}, folder.path()).seconds);
-    }
-  }
-  long smallMemory = 0;
-  {
-    const testing_support::TemporaryFolder folder("tagwell-bench-sheet", work.path());
-    smallMemory = timed({TAGWELL_BINARY, "import", "-q", "--home-country", "US", small.string()}, folder.path()).maxRssKb;
-  }
-
-  const double ratio = median(program) / median(peer);
-  std::printf("import of %d rows of %d columns from an .xlsx (%.1f MB), median of %d runs:\n", kRows, kColumns,
-              static_cast<double>(fs::file_size(large)) / 1e6, kRuns);
-  std::printf("  tagwell import   %8.3f s  (min %.3f, max %.3f)\n", median(program),
-              *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
-  std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f)\n", median(peer),
-              *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()));
-  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio, ratio <= kMostRatio ? "ok" : "OVER");
-  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory,
-              kRows, smallMemory, kSmallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
-  return 0;
+  return bench::importBesidePeer(TAGWELL_BINARY, PEER_CREATE, work.path(), large, kRows, small, kSmallRows,
+                                 "import of " + std::to_string(kRows) + " rows of " + std::to_string(kColumns) +
+                                     " columns from an .xlsx");
 }

@@ -10,38 +10,36 @@ namespace sheet {
 
 namespace {
 
-#define TAGWELL_SHEET_LOOKUP(function)                                  \
-  if (!host::findFunction(handle, #function, library->function)) {      \
-    error = std::string(name) + " has no " #function ": it is too old"; \
-    return nullptr;                                                     \
-  }
+// Each table's functions looked up in the library opened; the name of the first missing, or
+// null when none is.
+#define TAGWELL_SHEET_LOOKUP(function) \
+  if (!host::findFunction(handle, #function, table.function)) return #function;
+const char* lookUp(void* handle, ZipLibrary& table) {
+  TAGWELL_ZIP_FUNCTIONS(TAGWELL_SHEET_LOOKUP)
+  return nullptr;
+}
+const char* lookUp(void* handle, ExpatLibrary& table) {
+  TAGWELL_EXPAT_FUNCTIONS(TAGWELL_SHEET_LOOKUP)
+  return nullptr;
+}
+const char* lookUp(void* handle, FreexlLibrary& table) {
+  TAGWELL_FREEXL_FUNCTIONS(TAGWELL_SHEET_LOOKUP)
+  return nullptr;
+}
+#undef TAGWELL_SHEET_LOOKUP
 
 // Never closed: a library loaded stays for the rest of the run.
-std::unique_ptr<const ZipLibrary> loadZip(const char* name, std::string& error) {
+template <typename Table>
+std::unique_ptr<const Table> load(const char* name, std::string& error) {
   void* handle = host::openLibrary(name, error);
   if (handle == nullptr) return nullptr;
-  auto library = std::make_unique<ZipLibrary>();
-  TAGWELL_ZIP_FUNCTIONS(TAGWELL_SHEET_LOOKUP)
-  return library;
+  auto table = std::make_unique<Table>();
+  if (const char* missing = lookUp(handle, *table)) {
+    error = std::string(name) + " has no " + missing + ": it is too old";
+    return nullptr;
+  }
+  return table;
 }
-
-std::unique_ptr<const ExpatLibrary> loadExpat(const char* name, std::string& error) {
-  void* handle = host::openLibrary(name, error);
-  if (handle == nullptr) return nullptr;
-  auto library = std::make_unique<ExpatLibrary>();
-  TAGWELL_EXPAT_FUNCTIONS(TAGWELL_SHEET_LOOKUP)
-  return library;
-}
-
-std::unique_ptr<const FreexlLibrary> loadFreexl(const char* name, std::string& error) {
-  void* handle = host::openLibrary(name, error);
-  if (handle == nullptr) return nullptr;
-  auto library = std::make_unique<FreexlLibrary>();
-  TAGWELL_FREEXL_FUNCTIONS(TAGWELL_SHEET_LOOKUP)
-  return library;
-}
-
-#undef TAGWELL_SHEET_LOOKUP
 
 template <typename Table>
 const Table& loaded(std::unique_ptr<const Table> (*load)(const char*, std::string&), const char* name) {
@@ -53,8 +51,8 @@ const Table& loaded(std::unique_ptr<const Table> (*load)(const char*, std::strin
 
 }  // namespace
 
-const ZipLibrary& zipLibrary() { return loaded(&loadZip, kZipLibraryName); }
-const ExpatLibrary& expatLibrary() { return loaded(&loadExpat, kExpatLibraryName); }
-const FreexlLibrary& freexlLibrary() { return loaded(&loadFreexl, kFreexlLibraryName); }
+const ZipLibrary& zipLibrary() { return loaded(&load<ZipLibrary>, kZipLibraryName); }
+const ExpatLibrary& expatLibrary() { return loaded(&load<ExpatLibrary>, kExpatLibraryName); }
+const FreexlLibrary& freexlLibrary() { return loaded(&load<FreexlLibrary>, kFreexlLibraryName); }
 
 }  // namespace sheet
