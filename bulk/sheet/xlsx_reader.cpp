@@ -10,6 +10,7 @@
 
 #include "bulk/sheet/number_format.h"
 #include "bulk/sheet/row_builder.h"
+#include "bulk/sheet/shared_strings.h"
 #include "bulk/sheet/workbook_readers.h"
 #include "bulk/sheet/xml_stream.h"
 
@@ -134,8 +135,7 @@ class StylesHandler final : public XmlHandler {
   bool inCellFormats_ = false;
 };
 
-// The shared strings, each the text of its runs (<t>), the phonetic guides (<rPh>) left out,
-// kept end to end in one buffer.
+// The shared strings, each the text of its runs (<t>), the phonetic guides (<rPh>) left out.
 class SharedStringsHandler final : public XmlHandler {
  public:
   explicit SharedStringsHandler(const RowLimits& limits) : limits_(limits) {}
@@ -154,29 +154,22 @@ class SharedStringsHandler final : public XmlHandler {
     } else if (name == "rPh") {
       inPhonetic_ = false;
     } else if (name == "si") {
-      text_ += unescapedCellText(current_);
-      ends_.push_back(text_.size());
+      strings.add(unescapedCellText(current_));
     }
   }
   void text(std::string_view text) override {
     if (!inText_) return;
     current_ += text;
     if (current_.size() > limits_.longestCell) {
-      throw SheetError(0, "its shared string " + std::to_string(ends_.size()) + " is over " +
+      throw SheetError(0, "its shared string " + std::to_string(strings.count()) + " is over " +
                               std::to_string(limits_.longestCell) + " bytes, the most a cell may hold");
     }
   }
 
-  std::size_t count() const { return ends_.size(); }
-  std::string_view at(std::size_t index) const {
-    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(text_).substr(start, ends_[index] - start);
-  }
+  SharedStrings strings;
 
  private:
   const RowLimits& limits_;
-  std::string text_;
-  std::vector<std::size_t> ends_;
   std::string current_;
   bool inText_ = false;
   bool inPhonetic_ = false;
@@ -185,7 +178,7 @@ class SharedStringsHandler final : public XmlHandler {
 // The cells of the sheet's XML, each row put together as its <row> ends.
 class SheetHandler final : public XmlHandler {
  public:
-  SheetHandler(const RowLimits& limits, const SharedStringsHandler& strings, const std::vector<std::string>& formats,
+  SheetHandler(const RowLimits& limits, SharedStrings& strings, const std::vector<std::string>& formats,
                bool date1904)
       : limits_(limits), builder_(limits), strings_(strings), formats_(formats), date1904_(date1904) {}
 
@@ -262,7 +255,7 @@ class SheetHandler final : public XmlHandler {
   }
 
   // The cell's value as the sheet shows it.
-  std::string shownValue() const {
+  std::string shownValue() {
     if (type_ == "s") {
       std::size_t index = 0;
       const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
@@ -287,7 +280,7 @@ class SheetHandler final : public XmlHandler {
 
   const RowLimits& limits_;
   RowBuilder builder_;
-  const SharedStringsHandler& strings_;
+  SharedStrings& strings_;
   const std::vector<std::string>& formats_;
   bool date1904_;
   std::size_t previousRow_ = 0;
@@ -318,7 +311,7 @@ class XlsxReader final : public SheetReader {
         formats_ = std::move(styles.formats);
       }
     }
-    handler_.emplace(limits, strings_, formats_, book.date1904);
+    handler_.emplace(limits, strings_.strings, formats_, book.date1904);
     stream_.emplace(archive_.open(sheet), *handler_);
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bulk/sheet/number_format.h"
+#include "bulk/sheet/shared_strings.h"
 #include "bulk/sheet/sheet_reader.h"
 #include "tests/unit/bulk/workbook_parts.h"
 
@@ -163,6 +164,50 @@ TEST(XlsxReaderTest, TheFirstWorksheetOrTheOneNamedIsRead) {
   const std::unique_ptr<sheet::SheetReader> reader = sheet::openZipWorkbookBytes(bytes, "Work & more", kLimits);
   EXPECT_EQ(reader->sheetName(), "Work & more");
   EXPECT_EQ(reader->kind(), sheet::WorkbookKind::Xlsx);
+}
+
+// The text of shared string `i` of the tests: of lengths 1 to 97, so that many cross the
+// blocks of the files they are kept in.
+std::string sharedText(std::size_t i) { return std::to_string(i) + std::string(i % 97, static_cast<char>('a' + i % 26)); }
+
+TEST(SharedStringsTest, StringsPastTheBoundInMemoryAreReadBackFromTheirFiles) {
+  sheet::SharedStrings strings;
+  constexpr std::size_t kCount = sheet::SharedStrings::kStringsInMemory + 50'000;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    strings.add(sharedText(i));
+    if (i == 1000) {
+      EXPECT_FALSE(strings.spilled());
+    }
+  }
+  EXPECT_TRUE(strings.spilled());
+  ASSERT_EQ(strings.count(), kCount);
+  // In the order cells mostly name them, and out of it: the first, the last, back and forth.
+  for (std::size_t i = 0; i < kCount; i += 7) ASSERT_EQ(strings.at(i), sharedText(i)) << i;
+  for (const std::size_t i : {kCount - 1, std::size_t{0}, kCount / 2, std::size_t{1}, kCount - 2, std::size_t{65'537}}) {
+    EXPECT_EQ(strings.at(i), sharedText(i)) << i;
+  }
+  // Past the count in memory, however short the strings.
+  sheet::SharedStrings many;
+  for (std::size_t i = 0; i <= sheet::SharedStrings::kStringsInMemory; ++i) many.add(i % 2 ? "" : "x");
+  EXPECT_TRUE(many.spilled());
+  EXPECT_EQ(many.at(sheet::SharedStrings::kStringsInMemory), "x");
+  EXPECT_EQ(many.at(1), "");
+}
+
+TEST(XlsxReaderTest, AWorkbookOfManySharedStringsIsReadWhole) {
+  XlsxBook book;
+  constexpr std::size_t kCount = sheet::SharedStrings::kStringsInMemory + 1000;
+  for (std::size_t i = 0; i < kCount; ++i) book.strings.push_back("<t>" + sharedText(i) + "</t>");
+  std::string rows;
+  Rows expected;
+  std::size_t number = 0;
+  for (const std::size_t i : {std::size_t{3}, kCount - 1, std::size_t{0}, kCount / 2}) {
+    ++number;
+    rows += "<row r=\"" + std::to_string(number) + "\"><c t=\"s\"><v>" + std::to_string(i) + "</v></c></row>";
+    expected.push_back({number, {sharedText(i)}});
+  }
+  book.sheets = {{"Sheet1", rows}};
+  EXPECT_EQ(rowsOfBytes(xlsx(book)), expected);
 }
 
 TEST(OdsReaderTest, CellsAreTheirShownTextAndRepeatsStandForTheirCopies) {
