@@ -156,7 +156,7 @@ class ContentHandler final : public XmlHandler {
     RepeatedRow repeated;
     if (builder_.finish(repeated.row)) {
       repeated.repeat = rowRepeat_;
-      if (nextRow_ + rowRepeat_ - 1 > kMostRows) builder_.start(nextRow_ + rowRepeat_ - 1);  // refused there
+      checkRowNumber(nextRow_ + rowRepeat_ - 1);
       rows.push_back(std::move(repeated));
     }
     nextRow_ += rowRepeat_;

@@ -4,11 +4,14 @@
 
 namespace sheet {
 
-void RowBuilder::start(std::size_t number) {
+void checkRowNumber(std::size_t number) {
   if (number > kMostRows) {
-    throw SheetError(number, "the sheet has a row past row " + std::to_string(kMostRows) +
+    throw SheetError(number, "the sheet has a value in a row past row " + std::to_string(kMostRows) +
                                  ", the most a spreadsheet has");
   }
+}
+
+void RowBuilder::start(std::size_t number) {
   row_.number = number;
   row_.cells.clear();
   bytes_ = 0;
@@ -33,6 +36,7 @@ void RowBuilder::put(std::size_t column, std::string_view value) {
 
 bool RowBuilder::finish(SheetRow& row) {
   if (row_.cells.empty()) return false;
+  checkRowNumber(row_.number);
   row.number = row_.number;
   std::swap(row.cells, row_.cells);
   return true;

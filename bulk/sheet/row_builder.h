@@ -18,7 +18,8 @@ class RowBuilder {
   void start(std::size_t number);
   // The value of the cell in `column` (from 0); an empty one is not kept.
   void put(std::size_t column, std::string_view value);
-  // Whether the row has a value; it is then moved into `row`.
+  // Whether the row has a value; it is then moved into `row`. A row with a value past the
+  // rows a sheet may have is refused.
   bool finish(SheetRow& row);
   std::size_t number() const { return row_.number; }
 
@@ -27,6 +28,9 @@ class RowBuilder {
   SheetRow row_;
   std::size_t bytes_ = 0;
 };
+
+// Refuses a row with a value numbered past the rows a sheet may have.
+void checkRowNumber(std::size_t number);
 
 // The cell text that Excel's XML writes escaped as _xHHHH_ (a control character such as a line
 // break's CR), read back.

@@ -224,8 +224,10 @@ TEST(OdsReaderTest, CellsAreTheirShownTextAndRepeatsStandForTheirCopies) {
       // Empty rows in between and a row repeated: each copy numbered.
       R"(<table:table-row table:number-rows-repeated="3"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
       R"(<table:table-row table:number-rows-repeated="2"><table:table-cell><text:p>same</text:p></table:table-cell></table:table-row>)"
-      // LibreOffice's end of a sheet: a million empty rows, which are not read as rows.
-      R"(<table:table-row table:number-rows-repeated="1048567"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)";
+      // LibreOffice's end of a sheet: a million empty rows, which are not read as rows, and
+      // past them an empty row of its own, as a sheet of more rows may end.
+      R"(<table:table-row table:number-rows-repeated="1048567"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+      R"(<table:table-row table:number-rows-repeated="2000"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)";
   EXPECT_EQ(rowsOfBytes(ods({{"Sheet1", rows}})),
             (Rows{{1, {"02134", "1.5", "Monaco", "Monaco"}},
                   {2, {"12  Main\tSt\nRear\nFlat 2", "", "x"}},
@@ -322,7 +324,10 @@ TEST(SheetReaderTest, AWorkbookThatCannotBeReadIsRefusedWithItsCause) {
        }() + "</row>"),
        "row 2: a row over 4000 bytes"},
       {"a row past the last", withRows(R"(<row r="1048577"><c><v>1</v></c></row>)"),
-       "row 1048577: the sheet has a row past row 1048576, the most a spreadsheet has"},
+       "row 1048577: the sheet has a value in a row past row 1048576, the most a spreadsheet has"},
+      {"an ODS row repeated past the last",
+       ods({{"S", R"(<table:table-row table:number-rows-repeated="1048577"><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)"}}),
+       "row 1048577: the sheet has a value in a row past row 1048576, the most a spreadsheet has"},
       {"an ODS value repeated past the columns",
        ods({{"S", R"(<table:table-row><table:table-cell table:number-columns-repeated="100"><text:p>x</text:p></table:table-cell></table:table-row>)"}}),
        "row 1: a value in column 65, past the 64 columns an address list may have"},
