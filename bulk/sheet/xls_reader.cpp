@@ -25,7 +25,8 @@ std::string freexlReason(int code) {
     case FREEXL_CFBF_INVALID_SIGNATURE:
       return "it is not an Excel 97-2003 workbook";
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-      return "it is an Office file that holds no Excel workbook (a Word document?), not an address list";
+      return "it is an Office file that holds no Excel 97-2003 workbook (a Word document, or a workbook protected "
+             "by a password?), not an address list";
     case FREEXL_CRAFTED_FILE:
       return "it is an Excel 97-2003 workbook broken past reading (libfreexl takes it for one made to harm)";
     case FREEXL_UNSUPPORTED_CHARSET:
