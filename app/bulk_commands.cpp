@@ -16,17 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "bulk/input_kind.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
 #include "bulk/label_names.h"
 #include "bulk/label_print_run.h"
-#include "bulk/input_kind.h"
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
 #include "bulk/sheet_import.h"
 #include "bulk/text/input_file.h"
 #include "bulk/vcard_import.h"
-#include "bulk/vcard/vcard_reader.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
 #include "console/quoted.h"
@@ -107,7 +106,7 @@ struct ImportInput {
 int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bulk::InputKind kind, bulk::ImportOptions& import) {
   const bool vcards = kind == bulk::InputKind::VCard;
   // A workbook is read by its own reader: how far into the file it is cannot be told.
-  const bool workbook = kind == bulk::InputKind::ZipWorkbook || kind == bulk::InputKind::Xls;
+  const bool workbook = bulk::isWorkbook(kind);
   const bool progressShown = showsProgress(import.verbosity == bulk::Verbosity::Quiet);
   bulk::ProgressLine progress(standardStreams().err, progressShown);
   // The rows of a regular file are read ahead of the writing on a thread of their own, unless
@@ -141,7 +140,7 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bulk::InputKind 
 // The options that do not go with the kind of file found: what the refusal says, if any.
 std::optional<std::string> refusedForKind(const bulk::KindOfInput& kind, const bulk::ImportOptions& options,
                                           const std::string& shown) {
-  const bool workbook = kind.kind == bulk::InputKind::ZipWorkbook || kind.kind == bulk::InputKind::Xls;
+  const bool workbook = bulk::isWorkbook(kind.kind);
   if (kind.kind == bulk::InputKind::VCard && (options.columns || options.delimiter)) {
     return "--columns, --header and --delimiter are for CSV files; " + shown + " holds vCards";
   }

@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 constexpr int kRows = 100'000;
 constexpr int kSmallRows = 20'000;
 
-const char* const kHeader[] = {"First Name", "Last Name", "Company",  "Street",   "Street 2", "City",     "State",
-                               "Zip",        "Country",   "Phone",    "Mobile",   "E-mail",   "Birthday", "Customer",
-                               "Notes",      "Category",  "Created",  "Balance",  "Segment",  "Status"};
+const char* const kHeader[] = {"First Name", "Last Name", "Company", "Street",  "Street 2", "City",     "State",
+                               "Zip",        "Country",   "Phone",   "Mobile",  "E-mail",   "Birthday", "Customer",
+                               "Notes",      "Category",  "Created", "Balance", "Segment",  "Status"};
 constexpr int kColumns = sizeof kHeader / sizeof kHeader[0];
 static_assert(kColumns == 20);
 
@@ -106,9 +106,10 @@ Book workbook(int rows) {
     sheet += "</row>";
   }
   sheet += "</sheetData></worksheet>";
-  std::string shared = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<sst "
-                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
-                       std::to_string(strings.list.size()) + "\">";
+  std::string shared =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<sst "
+      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+      std::to_string(strings.list.size()) + "\">";
   for (const std::string& s : strings.list) shared += "<si><t>" + escaped(s) + "</t></si>";
   return {std::move(sheet), shared + "</sst>"};
 }
@@ -118,18 +119,27 @@ void writeXlsx(const fs::path& path, int rows) {
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   const std::vector<std::pair<std::string, std::string>> parts = {
       {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-      {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"_rels/.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" +
+           rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
       {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" +
-                              rel.substr(0, rel.size() - 1) + "\"><sheets><sheet name=\"Customers\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                              rel.substr(0, rel.size() - 1) +
+                              "\"><sheets><sheet name=\"Customers\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-       "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-       "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/></Relationships>"},
-      {"xl/styles.xml", "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
-                        "<numFmt numFmtId=\"164\" formatCode=\"00000\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
-                        "<xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"4\"/></cellXfs></styleSheet>"},
+       "<Relationship Id=\"rId1\" Type=\"" +
+           rel +
+           "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+           "<Relationship Id=\"rId2\" Type=\"" +
+           rel +
+           "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+           "<Relationship Id=\"rId3\" Type=\"" +
+           rel + "styles\" Target=\"styles.xml\"/></Relationships>"},
+      {"xl/styles.xml",
+       "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
+       "<numFmt numFmtId=\"164\" formatCode=\"00000\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
+       "<xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"4\"/></cellXfs></styleSheet>"},
       {"xl/worksheets/sheet1.xml", book.sheet},
       {"xl/sharedStrings.xml", book.strings},
   };
@@ -159,7 +169,7 @@ int main() {
   int made = 0;
   if (::waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
 
-  return bench::importBesidePeer(TAGWELL_BINARY, PEER_CREATE, work.path(), large, kRows, small, kSmallRows,
-                                 "import of " + std::to_string(kRows) + " rows of " + std::to_string(kColumns) +
-                                     " columns from an .xlsx");
+  return bench::importBesidePeer(
+      TAGWELL_BINARY, PEER_CREATE, work.path(), large, kRows, small, kSmallRows,
+      "import of " + std::to_string(kRows) + " rows of " + std::to_string(kColumns) + " columns from an .xlsx");
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the import benchmarks share: names as an address book's differ, a program run in a folder with its time and peak memory,
-// and the import of a large file beside peer_create (the bare C loop that creates as many
-// label files), the two taking turns in one run, each in a fresh folder, with the figures
-// printed as medians.
+// What the import benchmarks share: names as an address book's differ, a program run in a
+// folder with its time and peak memory, and the import of a large file beside peer_create (the
+// bare C loop that creates as many label files), the two taking turns in one run, each in a
+// fresh folder, with the figures printed as medians.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -111,9 +111,10 @@ inline int importBesidePeer(const char* tagwell, const char* peer, const fs::pat
   std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f)\n", median(peerTimes),
               *std::min_element(peerTimes.begin(), peerTimes.end()),
               *std::max_element(peerTimes.begin(), peerTimes.end()));
-  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio, ratio <= kMostRatio ? "ok" : "OVER");
-  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory, rows,
-              smallMemory, smallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
+  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio,
+              ratio <= kMostRatio ? "ok" : "OVER");
+  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory,
+              rows, smallMemory, smallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
   return 0;
 }
 

@@ -16,8 +16,8 @@ bool signAt(std::string_view bytes, const char (&sign)[N]) {
 // Text that starts with `word` (after a UTF-8 byte-order mark and blank lines), in any case.
 bool startsWithWord(std::string_view bytes, std::string_view word) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t' || bytes.front() == '\r' ||
-                            bytes.front() == '\n')) {
+  while (!bytes.empty() &&
+         (bytes.front() == ' ' || bytes.front() == '\t' || bytes.front() == '\r' || bytes.front() == '\n')) {
     bytes.remove_prefix(1);
   }
   if (bytes.size() < word.size()) return false;
@@ -46,8 +46,9 @@ constexpr KindRule kKinds[] = {
      [](std::string_view b) { return signAt<0>(b, "PK\x03\x04") || signAt<0>(b, "PK\x05\x06"); }, nullptr,
      "Excel workbooks (.xlsx) and OpenDocument spreadsheets (.ods): the first sheet, or the one --sheet names, "
      "its cells as the sheet shows them"},
-    {InputKind::Xls, "an Excel 97-2003 workbook", [](std::string_view b) { return signAt<0>(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); },
-     nullptr, "Excel 97-2003 workbooks (.xls), through libfreexl: numbers as General shows them"},
+    {InputKind::Xls, "an Excel 97-2003 workbook",
+     [](std::string_view b) { return signAt<0>(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }, nullptr,
+     "Excel 97-2003 workbooks (.xls), through libfreexl: numbers as General shows them"},
     {InputKind::NotAddresses, "a calendar (iCalendar)",
      [](std::string_view b) { return startsWithWord(b, "BEGIN:VCALENDAR"); }, "ics|ifb", nullptr},
     {InputKind::NotAddresses, "a PDF document", [](std::string_view b) { return signAt<0>(b, "%PDF-"); }, "pdf",
@@ -62,10 +63,15 @@ constexpr KindRule kKinds[] = {
      nullptr},
     {InputKind::NotAddresses, "a bzip2 archive",
      [](std::string_view b) { return signAt<0>(b, "BZh") && signAt<4>(b, "1AY&SY"); }, nullptr, nullptr},
-    {InputKind::NotAddresses, "an xz archive", [](std::string_view b) { return signAt<0>(b, "\xFD" "7zXZ"); }, nullptr,
-     nullptr},
-    {InputKind::NotAddresses, "a Zstandard archive", [](std::string_view b) { return signAt<0>(b, "\x28\xB5\x2F\xFD"); },
+    {InputKind::NotAddresses, "an xz archive",
+     [](std::string_view b) {
+       return signAt<0>(b,
+                        "\xFD"
+                        "7zXZ");
+     },
      nullptr, nullptr},
+    {InputKind::NotAddresses, "a Zstandard archive",
+     [](std::string_view b) { return signAt<0>(b, "\x28\xB5\x2F\xFD"); }, nullptr, nullptr},
     {InputKind::NotAddresses, "a 7z archive", [](std::string_view b) { return signAt<0>(b, "7z\xBC\xAF\x27\x1C"); },
      nullptr, nullptr},
     {InputKind::NotAddresses, "a RAR archive", [](std::string_view b) { return signAt<0>(b, "Rar!\x1A\x07"); }, nullptr,
@@ -136,12 +142,12 @@ bool namesVCardFile(std::string_view path) {
   return false;
 }
 
-
 std::string formatsList() {
   std::string text = "tagwell import reads these address lists, told by their first bytes:\n";
-  text += wrapped("CSV and tab-separated text in any encoding (UTF-8, UTF-16, Windows-1252 ...), its columns known "
-                  "by the words of its header; the layouts it knows:",
-                  "- ", "  ");
+  text += wrapped(
+      "CSV and tab-separated text in any encoding (UTF-8, UTF-16, Windows-1252 ...), its columns known "
+      "by the words of its header; the layouts it knows:",
+      "- ", "  ");
   for (const char* layout : csvLayouts()) text += wrapped(layout, "    ", "      ");
   for (const KindRule& rule : kKinds) {
     if (rule.listed) text += wrapped(rule.listed, "- ", "  ");

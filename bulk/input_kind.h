@@ -11,12 +11,14 @@
 namespace bulk {
 
 enum class InputKind : std::uint8_t {
-  Csv,          // CSV or tab-separated text, the kind of any file no sign tells
+  Csv,  // CSV or tab-separated text, the kind of any file no sign tells
   VCard,
-  ZipWorkbook,  // a ZIP archive: an .xlsx or .ods workbook, which its reader tells by what it holds
-  Xls,          // a compound Office file: an .xls workbook, which libfreexl tells
-  NotAddresses, // a kind of file that holds no address list
+  ZipWorkbook,   // a ZIP archive: an .xlsx or .ods workbook, which its reader tells by what it holds
+  Xls,           // a compound Office file: an .xls workbook, which libfreexl tells
+  NotAddresses,  // a kind of file that holds no address list
 };
+
+inline bool isWorkbook(InputKind kind) { return kind == InputKind::ZipWorkbook || kind == InputKind::Xls; }
 
 struct KindOfInput {
   InputKind kind = InputKind::Csv;

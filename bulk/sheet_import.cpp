@@ -93,10 +93,11 @@ std::unique_ptr<sheet::SheetReader> openSheet(InputKind kind, const std::string&
 }
 
 // The sheet's rows imported; a header that cannot be used is refused naming the sheet.
-int importSheet(sheet::SheetReader& reader, const std::string& shown, const ImportOptions& options,
-                console::Disk& disk, std::ostream& out, std::ostream& err) {
+int importSheet(sheet::SheetReader& reader, const std::string& shown, const ImportOptions& options, console::Disk& disk,
+                std::ostream& out, std::ostream& err) {
   std::size_t width = 0;
-  if (options.columns) width = static_cast<std::size_t>(std::count(options.columns->begin(), options.columns->end(), ',')) + 1;
+  if (options.columns)
+    width = static_cast<std::size_t>(std::count(options.columns->begin(), options.columns->end(), ',')) + 1;
   SheetRows rows(reader, shown, reader.kind(), width);
   try {
     CsvContactSource contacts(rows, options.columns, options.header);

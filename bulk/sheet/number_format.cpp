@@ -18,13 +18,33 @@ struct BuiltIn {
   const char* code;
 };
 constexpr BuiltIn kBuiltIns[] = {
-    {0, "General"},        {1, "0"},          {2, "0.00"},         {3, "#,##0"},
-    {4, "#,##0.00"},       {9, "0%"},         {10, "0.00%"},       {11, "0.00E+00"},
-    {12, "# ?/?"},         {13, "# ?\?/?\?"}, {14, "yyyy-mm-dd"},  {15, "d-mmm-yy"},
-    {16, "d-mmm"},         {17, "mmm-yy"},    {18, "h:mm AM/PM"},  {19, "h:mm:ss AM/PM"},
-    {20, "h:mm"},          {21, "h:mm:ss"},   {22, "yyyy-mm-dd h:mm"}, {37, "#,##0 ;(#,##0)"},
-    {38, "#,##0 ;(#,##0)"}, {39, "#,##0.00;(#,##0.00)"}, {40, "#,##0.00;(#,##0.00)"},
-    {45, "mm:ss"},         {46, "[h]:mm:ss"}, {47, "mmss.0"},      {48, "##0.0E+0"},
+    {0, "General"},
+    {1, "0"},
+    {2, "0.00"},
+    {3, "#,##0"},
+    {4, "#,##0.00"},
+    {9, "0%"},
+    {10, "0.00%"},
+    {11, "0.00E+00"},
+    {12, "# ?/?"},
+    {13, "# ?\?/?\?"},
+    {14, "yyyy-mm-dd"},
+    {15, "d-mmm-yy"},
+    {16, "d-mmm"},
+    {17, "mmm-yy"},
+    {18, "h:mm AM/PM"},
+    {19, "h:mm:ss AM/PM"},
+    {20, "h:mm"},
+    {21, "h:mm:ss"},
+    {22, "yyyy-mm-dd h:mm"},
+    {37, "#,##0 ;(#,##0)"},
+    {38, "#,##0 ;(#,##0)"},
+    {39, "#,##0.00;(#,##0.00)"},
+    {40, "#,##0.00;(#,##0.00)"},
+    {45, "mm:ss"},
+    {46, "[h]:mm:ss"},
+    {47, "mmss.0"},
+    {48, "##0.0E+0"},
     {49, "@"},
 };
 
@@ -213,8 +233,11 @@ std::string formattedDate(double value, const std::vector<Token>& tokens, bool d
       out += n == 1 ? std::to_string(minute) : twoDigits(minute);
     } else if (letter == 'm') {
       const std::string name = kMonths[month - 1];
-      out += n == 1 ? std::to_string(month) : n == 2 ? twoDigits(month) : n == 3 ? name.substr(0, 3)
-                                                                       : n == 4 ? name : name.substr(0, 1);
+      out += n == 1   ? std::to_string(month)
+             : n == 2 ? twoDigits(month)
+             : n == 3 ? name.substr(0, 3)
+             : n == 4 ? name
+                      : name.substr(0, 1);
     } else if (letter == 'd') {
       const std::string name = kDays[weekday];
       out += n == 1 ? std::to_string(day) : n == 2 ? twoDigits(day) : n == 3 ? name.substr(0, 3) : name;

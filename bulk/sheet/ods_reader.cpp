@@ -182,7 +182,9 @@ class ContentHandler final : public XmlHandler {
 class OdsReader final : public SheetReader {
  public:
   OdsReader(ZipArchive archive, const std::optional<std::string>& wanted, const RowLimits& limits)
-      : archive_(std::move(archive)), wanted_(wanted), handler_(wanted_, limits),
+      : archive_(std::move(archive)),
+        wanted_(wanted),
+        handler_(wanted_, limits),
         stream_(archive_.open("content.xml"), handler_) {
     // Up to the start of the sheet wanted, so that a name not there is refused before any row.
     while (!handler_.found && stream_.feed()) {

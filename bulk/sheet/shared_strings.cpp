@@ -12,8 +12,8 @@ namespace sheet {
 namespace {
 
 SheetError notKept(int err) {
-  return SheetError(0, std::string("its shared strings cannot be kept in a temporary file (") + std::strerror(err) +
-                           ")");
+  return SheetError(0,
+                    std::string("its shared strings cannot be kept in a temporary file (") + std::strerror(err) + ")");
 }
 
 }  // namespace
@@ -54,10 +54,11 @@ const SharedStrings::Block& SharedStrings::block(std::FILE* file, std::vector<Bl
   slot.bytes.resize(kBlock);
   std::size_t got = 0;
   while (got < kBlock) {
-    const ssize_t n = ::pread(::fileno(file), slot.bytes.data() + got, kBlock - got,
-                              static_cast<off_t>(number * kBlock + got));
+    const ssize_t n =
+        ::pread(::fileno(file), slot.bytes.data() + got, kBlock - got, static_cast<off_t>(number * kBlock + got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw SheetError(0, std::string("its shared strings cannot be read back (") + std::strerror(errno) + ")");
+    if (n < 0)
+      throw SheetError(0, std::string("its shared strings cannot be read back (") + std::strerror(errno) + ")");
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }

@@ -47,11 +47,11 @@ class SharedStrings {
   const Block& block(std::FILE* file, std::vector<Block>& cache, std::uint64_t number);
 
   std::size_t count_ = 0;
-  std::string text_;                // in memory
-  std::vector<std::uint64_t> ends_; // in memory
-  File textFile_;                  // spilled: the text
-  File endsFile_;                  // spilled: each string's end, 8 bytes each
-  std::uint64_t written_ = 0;       // of text
+  std::string text_;                 // in memory
+  std::vector<std::uint64_t> ends_;  // in memory
+  File textFile_;                    // spilled: the text
+  File endsFile_;                    // spilled: each string's end, 8 bytes each
+  std::uint64_t written_ = 0;        // of text
   bool flushed_ = false;
   std::vector<Block> textCache_, endsCache_;
   std::string scratch_;

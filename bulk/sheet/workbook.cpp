@@ -13,6 +13,16 @@ namespace {
 constexpr const char* kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr std::string_view kOpenDocumentMimeTypes = "application/vnd.oasis.opendocument.";
 
+// The other Office documents, by the main part each holds.
+struct OtherDocument {
+  const char* part;
+  const char* what;
+};
+constexpr OtherDocument kOtherDocuments[] = {
+    {"word/document.xml", "a Word document"},
+    {"ppt/presentation.xml", "a PowerPoint presentation"},
+};
+
 std::unique_ptr<SheetReader> openArchive(ZipArchive archive, const std::optional<std::string>& sheetName,
                                          const RowLimits& limits) {
   if (archive.has("mimetype")) {
@@ -24,11 +34,14 @@ std::unique_ptr<SheetReader> openArchive(ZipArchive archive, const std::optional
                               "), not a spreadsheet nor an address list");
     }
   }
-  if (archive.has("xl/workbook.xml") || archive.has("[Content_Types].xml")) {
-    if (archive.has("xl/workbook.xml") || !archive.has("word/document.xml")) {
-      return openXlsx(std::move(archive), sheetName, limits);
-    }
-    throw SheetError(0, "a Word document, not a spreadsheet nor an address list");
+  if (archive.has("xl/workbook.xml")) return openXlsx(std::move(archive), sheetName, limits);
+  for (const OtherDocument& other : kOtherDocuments) {
+    if (archive.has(other.part))
+      throw SheetError(0, std::string(other.what) + ", not a spreadsheet nor an address list");
+  }
+  // A workbook whose main part has another name is found through the package's relations.
+  if (archive.has("[Content_Types].xml") && !archive.has("mimetype")) {
+    return openXlsx(std::move(archive), sheetName, limits);
   }
   throw SheetError(0, "a ZIP archive that holds no spreadsheet (.xlsx or .ods), not an address list");
 }

@@ -178,8 +178,7 @@ class SharedStringsHandler final : public XmlHandler {
 // The cells of the sheet's XML, each row put together as its <row> ends.
 class SheetHandler final : public XmlHandler {
  public:
-  SheetHandler(const RowLimits& limits, SharedStrings& strings, const std::vector<std::string>& formats,
-               bool date1904)
+  SheetHandler(const RowLimits& limits, SharedStrings& strings, const std::vector<std::string>& formats, bool date1904)
       : limits_(limits), builder_(limits), strings_(strings), formats_(formats), date1904_(date1904) {}
 
   void start(std::string_view name, const char** attributes) override {
@@ -261,7 +260,8 @@ class SheetHandler final : public XmlHandler {
       const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
       if (value_.empty()) return {};
       if (error != std::errc() || index >= strings_.count()) {
-        throw SheetError(builder_.number(), "a cell names shared string " + value_ + ", which the workbook does not have");
+        throw SheetError(builder_.number(),
+                         "a cell names shared string " + value_ + ", which the workbook does not have");
       }
       return std::string(strings_.at(index));
     }
@@ -271,7 +271,8 @@ class SheetHandler final : public XmlHandler {
       double number = 0;
       const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), number);
       if (error == std::errc() && end == value_.data() + value_.size()) {
-        const std::string_view code = style_ < formats_.size() ? std::string_view(formats_[style_]) : std::string_view();
+        const std::string_view code =
+            style_ < formats_.size() ? std::string_view(formats_[style_]) : std::string_view();
         return code.empty() ? generalNumber(number) : formattedNumber(number, code, date1904_);
       }
     }

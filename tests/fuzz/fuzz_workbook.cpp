@@ -80,8 +80,9 @@ std::string xlsxWith(const std::string& name, std::string_view xml) {
       {"xl/worksheets/sheet1.xml",
        "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>2134</v></c></row></sheetData></worksheet>"},
       {"xl/sharedStrings.xml", "<sst><si><t>a</t></si></sst>"},
-      {"xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"00000\"/></numFmts>"
-                        "<cellXfs><xf/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+      {"xl/styles.xml",
+       "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"00000\"/></numFmts>"
+       "<cellXfs><xf/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
   };
   for (auto& [part, text] : parts) {
     if (part == name) text.assign(xml);
@@ -129,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       readAll(xlsxWith("xl/styles.xml", rest));
       break;
     case 4:
-      readAll(storedZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", std::string(rest)}}));
+      readAll(storedZip(
+          {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", std::string(rest)}}));
       break;
     case 5: {
       if (rest.size() < sizeof(double)) break;

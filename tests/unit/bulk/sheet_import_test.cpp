@@ -47,7 +47,8 @@ TEST_F(SheetImportTest, AWorkbooksSheetGivesTheLabelsItsCsvGives) {
   ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
   const std::map<std::string, std::string> labels = files();
   ASSERT_EQ(labels.size(), 3u);
-  EXPECT_EQ(labels.at("ADALOVEL.TGW"), labelFile({"Ada Lovelace", "12 Main St", "Boston MA 02134", "", "617 555 0100"}));
+  EXPECT_EQ(labels.at("ADALOVEL.TGW"),
+            labelFile({"Ada Lovelace", "12 Main St", "Boston MA 02134", "", "617 555 0100"}));
   for (const char* name : {"contacts.xlsx", "contacts.ods"}) {
     clearDirectory();
     const Outcome run = importBook(sheetFixture(name), bulk::InputKind::ZipWorkbook, options);
@@ -68,26 +69,30 @@ TEST_F(SheetImportTest, TheSheetNamedIsReadAndOneNotThereIsRefused) {
   options.address.homeCountry = "US";
   options.sheet = "Work";
   for (const auto& [name, kind] : {std::pair{"contacts.xlsx", bulk::InputKind::ZipWorkbook},
-                                   {"contacts.ods", bulk::InputKind::ZipWorkbook}, {"contacts.xls", bulk::InputKind::Xls}}) {
+                                   {"contacts.ods", bulk::InputKind::ZipWorkbook},
+                                   {"contacts.xls", bulk::InputKind::Xls}}) {
     clearDirectory();
     options.sheet = "Work";
     const Outcome run = importBook(sheetFixture(name), kind, options);
     EXPECT_EQ(run.status, 0) << name << run.err;
-    EXPECT_EQ(files(), (std::map<std::string, std::string>{
-                           {"LUKASMEI.TGW", labelFile({"Lukas Meier", "Bahnhofstrasse 1", "8001 Z\x81rich", "SWITZERLAND", ""})}}))
+    EXPECT_EQ(files(),
+              (std::map<std::string, std::string>{{"LUKASMEI.TGW", labelFile({"Lukas Meier", "Bahnhofstrasse 1",
+                                                                              "8001 Z\x81rich", "SWITZERLAND", ""})}}))
         << name;
     options.sheet = "Office";
     const Outcome missing = importBook(sheetFixture(name), kind, options);
     EXPECT_EQ(missing.status, bulk::kNothingDone);
-    EXPECT_EQ(missing.err, "tagwell import: \"book\": it has no sheet \"Office\"; its sheets are \"Home\", \"Work\"; "
-                           "nothing was imported\n")
+    EXPECT_EQ(missing.err,
+              "tagwell import: \"book\": it has no sheet \"Office\"; its sheets are \"Home\", \"Work\"; "
+              "nothing was imported\n")
         << name;
   }
 }
 
 TEST_F(SheetImportTest, AWorkbookThatBreaksPartWayKeepsTheLabelsBeforeItWhole) {
   XlsxBook book;
-  std::string rows = R"(<row r="1"><c t="inlineStr"><is><t>Name</t></is></c><c t="inlineStr"><is><t>City</t></is></c></row>)";
+  std::string rows =
+      R"(<row r="1"><c t="inlineStr"><is><t>Name</t></is></c><c t="inlineStr"><is><t>City</t></is></c></row>)";
   for (int i = 2; i <= 4; ++i) {
     rows += "<row r=\"" + std::to_string(i) + "\"><c t=\"inlineStr\"><is><t>Person " + std::to_string(i) +
             "</t></is></c><c t=\"inlineStr\"><is><t>Town</t></is></c></row>";
@@ -102,9 +107,10 @@ TEST_F(SheetImportTest, AWorkbookThatBreaksPartWayKeepsTheLabelsBeforeItWhole) {
   EXPECT_EQ(run.err,
             "tagwell import: \"book\", sheet \"List\": its part xl/worksheets/sheet1.xml is broken at line 1 "
             "(no element found); the import stops here\n");
-  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"PERSON2.TGW", labelFile({"Person 2", "Town", "", "", ""})},
-                                                          {"PERSON3.TGW", labelFile({"Person 3", "Town", "", "", ""})},
-                                                          {"PERSON4.TGW", labelFile({"Person 4", "Town", "", "", ""})}}));
+  EXPECT_EQ(files(),
+            (std::map<std::string, std::string>{{"PERSON2.TGW", labelFile({"Person 2", "Town", "", "", ""})},
+                                                {"PERSON3.TGW", labelFile({"Person 3", "Town", "", "", ""})},
+                                                {"PERSON4.TGW", labelFile({"Person 4", "Town", "", "", ""})}}));
   EXPECT_NE(run.out.find("3 labels written, 0 rows refused; stopped at row 5"), std::string::npos) << run.out;
 }
 
@@ -117,8 +123,9 @@ TEST_F(SheetImportTest, AHeaderOrAStartThatCannotBeUsedNamesTheFileAndTheSheet) 
   EXPECT_TRUE(files().empty());
   const Outcome notABook = importBook("PK\x03\x04 and then nothing", bulk::InputKind::ZipWorkbook);
   EXPECT_EQ(notABook.status, bulk::kNothingDone);
-  EXPECT_EQ(notABook.err, "tagwell import: \"book\": it is not a ZIP archive that can be read (Not a zip archive); "
-                          "nothing was imported\n");
+  EXPECT_EQ(notABook.err,
+            "tagwell import: \"book\": it is not a ZIP archive that can be read (Not a zip archive); "
+            "nothing was imported\n");
   // Named columns: the sheet has no header row, and its rows are as wide as the list.
   bulk::ImportOptions options;
   options.columns = "Name,Street,City";
@@ -153,11 +160,18 @@ TEST(InputKindTest, EachKindIsToldByItsFirstBytesThenByItsName) {
       {"-", "\x1F\x8B\x08", InputKind::NotAddresses, "a gzip archive"},
       {"-", "BZh91AY&SY", InputKind::NotAddresses, "a bzip2 archive"},
       {"-", "BZh,Name\n", InputKind::Csv, "CSV"},
-      {"-", std::string("\xFD" "7zXZ\0", 6), InputKind::NotAddresses, "an xz archive"},
+      {"-",
+       std::string("\xFD"
+                   "7zXZ\0",
+                   6),
+       InputKind::NotAddresses, "an xz archive"},
       {"-", "7z\xBC\xAF\x27\x1C", InputKind::NotAddresses, "a 7z archive"},
       {"-", "Rar!\x1A\x07\x01", InputKind::NotAddresses, "a RAR archive"},
       {"-", "\x28\xB5\x2F\xFD", InputKind::NotAddresses, "a Zstandard archive"},
-      {"-", std::string(257, 'n') + "ustar\0" "00", InputKind::NotAddresses, "a tar archive"},
+      {"-",
+       std::string(257, 'n') + "ustar\0"
+                               "00",
+       InputKind::NotAddresses, "a tar archive"},
       {"cards.vcf", "%PDF-1.4", InputKind::NotAddresses, "a PDF document"},
   };
   for (const auto& c : cases) {

@@ -85,8 +85,8 @@ TEST(NumberFormatTest, ANumberIsShownAsItsFormatShowsIt) {
 
 TEST(NumberFormatTest, GeneralShowsElevenCharactersAtMost) {
   const std::pair<double, const char*> cases[] = {
-      {0.1 + 0.2, "0.3"}, {1.0 / 3.0, "0.333333333"}, {-2.5, "-2.5"}, {12345678901, "12345678901"},
-      {123456789012, "1.23457E+11"}, {0.000001234, "1.234E-06"},
+      {0.1 + 0.2, "0.3"},           {1.0 / 3.0, "0.333333333"},    {-2.5, "-2.5"},
+      {12345678901, "12345678901"}, {123456789012, "1.23457E+11"}, {0.000001234, "1.234E-06"},
   };
   for (const auto& [value, shown] : cases) EXPECT_EQ(sheet::generalNumber(value), shown) << value;
   EXPECT_EQ(sheet::builtInFormat(14), "yyyy-mm-dd");
@@ -99,22 +99,23 @@ TEST(XlsxReaderTest, EachKindOfCellIsShownAsTheSheetShowsIt) {
     const char* cell;  // the <c> element of cell A1
     const char* shown;
   } cases[] = {
-      {R"(<c r="A1" t="s"><v>0</v></c>)", "02134"},                           // a ZIP stored as text
-      {R"(<c r="A1" t="s"><v>1</v></c>)", "Shibuya-ku"},                      // runs, the phonetic guide left out
+      {R"(<c r="A1" t="s"><v>0</v></c>)", "02134"},       // a ZIP stored as text
+      {R"(<c r="A1" t="s"><v>1</v></c>)", "Shibuya-ku"},  // runs, the phonetic guide left out
       {R"(<c r="A1" t="inlineStr"><is><t>Elm Rd</t></is></c>)", "Elm Rd"},
-      {R"(<c r="A1" t="str"><f>B1</f><v>Hartford</v></c>)", "Hartford"},     // a formula's text
-      {R"(<c r="A1" s="1"><v>2134</v></c>)", "02134"},                        // a number formatted 00000
+      {R"(<c r="A1" t="str"><f>B1</f><v>Hartford</v></c>)", "Hartford"},  // a formula's text
+      {R"(<c r="A1" s="1"><v>2134</v></c>)", "02134"},                    // a number formatted 00000
       {R"(<c r="A1"><v>94043</v></c>)", "94043"},
       {R"(<c r="A1"><v>0.30000000000000004</v></c>)", "0.3"},
       {R"(<c r="A1" s="2"><v>43891</v></c>)", "01.03.2020"},
-      {R"(<c r="A1" s="3"><v>43891</v></c>)", "2020-03-01"},                  // the built-in short date
+      {R"(<c r="A1" s="3"><v>43891</v></c>)", "2020-03-01"},  // the built-in short date
       {R"(<c r="A1" t="b"><v>1</v></c>)", "TRUE"},
       {R"(<c r="A1" t="e"><v>#N/A</v></c>)", "#N/A"},
       {R"(<c r="A1" t="inlineStr"><is><t>Flat 2_x000D__x000A_Back</t></is></c>)", "Flat 2\r\nBack"},
       {R"(<c r="A1" t="inlineStr"><is><t>Z&#252;rich</t></is></c>)", "Z\xC3\xBCrich"},
   };
   XlsxBook book;
-  book.strings = {"<t>02134</t>", "<r><t>Shibuya</t></r><r><t>-ku</t></r><rPh sb=\"0\" eb=\"1\"><t>シブヤ</t></rPh>"};
+  book.strings = {"<t>02134</t>",
+                  "<r><t>Shibuya</t></r><r><t>-ku</t></r><rPh sb=\"0\" eb=\"1\"><t>シブヤ</t></rPh>"};
   book.formats = {"00000", "dd.mm.yyyy"};
   for (const auto& c : cases) {
     book.sheets = {{"Sheet1", std::string("<row r=\"1\">") + c.cell + "</row>"}};
@@ -134,11 +135,12 @@ TEST(XlsxReaderTest, EachKindOfCellIsShownAsTheSheetShowsIt) {
 
 TEST(XlsxReaderTest, RowsKeepTheSheetsNumbersAndCellsTheirColumns) {
   XlsxBook book;
-  book.sheets = {{"Sheet1",
-                  R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="C1" t="inlineStr"><is><t>c</t></is></c></row>)"
-                  R"(<row r="2"><c r="A2" s="0"/><c r="B2" t="inlineStr"><is><t></t></is></c></row>)"
-                  R"(<row r="5"><c r="AA5"><v>1</v></c></row>)"
-                  R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"}};
+  book.sheets = {
+      {"Sheet1",
+       R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="C1" t="inlineStr"><is><t>c</t></is></c></row>)"
+       R"(<row r="2"><c r="A2" s="0"/><c r="B2" t="inlineStr"><is><t></t></is></c></row>)"
+       R"(<row r="5"><c r="AA5"><v>1</v></c></row>)"
+       R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"}};
   std::vector<std::string> wide(27);
   wide[26] = "1";
   EXPECT_EQ(rowsOfBytes(xlsx(book)), (Rows{{1, {"a", "", "c"}}, {5, wide}, {6, {"1", "2"}}}));
@@ -151,7 +153,8 @@ TEST(XlsxReaderTest, TheFirstWorksheetOrTheOneNamedIsRead) {
   Parts parts = xlsxParts(book);
   // A chart sheet first in the workbook is not a sheet of cells.
   for (auto& [name, text] : parts) {
-    if (name == "xl/workbook.xml") text.insert(text.find("<sheet "), "<sheet name=\"Chart\" sheetId=\"9\" r:id=\"rIdC\"/>");
+    if (name == "xl/workbook.xml")
+      text.insert(text.find("<sheet "), "<sheet name=\"Chart\" sheetId=\"9\" r:id=\"rIdC\"/>");
     if (name == "xl/_rels/workbook.xml.rels") {
       text.insert(text.find("<Relationship "), std::string("<Relationship Id=\"rIdC\" Type=\"") + kRelations +
                                                    "/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>");
@@ -168,7 +171,9 @@ TEST(XlsxReaderTest, TheFirstWorksheetOrTheOneNamedIsRead) {
 
 // The text of shared string `i` of the tests: of lengths 1 to 97, so that many cross the
 // blocks of the files they are kept in.
-std::string sharedText(std::size_t i) { return std::to_string(i) + std::string(i % 97, static_cast<char>('a' + i % 26)); }
+std::string sharedText(std::size_t i) {
+  return std::to_string(i) + std::string(i % 97, static_cast<char>('a' + i % 26));
+}
 
 TEST(SharedStringsTest, StringsPastTheBoundInMemoryAreReadBackFromTheirFiles) {
   sheet::SharedStrings strings;
@@ -183,7 +188,8 @@ TEST(SharedStringsTest, StringsPastTheBoundInMemoryAreReadBackFromTheirFiles) {
   ASSERT_EQ(strings.count(), kCount);
   // In the order cells mostly name them, and out of it: the first, the last, back and forth.
   for (std::size_t i = 0; i < kCount; i += 7) ASSERT_EQ(strings.at(i), sharedText(i)) << i;
-  for (const std::size_t i : {kCount - 1, std::size_t{0}, kCount / 2, std::size_t{1}, kCount - 2, std::size_t{65'537}}) {
+  for (const std::size_t i :
+       {kCount - 1, std::size_t{0}, kCount / 2, std::size_t{1}, kCount - 2, std::size_t{65'537}}) {
     EXPECT_EQ(strings.at(i), sharedText(i)) << i;
   }
   // Past the count in memory, however short the strings.
@@ -213,26 +219,32 @@ TEST(XlsxReaderTest, AWorkbookOfManySharedStringsIsReadWhole) {
 TEST(OdsReaderTest, CellsAreTheirShownTextAndRepeatsStandForTheirCopies) {
   const std::string rows =
       // The shown text wins over the value; a value without text stands for itself.
-      R"(<table:table-row><table:table-cell office:value-type="float" office:value="2134"><text:p>02134</text:p></table:table-cell>)"
+      R"(<table:table-row><table:table-cell office:value-type="float" office:value="2134"><text:p>02134</text:p>)"
+      R"(</table:table-cell>)"
       R"(<table:table-cell office:value-type="float" office:value="1.5"/>)"
       R"(<table:table-cell table:number-columns-repeated="2"><text:p>Monaco</text:p></table:table-cell>)"
       R"(<table:table-cell table:number-columns-repeated="1020"/></table:table-row>)"
       // Spaces, tabs and line breaks of the text; paragraphs on lines of their own; a comment left out.
       R"(<table:table-row><table:table-cell><office:annotation><text:p>call first</text:p></office:annotation>)"
-      R"(<text:p>12<text:s text:c="2"/>Main<text:tab/>St<text:line-break/>Rear</text:p><text:p><text:span>Flat</text:span> 2</text:p>)"
-      R"(</table:table-cell><table:covered-table-cell/><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)"
+      R"(<text:p>12<text:s text:c="2"/>Main<text:tab/>St<text:line-break/>Rear</text:p><text:p>)"
+      R"(<text:span>Flat</text:span> 2</text:p>)"
+      R"(</table:table-cell><table:covered-table-cell/><table:table-cell><text:p>x</text:p></table:table-cell>)"
+      R"(</table:table-row>)"
       // Empty rows in between and a row repeated: each copy numbered.
-      R"(<table:table-row table:number-rows-repeated="3"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
-      R"(<table:table-row table:number-rows-repeated="2"><table:table-cell><text:p>same</text:p></table:table-cell></table:table-row>)"
+      R"(<table:table-row table:number-rows-repeated="3"><table:table-cell table:number-columns-repeated="1024"/>)"
+      R"(</table:table-row>)"
+      R"(<table:table-row table:number-rows-repeated="2"><table:table-cell><text:p>same</text:p></table:table-cell>)"
+      R"(</table:table-row>)"
       // LibreOffice's end of a sheet: a million empty rows, which are not read as rows, and
       // past them an empty row of its own, as a sheet of more rows may end.
-      R"(<table:table-row table:number-rows-repeated="1048567"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
-      R"(<table:table-row table:number-rows-repeated="2000"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)";
-  EXPECT_EQ(rowsOfBytes(ods({{"Sheet1", rows}})),
-            (Rows{{1, {"02134", "1.5", "Monaco", "Monaco"}},
-                  {2, {"12  Main\tSt\nRear\nFlat 2", "", "x"}},
-                  {6, {"same"}},
-                  {7, {"same"}}}));
+      R"(<table:table-row table:number-rows-repeated="1048567">)"
+      R"(<table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+      R"(<table:table-row table:number-rows-repeated="2000"><table:table-cell table:number-columns-repeated="1024"/>)"
+      R"(</table:table-row>)";
+  EXPECT_EQ(rowsOfBytes(ods({{"Sheet1", rows}})), (Rows{{1, {"02134", "1.5", "Monaco", "Monaco"}},
+                                                        {2, {"12  Main\tSt\nRear\nFlat 2", "", "x"}},
+                                                        {6, {"same"}},
+                                                        {7, {"same"}}}));
 }
 
 TEST(OdsReaderTest, TheFirstTableOrTheOneNamedIsRead) {
@@ -246,24 +258,26 @@ TEST(OdsReaderTest, TheFirstTableOrTheOneNamedIsRead) {
 
 TEST(SheetReaderTest, TheWorkbooksLibreOfficeWroteGiveTheSameRows) {
   const std::vector<std::string> header{"Name", "Street", "City", "State", "Zip", "Country", "Phone", "Joined"};
-  const Rows home{{1, header},
-                  {2, {"Ada Lovelace", "12 Main St", "Boston", "MA", "02134", "United States", "617 555 0100", "2020-03-01"}},
-                  {3, {"Grace Hopper", "1 Navy Way", "Arlington", "VA", "02204", "United States"}},
-                  {4, {"Rainier Grimaldi", "Palais Princier", "Monaco", "Monaco", "98000", "Monaco"}}};
+  const Rows home{
+      {1, header},
+      {2, {"Ada Lovelace", "12 Main St", "Boston", "MA", "02134", "United States", "617 555 0100", "2020-03-01"}},
+      {3, {"Grace Hopper", "1 Navy Way", "Arlington", "VA", "02204", "United States"}},
+      {4, {"Rainier Grimaldi", "Palais Princier", "Monaco", "Monaco", "98000", "Monaco"}}};
   EXPECT_EQ(rowsOfBytes(sheetFixture("contacts.xlsx")), home);
   EXPECT_EQ(rowsOfBytes(sheetFixture("contacts.ods")), home);
   // libfreexl gives a number without its format: the ZIP code formatted 00000 loses its zero.
   Rows xls = home;
   xls[1].second[4] = "2134";
-  const std::unique_ptr<sheet::SheetReader> reader = sheet::openXls(
-      std::string(TAGWELL_SOURCE_DIR) + "/tests/unit/bulk/sheets/contacts.xls", std::nullopt, kLimits);
+  const std::unique_ptr<sheet::SheetReader> reader =
+      sheet::openXls(std::string(TAGWELL_SOURCE_DIR) + "/tests/unit/bulk/sheets/contacts.xls", std::nullopt, kLimits);
   EXPECT_EQ(rowsOf(*reader), xls);
-  const Rows work{{1, {"Name", "Company", "Street", "Postcode", "City", "Country"}},
-                  {2, {"Lukas Meier", "Meier Treuhand AG", "Bahnhofstrasse 1", "8001", "Z\xC3\xBCrich", "Switzerland"}}};
+  const Rows work{
+      {1, {"Name", "Company", "Street", "Postcode", "City", "Country"}},
+      {2, {"Lukas Meier", "Meier Treuhand AG", "Bahnhofstrasse 1", "8001", "Z\xC3\xBCrich", "Switzerland"}}};
   EXPECT_EQ(rowsOfBytes(sheetFixture("contacts.xlsx"), "Work"), work);
   EXPECT_EQ(rowsOfBytes(sheetFixture("contacts.ods"), "Work"), work);
-  const std::unique_ptr<sheet::SheetReader> xlsWork = sheet::openXls(
-      std::string(TAGWELL_SOURCE_DIR) + "/tests/unit/bulk/sheets/contacts.xls", "Work", kLimits);
+  const std::unique_ptr<sheet::SheetReader> xlsWork =
+      sheet::openXls(std::string(TAGWELL_SOURCE_DIR) + "/tests/unit/bulk/sheets/contacts.xls", "Work", kLimits);
   EXPECT_EQ(rowsOf(*xlsWork), work);
 }
 
@@ -314,22 +328,30 @@ TEST(SheetReaderTest, AWorkbookThatCannotBeReadIsRefusedWithItsCause) {
        "row 7: a cell names shared string 3, which the workbook does not have"},
       {"a value past the columns", withRows(cells64),
        "row 3: a value in column 65, past the 64 columns an address list may have"},
-      {"a cell too long", withRows("<row r=\"2\"><c t=\"inlineStr\"><is><t>" + std::string(1001, 'x') + "</t></is></c></row>"),
+      {"a cell too long",
+       withRows("<row r=\"2\"><c t=\"inlineStr\"><is><t>" + std::string(1001, 'x') + "</t></is></c></row>"),
        "row 2: a cell over 1000 bytes"},
       {"a row too long",
-       withRows("<row r=\"2\">" + [] {
-         std::string cells;
-         for (int i = 0; i < 5; ++i) cells += "<c t=\"inlineStr\"><is><t>" + std::string(900, 'x') + "</t></is></c>";
-         return cells;
-       }() + "</row>"),
+       withRows("<row r=\"2\">" +
+                [] {
+                  std::string cells;
+                  for (int i = 0; i < 5; ++i)
+                    cells += "<c t=\"inlineStr\"><is><t>" + std::string(900, 'x') + "</t></is></c>";
+                  return cells;
+                }() +
+                "</row>"),
        "row 2: a row over 4000 bytes"},
       {"a row past the last", withRows(R"(<row r="1048577"><c><v>1</v></c></row>)"),
        "row 1048577: the sheet has a value in a row past row 1048576, the most a spreadsheet has"},
       {"an ODS row repeated past the last",
-       ods({{"S", R"(<table:table-row table:number-rows-repeated="1048577"><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)"}}),
+       ods({{"S",
+             R"(<table:table-row table:number-rows-repeated="1048577"><table:table-cell><text:p>x</text:p>)"
+             R"(</table:table-cell></table:table-row>)"}}),
        "row 1048577: the sheet has a value in a row past row 1048576, the most a spreadsheet has"},
       {"an ODS value repeated past the columns",
-       ods({{"S", R"(<table:table-row><table:table-cell table:number-columns-repeated="100"><text:p>x</text:p></table:table-cell></table:table-row>)"}}),
+       ods({{"S",
+             R"(<table:table-row><table:table-cell table:number-columns-repeated="100"><text:p>x</text:p>)"
+             R"(</table:table-cell></table:table-row>)"}}),
        "row 1: a value in column 65, past the 64 columns an address list may have"},
       {"an ODS without content", zipped({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}, true),
        "it has no part content.xml"},
@@ -400,7 +422,8 @@ TEST(SheetReaderTest, APartThatInflatesPastTheLimitIsRefusedAsAZipBomb) {
 TEST(SheetReaderTest, AnXlsThatCannotBeReadIsRefusedWithItsCause) {
   const testing_support::TemporaryFolder folder("tagwell-xls");
   const std::string path = (folder.path() / "broken.xls").string();
-  std::ofstream(path, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x7f');
+  std::ofstream(path, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                                               std::string(600, '\x7f');
   try {
     sheet::openXls(path, std::nullopt, kLimits);
     ADD_FAILURE() << "read";

@@ -54,16 +54,21 @@ struct XlsxBook {
 
 inline Parts xlsxParts(const XlsxBook& book) {
   const std::string rel = std::string(kRelations) + "/";
-  Parts parts{{"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-              {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                              "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"
-                              "</Relationships>"}};
+  Parts parts{
+      {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"_rels/.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" +
+           rel +
+           "officeDocument\" Target=\"xl/workbook.xml\"/>"
+           "</Relationships>"}};
   std::string workbook = std::string("<workbook xmlns=\"") + kSpreadsheetMl + "\" xmlns:r=\"" + kRelations + "\">" +
                          (book.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
   std::string relations = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string id = "rId" + std::to_string(i + 1);
-    workbook += "<sheet name=\"" + book.sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+    workbook +=
+        "<sheet name=\"" + book.sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
     relations += "<Relationship Id=\"" + id + "\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet" +
                  std::to_string(i + 1) + ".xml\"/>";
     parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
@@ -98,7 +103,8 @@ inline std::string ods(const std::vector<std::pair<std::string, std::string>>& t
       "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>";
-  for (const auto& [name, rows] : tables) content += "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
+  for (const auto& [name, rows] : tables)
+    content += "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
   content += "</office:spreadsheet></office:body></office:document-content>";
   return zipped({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}}, true);
 }
