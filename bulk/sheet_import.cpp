@@ -120,7 +120,9 @@ int importWorkbook(std::istream& in, InputKind kind, const std::string& path, co
     const std::unique_ptr<sheet::SheetReader> reader = openSheet(kind, spooled ? spooled->path() : path, options.sheet);
     return importSheet(*reader, shown, options, disk, out, err);
   } catch (const sheet::SheetError& error) {
-    err << kProgram << shown << ": " << error.what() << "; nothing was imported\n";
+    err << kProgram << shown;
+    if (!error.sheet.empty()) err << ", sheet " << console::quoted(error.sheet);
+    err << ": " << error.what() << "; nothing was imported\n";
   } catch (const SourceBroken& error) {
     err << kProgram << error.what() << "; nothing was imported\n";
   } catch (const ReadError& error) {

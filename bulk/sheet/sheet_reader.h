@@ -37,11 +37,13 @@ struct SheetRow {
 };
 
 // The workbook cannot be read on: a broken ZIP or XML, a part past its limit, a row past its
-// bounds, a sheet not there. `row` is the row where it happened (0 for none). The text names
-// the cause in the program's terms; the caller puts the file's name before it.
+// bounds, a sheet not there. `row` is the row where it happened (0 for none); `sheet` the sheet
+// being opened, where the failure is that sheet's before a reader of it is handed out. The text
+// names the cause in the program's terms; the caller puts the file's name before it.
 struct SheetError : std::runtime_error {
   SheetError(std::size_t row, const std::string& what) : std::runtime_error(what), row(row) {}
   std::size_t row;
+  std::string sheet;
 };
 
 // The kinds of workbook, each read by a library of Debian's: .xlsx and .ods through libzip and

@@ -303,17 +303,15 @@ class XlsxReader final : public SheetReader {
     XmlStream(archive_.open(workbook), book).feedAll();
     const std::unordered_map<std::string, Relation> relations = relationsOf(archive_, workbook);
     const std::string sheet = sheetPart(book, relations, wanted);
-    for (const auto& [id, relation] : relations) {
-      if (endsWith(relation.type, kSharedStringsRelation) && archive_.has(relation.target)) {
-        XmlStream(archive_.open(relation.target), strings_).feedAll();
-      } else if (endsWith(relation.type, kStylesRelation) && archive_.has(relation.target)) {
-        StylesHandler styles;
-        XmlStream(archive_.open(relation.target), styles).feedAll();
-        formats_ = std::move(styles.formats);
-      }
+    // From here on a failure is the sheet's.
+    try {
+      readSharedParts(relations);
+      handler_.emplace(limits, strings_.strings, formats_, book.date1904);
+      stream_.emplace(archive_.open(sheet), *handler_);
+    } catch (SheetError& error) {
+      error.sheet = name_;
+      throw;
     }
-    handler_.emplace(limits, strings_.strings, formats_, book.date1904);
-    stream_.emplace(archive_.open(sheet), *handler_);
   }
 
   bool next(SheetRow& row) override {
@@ -329,6 +327,19 @@ class XlsxReader final : public SheetReader {
   const std::string& sheetName() const override { return name_; }
 
  private:
+  // The shared strings and the number formats the sheet's cells name.
+  void readSharedParts(const std::unordered_map<std::string, Relation>& relations) {
+    for (const auto& [id, relation] : relations) {
+      if (endsWith(relation.type, kSharedStringsRelation) && archive_.has(relation.target)) {
+        XmlStream(archive_.open(relation.target), strings_).feedAll();
+      } else if (endsWith(relation.type, kStylesRelation) && archive_.has(relation.target)) {
+        StylesHandler styles;
+        XmlStream(archive_.open(relation.target), styles).feedAll();
+        formats_ = std::move(styles.formats);
+      }
+    }
+  }
+
   // The workbook's main part, which the package's relations name.
   std::string workbookPart() {
     for (const auto& [id, relation] : relationsOf(archive_, "")) {

@@ -121,6 +121,16 @@ TEST_F(SheetImportTest, AHeaderOrAStartThatCannotBeUsedNamesTheFileAndTheSheet) 
   EXPECT_EQ(header.status, bulk::kNothingDone);
   EXPECT_EQ(header.err.substr(0, 54), "tagwell import: \"book\", sheet \"Sheet1\": the header row") << header.err;
   EXPECT_TRUE(files().empty());
+  // A part of the sheet's broken before its first row: nothing imported, the sheet named.
+  Parts parts = xlsxParts(book);
+  for (auto& [name, text] : parts) {
+    if (name == "xl/sharedStrings.xml") text = "<sst><si>";
+  }
+  const Outcome strings = importBook(zipped(parts), bulk::InputKind::ZipWorkbook);
+  EXPECT_EQ(strings.status, bulk::kNothingDone);
+  EXPECT_EQ(strings.err,
+            "tagwell import: \"book\", sheet \"Sheet1\": its part xl/sharedStrings.xml is broken at line 1 "
+            "(no element found); nothing was imported\n");
   const Outcome notABook = importBook("PK\x03\x04 and then nothing", bulk::InputKind::ZipWorkbook);
   EXPECT_EQ(notABook.status, bulk::kNothingDone);
   EXPECT_EQ(notABook.err,
