@@ -11,6 +11,8 @@ CMAKE_ARGS ?=
 LABELS     ?= labels
 
 RUN_PACKAGES  := g++ make cmake pkg-config libncurses-dev libcups2-dev libcsv-dev libicu-dev iso-codes
+# Workbooks read directly by the import (.xlsx and .ods with libzip and expat, .xls with libfreexl).
+RUN_PACKAGES  += libzip-dev libfreexl-dev libexpat1-dev
 # The emulated printer (tagwell-render, the pdf: and cups-pdf: ports).
 RUN_PACKAGES  += libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libexpat1-dev zlib1g-dev glabels-data
 # The Debian package and its checks: `make package`, and the end of `make test`. The unit tests

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "bulk/address/countries.h"
 #include "bulk/address/icu_library.h"
+#include "bulk/input_kind.h"
 #include "console/quoted.h"
 #include "label/label_fields.h"
 #include "system/settings.h"
@@ -26,7 +27,8 @@ constexpr const char* kImportAbout =
     "directory, as the program saves a label: a CSV export of Google Contacts,\n"
     "Outlook, Thunderbird or Yahoo (Thunderbird's in English, German, French,\n"
     "Spanish, Italian, Dutch, Polish, Portuguese or Swedish, Outlook's in English,\n"
-    "German or French), a spreadsheet saved as CSV or Unicode text, a file\n"
+    "German or French), a workbook (.xlsx, .ods or .xls: its first sheet, or the\n"
+    "one --sheet names) or a spreadsheet saved as CSV or Unicode text, a file\n"
     "written by 'tagwell export', vCards (a .vcf file, or any file starting\n"
     "BEGIN:VCARD: versions 2.1, 3.0 and 4.0, as phones and address books export\n"
     "them; a template names their values FN, GIVEN, FAMILY, ORG, STREET,\n"
@@ -34,7 +36,8 @@ constexpr const char* kImportAbout =
     "LDIF (a .ldif file, or any file starting dn: or version:, as Thunderbird\n"
     "exports it; a template names its attributes cn, givenName, sn, o,\n"
     "mozillaHomeStreet, mozillaHomeLocalityName, street, l, postalCode, c ...;\n"
-    "rows are then the records).\n"
+    "rows are then the records). A calendar, a PDF, an archive or an image is\n"
+    "named as what it is; --formats lists every kind of list read.\n"
     "\n"
     "Orders as shops export them make one label per order, to its shipping address\n"
     "(its billing address where it has none, which the summary counts): Shopify,\n"
@@ -66,10 +69,10 @@ constexpr const char* kImportStatus =
     "rows refused, the reading failed after some rows, a label could not be saved\n"
     "(the import stops there), no row or none with a postal address, a label\n"
     "written without one (--keep-empty), or this help could not be written; 2 a\n"
-    "bad option, a file that cannot be read or has nothing to import, or an LDIF\n"
-    "record that cannot be read (the import stops there, the labels before it\n"
-    "written); 128 and the signal's number when a signal stopped it between two\n"
-    "rows.\n";
+    "bad option, a file that cannot be read, has nothing to import or is no\n"
+    "address list, or an LDIF record or a workbook's sheet that cannot be read on\n"
+    "(the import stops there, the labels before it written); 128 and the signal's\n"
+    "number when a signal stopped it between two rows.\n";
 
 constexpr const char* kExportAbout =
     "Usage: tagwell export [OPTION]... [FILE.TGW]...\n"
@@ -255,11 +258,17 @@ host::OptionTable importOptions(bulk::ImportOptions& import, std::optional<std::
            "the columns in order, separated by commas (- for one\nnot used); the file then has no header row",
            &import.columns},
           {"header", 0, OptionKind::Flag, "", "with --columns: the first row is a header, passed over", &import.header},
+          {"sheet", 0, OptionKind::Value, "NAME", "a workbook's sheet to read (by default its first)",
+           &import.sheet},
           {"replace", 0, OptionKind::Flag, "", "replace a label file that is there, not numbering", &import.replace},
           {"quiet", 'q', OptionKind::Flag, "", "no summary and no progress line; only refused rows\nare reported",
            verbosity(bulk::Verbosity::Quiet)},
           {"verbose", 'v', OptionKind::Flag, "", "also name each label file written",
            verbosity(bulk::Verbosity::Verbose)},
+          {"formats", 0, OptionKind::Answer, "", "list the address lists it reads and exit",
+           host::Answer{[](const host::OptionTable& table) {
+             return host::writeAnswer(table.command(), bulk::formatsList());
+           }}},
           helpOption(kImportAbout, kImportStatus),
           versionOption(),
       },
@@ -274,7 +283,9 @@ std::variant<ImportRequest, int> importRequest(int argc, char** argv) {
   const host::ParsedLine line = table.parse(argc, argv);
   if (line.answered) return *line.answered;
   if (line.refused) return refused(table, *line.refused);
-  if (line.operands.size() != 1) return table.refuse("name one CSV or vCard file, or - for standard input");
+  if (line.operands.size() != 1) {
+    return table.refuse("name one address list (CSV, vCard, or a workbook), or - for standard input");
+  }
   if (import.header && !import.columns) return table.refuse(line.typedAs("--header") + " goes with --columns");
   import.address.homeCountry = homeCountry ? *homeCountry : host::addressCountry(host::processEnvironment());
   request.source = line.operands.front();

@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "bulk/input_kind.h"
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
 #include "bulk/label_names.h"
 #include "bulk/label_print_run.h"
-#include "bulk/ldif/ldif_reader.h"
 #include "bulk/ldif_import.h"
 #include "bulk/print_list.h"
 #include "bulk/progress_line.h"
+#include "bulk/sheet_import.h"
 #include "bulk/text/input_file.h"
 #include "bulk/vcard_import.h"
-#include "bulk/vcard/vcard_reader.h"
 #include "console/ports/port_settings.h"
 #include "console/posix/posix_disk.h"
 #include "console/quoted.h"
@@ -102,13 +102,12 @@ struct ImportInput {
   const std::string& shown() const { return file.shown(); }
 };
 
-// What an import's input holds, told by its name or its first bytes.
-enum class InputKind { Csv, VCards, Ldif };
-
 // Runs the import of the contacts `input` holds, with the progress line on a terminal: the
 // rows done so far, and of a file, how much of it.
-int importFrom(ImportInput& input, bulk::LookedAhead& contacts, InputKind kind, bulk::ImportOptions& import) {
-  const bool vcards = kind == InputKind::VCards;
+int importFrom(ImportInput& input, bulk::LookedAhead& contacts, bulk::InputKind kind, bulk::ImportOptions& import) {
+  const bool vcards = kind == bulk::InputKind::VCard;
+  // A workbook is read by its own reader: how far into the file it is cannot be told.
+  const bool workbook = bulk::isWorkbook(kind);
   const bool progressShown = showsProgress(import.verbosity == bulk::Verbosity::Quiet);
   bulk::ProgressLine progress(standardStreams().err, progressShown);
   // The rows of a regular file are read ahead of the writing on a thread of their own, unless
@@ -119,8 +118,8 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, InputKind kind, 
     const std::size_t done = started++;
     progress.update([&] {
       std::string text = "tagwell import: " + std::to_string(done) +
-                         (vcards ? " cards" : kind == InputKind::Ldif ? " records" : " rows") + " read";
-      if (input.file.size() > 0) {
+                         (vcards ? " cards" : kind == bulk::InputKind::Ldif ? " records" : " rows") + " read";
+      if (input.file.size() > 0 && !workbook) {
         const double at = static_cast<double>(input.file.position());
         text += " (" + std::to_string(static_cast<int>(100.0 * at / input.file.size())) + "%)";
       }
@@ -133,10 +132,34 @@ int importFrom(ImportInput& input, bulk::LookedAhead& contacts, InputKind kind, 
   console::PosixDisk disk(".", console::PosixDisk::Temporaries::UnnamedWherePossible,
                           console::PosixDisk::NewFiles::MadeAhead);
   if (vcards) return bulk::importVCards(contacts.stream(), input.shown(), import, disk, out, progress.messages());
-  if (kind == InputKind::Ldif) {
+  if (kind == bulk::InputKind::Ldif) {
     return bulk::importLdif(contacts.stream(), input.shown(), import, disk, out, progress.messages());
   }
+  if (workbook) {
+    const std::string path = input.source != "-" && input.file.regular() ? input.source : std::string();
+    return bulk::importWorkbook(contacts.stream(), kind, path, input.shown(), import, disk, out, progress.messages());
+  }
   return bulk::importCsv(contacts.stream(), input.shown(), import, disk, out, progress.messages());
+}
+
+// The options that do not go with the kind of file found: what the refusal says, if any.
+std::optional<std::string> refusedForKind(const bulk::KindOfInput& kind, const bulk::ImportOptions& options,
+                                          const std::string& shown) {
+  const bool workbook = bulk::isWorkbook(kind.kind);
+  if (kind.kind == bulk::InputKind::VCard && (options.columns || options.delimiter)) {
+    return "--columns, --header and --delimiter are for CSV files; " + shown + " holds vCards";
+  }
+  if (kind.kind == bulk::InputKind::Ldif && (options.columns || options.delimiter || options.encoding)) {
+    return "--columns, --header, --delimiter and --encoding are for CSV files; " + shown +
+           " holds LDIF records, which are UTF-8";
+  }
+  if (workbook && (options.delimiter || options.encoding)) {
+    return "--delimiter and --encoding are for CSV files; " + shown + " is " + std::string(kind.what);
+  }
+  if (!workbook && options.sheet && kind.kind != bulk::InputKind::NotAddresses) {
+    return "--sheet is for workbooks (.xlsx, .ods, .xls); " + shown + " holds " + std::string(kind.what);
+  }
+  return std::nullopt;
 }
 
 int runImport(int argc, char** argv) {
@@ -149,8 +172,8 @@ int runImport(int argc, char** argv) {
     std::fprintf(stderr, "tagwell import: %s\n", bulk::ReadError(input.shown(), err).what());
     return bulk::kNothingDone;
   }
-  // A vCard file by its name, or by its first bytes whatever its name (a phone's export
-  // piped in, a file saved without its extension).
+  // The kind of the file by its first bytes whatever its name (a phone's export piped in, a
+  // file saved without its extension), else by its name.
   std::optional<bulk::LookedAhead> contacts;
   try {
     contacts.emplace(input.in);
@@ -158,19 +181,16 @@ int runImport(int argc, char** argv) {
     std::fprintf(stderr, "tagwell import: %s; nothing was imported\n", error.what());
     return bulk::kNothingDone;
   }
-  const bool vcards = bulk::namesVCardFile(input.source) || bulk::startsWithVCard(contacts->start());
-  if (vcards && (request.options.columns || request.options.delimiter)) {
-    return host::refuse("tagwell import",
-                        "--columns, --header and --delimiter are for CSV files; " + input.shown() + " holds vCards");
+  const bulk::KindOfInput kind = bulk::kindOfInput(input.source, contacts->start());
+  if (const std::optional<std::string> refusal = refusedForKind(kind, request.options, input.shown())) {
+    return host::refuse("tagwell import", *refusal);
   }
-  // LDIF by its name, or by its first line (a record's dn: or the version line).
-  const bool ldif = !vcards && (bulk::namesLdifFile(input.source) || bulk::startsWithLdif(contacts->start()));
-  if (ldif && (request.options.columns || request.options.delimiter || request.options.encoding)) {
-    return host::refuse("tagwell import", "--columns, --header, --delimiter and --encoding are for CSV files; " +
-                                              input.shown() + " holds LDIF records, which are UTF-8");
+  if (kind.kind == bulk::InputKind::NotAddresses) {
+    std::fprintf(stderr, "tagwell import: %s is %s, not an address list; nothing was imported\n",
+                 input.shown().c_str(), std::string(kind.what).c_str());
+    return bulk::kNothingDone;
   }
-  const InputKind kind = vcards ? InputKind::VCards : ldif ? InputKind::Ldif : InputKind::Csv;
-  return importFrom(input, *contacts, kind, request.options);
+  return importFrom(input, *contacts, kind.kind, request.options);
 }
 
 int runExport(int argc, char** argv) {

@@ -5,8 +5,6 @@
 // Also the program's peak memory, at 20,000 rows and at 100,000, which should not grow with
 // the rows.
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 100'000;
 constexpr int kSmallRows = 20'000;
-constexpr int kRuns = 5;
-constexpr double kMostRatio = 1.3;
-constexpr long kMostMemoryKb = 64 * 1024;
 
 const char* const kHeader[] = {
     "Title", "First Name", "Middle Name", "Last Name", "Suffix", "Company", "Department", "Job Title",
@@ -51,8 +46,6 @@ std::size_t column(const std::string& name) {
   std::abort();
 }
 
-using bench_support::syllables;
-
 std::string outlookExport(int rows) {
   std::string csv;
   for (std::size_t i = 0; i < kColumns; ++i) csv += std::string(i ? ",\"" : "\"") + kHeader[i] + "\"";
@@ -60,8 +53,8 @@ std::string outlookExport(int rows) {
   std::vector<std::string> fields(kColumns);
   for (int r = 0; r < rows; ++r) {
     for (std::string& field : fields) field.clear();
-    fields[column("First Name")] = syllables(r, 2);
-    fields[column("Last Name")] = syllables(r / 400, 3);
+    fields[column("First Name")] = bench::syllables(r, 2);
+    fields[column("Last Name")] = bench::syllables(r / 400, 3);
     fields[column("Company")] = r % 3 == 0 ? "Acme Trading Ltd" : "";
     fields[column("Home Street")] = std::to_string(r % 997 + 1) + " Main Street";
     fields[column("Home Street 2")] = r % 5 == 0 ? "Apt " + std::to_string(r % 40 + 1) : "";
@@ -103,43 +96,7 @@ int main() {
   std::ofstream(large, std::ios::binary) << outlookExport(kRows);
   std::ofstream(small, std::ios::binary) << outlookExport(kSmallRows);
 
-  std::vector<double> program, peer;
-  long programMemory = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    {
-      const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      const bench_support::ChildRun r = bench_support::runChild(
-          {TAGWELL_BINARY, "import", "-q", "--home-country", "US", large.string()}, folder.path());
-      if (r.files != static_cast<std::size_t>(kRows)) {
-        std::fprintf(stderr, "the import wrote %zu files, not %d\n", r.files, kRows);
-        return 1;
-      }
-      program.push_back(r.seconds);
-      programMemory = std::max(programMemory, r.peakKiB);
-    }
-    {
-      const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-      peer.push_back(bench_support::runChild({PEER_CREATE, std::to_string(kRows)}, folder.path()).seconds);
-    }
-  }
-  long smallMemory = 0;
-  {
-    const testing_support::TemporaryFolder folder("tagwell-bench-import", work.path());
-    smallMemory =
-        bench_support::runChild({TAGWELL_BINARY, "import", "-q", "--home-country", "US", small.string()}, folder.path())
-            .peakKiB;
-  }
-
-  using bench_support::median;
-  const double ratio = median(program) / median(peer);
-  std::printf("import of %d rows of %zu columns (%.1f MB), median of %d runs:\n", kRows, kColumns,
-              static_cast<double>(fs::file_size(large)) / 1e6, kRuns);
-  std::printf("  tagwell import   %8.3f s  (min %.3f, max %.3f)\n", median(program),
-              *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
-  std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f)\n", median(peer),
-              *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()));
-  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio, ratio <= kMostRatio ? "ok" : "OVER");
-  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory,
-              kRows, smallMemory, kSmallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
-  return 0;
+  return bench::importBesidePeer(TAGWELL_BINARY, PEER_CREATE, work.path(), large, kRows, small, kSmallRows,
+                                 "import of " + std::to_string(kRows) + " rows of " + std::to_string(kColumns) +
+                                     " columns");
 }

@@ -6,6 +6,8 @@
 // in one run, each in a fresh folder. Also the program's peak memory at 20,000 rows and at
 // 100,000, which should not grow with the rows.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 100'000;
 constexpr int kFewRows = 20'000;
-constexpr int kRuns = 5;
-constexpr double kMostRatio = 1.3;
-constexpr long kMostMemoryKiB = 64 * 1024;
 
 constexpr const char* kHeader =
     "Name,Email,Financial Status,Paid at,Fulfillment Status,Fulfilled at,Accepts Marketing,Currency,Subtotal,"
@@ -80,7 +79,7 @@ class Row {
   std::vector<std::string> fields_;
 };
 
-using bench_support::syllables;
+using bench::syllables;
 
 // The order's fields, its billing and shipping blocks, on its first row.
 void fillOrder(Row& row, int order) {
@@ -142,50 +141,16 @@ int writeOrders(const fs::path& file, int rows) {
 }  // namespace
 
 int main() {
-  using bench_support::median;
-  using bench_support::runChild;
   const fs::path base = fs::temp_directory_path() / ("tagwell-bench-orders-" + std::to_string(::getpid()));
   fs::create_directories(base);
   const fs::path orders = base / "orders_export.csv";
   const fs::path fewOrders = base / "orders_few.csv";
   const int orderCount = writeOrders(orders, kRows);
   const int fewOrderCount = writeOrders(fewOrders, kFewRows);
-  const fs::path importDir = base / "import";
-  const fs::path peerDir = base / "peer";
-  const std::vector<std::string> import = {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US"};
-
-  std::vector<double> program, peer;
-  long programPeak = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    std::vector<std::string> argv = import;
-    argv.push_back(orders.string());
-    const bench_support::ChildRun a = runChild(argv, importDir);
-    const bench_support::ChildRun b = runChild({PEER_CREATE, std::to_string(orderCount)}, peerDir);
-    if (a.files != static_cast<std::size_t>(orderCount) || b.files != a.files) {
-      std::fprintf(stderr, "the import wrote %zu files, the peer %zu, for %d orders\n", a.files, b.files, orderCount);
-      return 1;
-    }
-    program.push_back(a.seconds);
-    peer.push_back(b.seconds);
-    programPeak = std::max(programPeak, a.peakKiB);
-  }
-  std::vector<std::string> argv = import;
-  argv.push_back(fewOrders.string());
-  const long fewPeak = runChild(argv, importDir).peakKiB;
-  const double megabytes = static_cast<double>(fs::file_size(orders)) / 1e6;
+  const int status = bench::importBesidePeer(
+      TAGWELL_BINARY, PEER_CREATE, base, orders, orderCount, fewOrders, fewOrderCount,
+      "Shopify orders: " + std::to_string(kRows) + " rows of 79 columns, " + std::to_string(orderCount) +
+          " orders (" + std::to_string(fewOrderCount) + " in the small file of " + std::to_string(kFewRows) + " rows)");
   fs::remove_all(base);
-
-  const double ratio = median(program) / median(peer);
-  std::printf("Shopify orders: %d rows of 79 columns (%.1f MB), %d orders, median of %d runs taking turns:\n", kRows,
-              megabytes, orderCount, kRuns);
-  std::printf("  tagwell import   %8.3f s  (min %.3f, max %.3f)\n", median(program),
-              *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
-  std::printf("  peer_create      %8.3f s  (min %.3f, max %.3f), %d files\n", median(peer),
-              *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()), orderCount);
-  std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio,
-              ratio <= kMostRatio ? "ok" : "OVER");
-  std::printf("  peak memory      %8ld KiB at %d rows, %ld KiB at %d rows (%d orders) (goal: at most %ld KiB) %s\n",
-              programPeak, kRows, fewPeak, kFewRows, fewOrderCount, kMostMemoryKiB,
-              std::max(programPeak, fewPeak) <= kMostMemoryKiB ? "ok" : "OVER");
-  return 0;
+  return status;
 }

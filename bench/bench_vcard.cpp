@@ -1,20 +1,17 @@
 // 100,000 vCards imported by the program itself (`tagwell import cards.vcf`, the build with
 // the shared system libraries), beside a bare C loop that creates the same number of label
 // files of 128 bytes (peer_create), in the same run, on the same disk, each in a fresh
-// directory, taking turns. The cards are as an address book exports them: names, an address,
-// two numbers, an e-mail address and a note each, and a photo on every tenth. Prints each
-// side's median wall time and peak memory, their ratio, and the program's peak memory for a
-// fifth of the cards, which should be the same.
+// directory, taking turns (bench/import_runs.h). The cards are as an address book exports
+// them: names, an address, two numbers, an e-mail address and a note each, and a photo on
+// every tenth. Prints each side's median wall time, their ratio, and the program's peak memory
+// for all the cards and for a fifth of them, which should be the same.
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "bench/import_runs.h"
 
@@ -24,7 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int kCards = 100'000;
 constexpr int kFewCards = 20'000;
-constexpr int kRuns = 5;
 
 const char* const kGiven[] = {"Anna", "Bernd", "Chloe", "David", "Emma", "Farid", "Greta", "Hugo", "Ines", "Jonas",
                               "Karin", "Luis", "Mona", "Nils", "Olga", "Paul", "Rita", "Sven", "Tara", "Uwe"};
@@ -59,50 +55,17 @@ void writeCards(const fs::path& file, int count) {
   }
 }
 
-// The program or the peer run in `dir`, which it must leave with `files` files.
-bench_support::ChildRun runIn(const fs::path& dir, const std::vector<std::string>& argv, int files) {
-  const bench_support::ChildRun run = bench_support::runChild(argv, dir);
-  if (run.files != static_cast<std::size_t>(files)) {
-    std::fprintf(stderr, "%s made %zu files, not %d\n", argv[0].c_str(), run.files, files);
-    std::exit(1);
-  }
-  return run;
-}
-
 }  // namespace
 
 int main() {
-  using bench_support::median;
   const fs::path base = fs::temp_directory_path() / ("tagwell-bench-vcard-" + std::to_string(::getpid()));
   fs::create_directories(base);
   const fs::path cards = base / "cards.vcf";
   writeCards(cards, kCards);
   const fs::path fewCards = base / "few.vcf";
   writeCards(fewCards, kFewCards);
-  const fs::path importDir = base / "import";
-  const fs::path peerDir = base / "peer";
-  std::vector<double> program, peer, ratios;
-  long programPeak = 0, peerPeak = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    const bench_support::ChildRun a =
-        runIn(importDir, {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US", cards.string()}, kCards);
-    const bench_support::ChildRun b = runIn(peerDir, {PEER_CREATE, std::to_string(kCards)}, kCards);
-    program.push_back(a.seconds);
-    peer.push_back(b.seconds);
-    ratios.push_back(a.seconds / b.seconds);
-    programPeak = std::max(programPeak, a.peakKiB);
-    peerPeak = std::max(peerPeak, b.peakKiB);
-  }
-  const long fewPeak =
-      runIn(importDir, {TAGWELL_BINARY, "import", "--quiet", "--home-country", "US", fewCards.string()}, kFewCards)
-          .peakKiB;
-  const double megabytes = static_cast<double>(fs::file_size(cards)) / 1e6;
+  const int status = bench::importBesidePeer(TAGWELL_BINARY, PEER_CREATE, base, cards, kCards, fewCards, kFewCards,
+                                             "vCard import of " + std::to_string(kCards) + " cards");
   fs::remove_all(base);
-  std::printf("vCard import of %d cards (a file of %.1f MB), %d runs taking turns, medians:\n", kCards, megabytes,
-              kRuns);
-  std::printf("  tagwell import   %7.3f s   peak %6.1f MiB\n", median(program), programPeak / 1024.0);
-  std::printf("  bare C loop      %7.3f s   peak %6.1f MiB\n", median(peer), peerPeak / 1024.0);
-  std::printf("  ratio            %7.2f     (the goal: at most 1.3)\n", median(ratios));
-  std::printf("  tagwell import of %d cards: peak %.1f MiB\n", kFewCards, fewPeak / 1024.0);
-  return 0;
+  return status;
 }

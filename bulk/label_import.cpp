@@ -16,6 +16,7 @@
 #include "bulk/address/text_folding.h"
 #include "bulk/csv/csv_contact_source.h"
 #include "bulk/csv/csv_rows.h"
+#include "bulk/label_export.h"
 #include "bulk/label_names.h"
 #include "bulk/label_text.h"
 #include "bulk/line_templates.h"
@@ -935,7 +936,7 @@ int importContacts(ContactSource& source, const ImportOptions& options, console:
 int importCsv(std::istream& in, const std::string& source, const ImportOptions& options, console::Disk& disk,
               std::ostream& out, std::ostream& err) {
   try {
-    TextDecoder text(in, options.encoding);
+    TextDecoder text(in, options.encoding, exportHeader());
     const std::size_t before = readsWithoutIcu();
     CsvContactSource contacts(text, options.delimiter, options.columns, options.header, anyTemplate(options));
     return importFrom(contacts, options, disk, out, err, readsWithoutIcu() != before, {source, true});

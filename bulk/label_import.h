@@ -11,6 +11,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ struct ImportOptions {
   bool header = false;                 // with `columns`: the first row is a header, passed over
   std::optional<char> delimiter;       // found from the header row when not given
   std::optional<std::string> encoding; // found from the file when not given
+  std::optional<std::string> sheet;    // of a workbook: the first sheet when not given
   bool replace = false;
   bool dryRun = false;       // write nothing; show what would be written
   // A character the PC character set lacks is written in its closest form (Ł as L); false

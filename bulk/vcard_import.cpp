@@ -94,14 +94,6 @@ class VCardContactSource final : public ContactSource {
 
 }  // namespace
 
-bool namesVCardFile(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
-  std::string extension;
-  for (const char c : path.substr(dot + 1)) extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return extension == "vcf" || extension == "vcard";
-}
-
 LookedAhead::Buffer::Buffer(std::istream& in) : in_(*in.rdbuf()) {
   start_.resize(kLookAhead);
   std::size_t got = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Importing a vCard file, as a CSV file is imported: each card becomes a label through the
-// address builder. And telling a vCard file from a CSV file, by its name or its first bytes,
-// without losing those bytes when the input is a pipe.
+// address builder. And an input's first bytes read ahead, for telling its kind
+// (bulk/input_kind.h), without losing those bytes when the input is a pipe.
 
 #include <iosfwd>
 #include <istream>
@@ -16,9 +16,6 @@ class Disk;
 }  // namespace console
 
 namespace bulk {
-
-// Whether a file's name says it holds vCards: the extension .vcf or .vcard, in any case.
-bool namesVCardFile(std::string_view path);
 
 // An input with its first bytes read ahead: `start()` shows them, `stream()` gives them again
 // and then the rest of the input.

@@ -105,8 +105,9 @@ struct Contact {
 // filling one contact again and again does not allocate for each.
 void clearContact(Contact& contact);
 
-// A record of the input that cannot be read (an LDIF record whose value is not base64, say):
-// its message names the input, the record and the cause. A source raises it from `next`; the
+// A record of the input that cannot be read (an LDIF record whose value is not base64, a
+// workbook's sheet that is broken or inflates past its limit): its message names the input,
+// the record or sheet and the cause. A source raises it from `next`; the
 // import stops there, the labels before it written whole, and ends as one whose input could
 // not be read.
 struct UnreadableRecord : std::runtime_error {

@@ -20,14 +20,24 @@ bool blankRow(const CsvRow& row) {
 
 CsvContactSource::CsvContactSource(TextDecoder& text, std::optional<char> delimiter,
                                    const std::optional<std::string>& columns, bool header, bool linesFromTemplates)
-    : text_(text), reader_(text, delimiter) {
+    : text_(&text), reader_(std::in_place, text, delimiter), rows_(*reader_) {
+  readHeader(columns, header, linesFromTemplates);
+}
+
+CsvContactSource::CsvContactSource(RowSource& rows, const std::optional<std::string>& columns, bool header,
+                                   bool linesFromTemplates)
+    : rows_(rows) {
+  readHeader(columns, header, linesFromTemplates);
+}
+
+void CsvContactSource::readHeader(const std::optional<std::string>& columns, bool header, bool linesFromTemplates) {
   MappingResult result;
   if (columns) {
     result = mappingOfList(*columns);
-    if (header) reader_.next(row_);
+    if (header) rows_.next(row_);
   } else {
     bool found = false;
-    while ((found = reader_.next(row_)) && blankRow(row_)) {
+    while ((found = rows_.next(row_)) && blankRow(row_)) {
     }
     if (!found) throw CsvError(0, "there is no header row; name the columns in it, or give them with --columns");
     result = mappingOfHeader(row_.fields, "the header row", linesFromTemplates);
@@ -39,7 +49,7 @@ CsvContactSource::CsvContactSource(TextDecoder& text, std::optional<char> delimi
 
 bool CsvContactSource::next(Contact& contact, std::size_t& number) {
   do {
-    if (!reader_.next(row_)) return false;
+    if (!rows_.next(row_)) return false;
   } while (orders_->passedOver(row_));
   number = row_.number;
   contactOfRow(mapping_, row_, keepNamed_, contact);
@@ -57,10 +67,14 @@ std::vector<std::string> CsvContactSource::describeFields() const { return descr
 
 std::string CsvContactSource::summaryNote() const {
   std::string note = orders_->summaryNote();
-  const auto add = [&note](std::string_view more) { note += (note.empty() ? "" : "; ") + std::string(more); };
-  if (text_.found() == EncodingFound::Windows1252Fallback) {
+  const auto add = [&note](std::string_view more) {
+    if (!more.empty()) note += (note.empty() ? "" : "; ") + std::string(more);
+  };
+  if (!text_) {
+    add(rows_.note());
+  } else if (text_->found() == EncodingFound::Windows1252Fallback) {
     add("read as Windows-1252, as it is not UTF-8");
-  } else if (text_.readTwice()) {
+  } else if (text_->readTwice()) {
     add(kReadTwiceNote);
   }
   return note;

@@ -26,6 +26,9 @@ class CsvContactSource final : public ContactSource {
   // templates name the columns of the label's lines).
   CsvContactSource(TextDecoder& text, std::optional<char> delimiter, const std::optional<std::string>& columns,
                    bool header, bool linesFromTemplates = false);
+  // The same over rows from elsewhere (a sheet of a workbook), which raise errors of their own.
+  CsvContactSource(RowSource& rows, const std::optional<std::string>& columns, bool header,
+                   bool linesFromTemplates = false);
 
   bool next(Contact& contact, std::size_t& number) override;
   std::optional<std::vector<std::string>> fieldNames() const override { return mapping_.names; }
@@ -37,8 +40,11 @@ class CsvContactSource final : public ContactSource {
   const ColumnMapping& mapping() const { return mapping_; }
 
  private:
-  TextDecoder& text_;
-  CsvReader reader_;
+  void readHeader(const std::optional<std::string>& columns, bool header, bool linesFromTemplates);
+
+  TextDecoder* text_ = nullptr;  // of a CSV file
+  std::optional<CsvReader> reader_;
+  RowSource& rows_;
   ColumnMapping mapping_;
   std::optional<OrderRows> orders_;
   bool keepNamed_ = false;

@@ -44,16 +44,27 @@ inline constexpr std::size_t kMostCsvFields = 4096;
 // outside quotes in its first line; a comma when it has none.
 char delimiterOf(std::string_view firstLine);
 
-class CsvReader {
+// Where the rows of a list come from: a CSV file (CsvReader), or a sheet of a workbook; the
+// header's mapping and the rows' contacts are made of either alike.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // The next row; false at the end.
+  virtual bool next(CsvRow& row) = 0;
+  // A note for the summary (which sheet was read); empty for none.
+  virtual std::string note() const { return {}; }
+};
+
+class CsvReader final : public RowSource {
  public:
   // `delimiter`: given by the user, or nothing to find it from the first row.
   CsvReader(TextDecoder& text, std::optional<char> delimiter);
-  ~CsvReader();
+  ~CsvReader() override;
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
   // The next row; false at the end. Raises CsvError, and DecodingError from the text.
-  bool next(CsvRow& row);
+  bool next(CsvRow& row) override;
 
   char delimiter() const { return delimiter_; }
 

@@ -342,6 +342,23 @@ bool plainAscii(std::string_view text) {
   return true;
 }
 
+// The layouts the words above know, for --formats: each line names the exports whose header
+// words are in the tables, so that a layout added to them is added here beside them.
+constexpr const char* kLayouts[] = {
+    "Google Contacts, in both its forms and its Outlook CSV (Name, Given Name ...; Address 1 - Street ...; "
+    "Home Street beside Home Address)",
+    "Outlook (Home Street, Business City ...) in English, German and French, and Outlook.com",
+    "Thunderbird (Home Address, Work City ...) in English, German, French, Spanish, Italian, Dutch, Polish, "
+    "Portuguese and Swedish",
+    "Yahoo Mail (First, Middle, Last, Home Address ...)",
+    "the order exports of Shopify, Etsy (sold orders and order items), Amazon's seller order reports "
+    "(tab-separated), WooCommerce, eBay, Squarespace, BigCommerce and PayPal, and any header whose address "
+    "columns start with Ship, Shipping, Ship To, Delivery or Recipient: one label an order",
+    "spreadsheets with columns in English, German, French, Spanish, Italian, Dutch, Portuguese, the Nordic "
+    "languages and Polish (Name, Strasse, PLZ, Ort; Nom, Ville ...)",
+    "the label's own columns, as 'tagwell export' writes them",
+};
+
 // Each name of a list, folded. A name with letters beyond ASCII is folded only with ICU: a
 // header is folded without it only as far as its ASCII goes, so such a name could match no
 // header then, and the table's own words are not counted as read without ICU.
@@ -434,6 +451,8 @@ const Tables& tables() {
 bool quotesNothing(std::string_view firstLine) {
   return firstLine.starts_with("order-id\t") || firstLine.starts_with("amazon-order-id\t");
 }
+
+std::span<const char* const> csvLayouts() { return kLayouts; }
 
 std::optional<ColumnRole> roleOfHeader(const std::string& header) {
   const std::string folded = foldedWord(header);

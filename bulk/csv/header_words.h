@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -105,11 +106,14 @@ bool quotesNothing(std::string_view firstLine);
 // The role of a header field, or nothing for a column that feeds no part.
 std::optional<ColumnRole> roleOfHeader(const std::string& header);
 
-
 // Whether a header field marks Yahoo's layout, whose "Title" is the job title and whose bare
 // "Home", "Work" and "Other" are phone numbers.
 bool marksYahooLayout(const std::string& header);
 // The role of a header field that only Yahoo's layout gives one: its phone columns.
 std::optional<ColumnRole> roleInYahooLayout(const std::string& header);
+
+// The layouts of address lists these words know, one line each, as `tagwell import --formats`
+// lists them.
+std::span<const char* const> csvLayouts();
 
 }  // namespace bulk

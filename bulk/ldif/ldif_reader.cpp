@@ -201,13 +201,6 @@ bool startsWithLdif(std::string_view text) {
   }
 }
 
-bool namesLdifFile(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
-  const std::string_view extension = path.substr(dot + 1);
-  return equalsIgnoringCase(extension, "ldif") || equalsIgnoringCase(extension, "ldi");
-}
-
 // One line of the file with its continuations joined, without its line end.
 struct LdifReader::Line {
   std::string text;

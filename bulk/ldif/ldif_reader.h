@@ -31,8 +31,6 @@ struct LdifError : UnreadableRecord {
 // Whether a file's first bytes are LDIF: after a byte-order mark, blank lines and comments,
 // a "version:" or "dn:" line, in any letter case.
 bool startsWithLdif(std::string_view firstBytes);
-// Whether a file's name says it holds LDIF: the extension .ldif or .ldi, in any case.
-bool namesLdifFile(std::string_view path);
 
 class LdifReader final : public ContactSource {
  public:

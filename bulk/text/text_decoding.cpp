@@ -257,7 +257,8 @@ struct TextDecoder::Converter {
   }
 };
 
-TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& encoding) : in_(in) {
+TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& encoding, std::string_view ownHeader)
+    : in_(in) {
   fill();
   const std::string_view start(raw_);
   if (encoding) {
@@ -294,7 +295,7 @@ TextDecoder::TextDecoder(std::istream& in, const std::optional<std::string>& enc
       piece.erase(0, piece.size() - scan.cut);
     }
   }
-  readTwice_ = !scan.notUtf8 && scan.twice.found();
+  readTwice_ = !scan.notUtf8 && scan.twice.found() && (ownHeader.empty() || !first.starts_with(ownHeader));
   if (readTwice_) readTwiceScan_ = std::make_unique<ReadTwice>();
   // The marks before the text read twice are passed over here, as they are no bytes read.
   while (readTwice_ && std::string_view(raw_).substr(rawAt_).starts_with(kUtf8Mark)) rawAt_ += kUtf8Mark.size();

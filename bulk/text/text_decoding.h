@@ -28,9 +28,11 @@ enum class EncodingFound : std::uint8_t { Utf8, ByteOrderMark, Given, Windows125
 
 class TextDecoder {
  public:
-  // `encoding`: the name the user gave, or nothing to find it from the input. Raises
-  // DecodingError for a name iconv does not know, or a file that is in no encoding found.
-  TextDecoder(std::istream& in, const std::optional<std::string>& encoding);
+  // `encoding`: the name the user gave, or nothing to find it from the input. A file that
+  // starts with `ownHeader` (the header row of the program's own export) is the program's own
+  // UTF-8, never read twice: its letters are taken as they are. Raises DecodingError for a name
+  // iconv does not know, or a file that is in no encoding found.
+  TextDecoder(std::istream& in, const std::optional<std::string>& encoding, std::string_view ownHeader = {});
   ~TextDecoder();
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;

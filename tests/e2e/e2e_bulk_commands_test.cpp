@@ -18,6 +18,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "tests/e2e/tagwell_session.h"
 #include "tests/support/needs.h"
 #include "tests/support/non_regular_files.h"
+#include "tests/unit/bulk/workbook_parts.h"
 
 namespace e2e {
 namespace {
@@ -686,6 +689,60 @@ TEST_F(BulkCommandsTest, AnLdifFileIsToldByItsNameOrItsFirstLine) {
   EXPECT_EQ(bad.err, "tagwell import: \"bad.ldif\", record 2 (dn \"cn=Bad\"), line 12: the value of sn is marked "
                      "base64 (\"::\") but is not base64; the import stops here\n");
   EXPECT_EQ(dir.read("ANNLEE.TGW"), label);
+}
+
+// A workbook named or piped in is read as its sheet; a file that is no address list is named as
+// what it is; the options that do not go with the kind found are refused.
+TEST_F(BulkCommandsTest, AWorkbookIsReadAndAFileOfAnotherKindIsNamedAsWhatItIs) {
+  std::ifstream in(std::string(TAGWELL_SOURCE_DIR) + "/tests/unit/bulk/sheets/contacts.xlsx", std::ios::binary);
+  const std::string book(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(book.empty());
+  const std::string label = labelFileBytes({"Lukas Meier", "Meier Treuhand AG", "Bahnhofstrasse 1", "8001 Z\x81rich, SWITZERLAND", ""});
+  dir.write("contacts.xlsx", book);
+  for (const std::string& source : {std::string("contacts.xlsx"), std::string("-")}) {
+    const Outcome outcome =
+        run({"import", "--home-country", "US", "--sheet", "Work", source}, source == "-" ? book : "");
+    EXPECT_EQ(outcome.status, 0) << source << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "1 label written, 0 rows refused; sheet \"Work\" of an Excel workbook (.xlsx)\n") << source;
+    EXPECT_EQ(dir.read("LUKASMEI.TGW"), label) << source;
+    std::remove(dir.file("LUKASMEI.TGW").c_str());
+  }
+  const struct {
+    const char* file;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string err;
+  } refused[] = {
+      {"agenda.txt", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", {},
+       "tagwell import: \"agenda.txt\" is a calendar (iCalendar), not an address list; nothing was imported"},
+      {"list.csv", "%PDF-1.7\n%...", {}, "tagwell import: \"list.csv\" is a PDF document, not an address list; "
+                                         "nothing was imported"},
+      {"list.gz", "\x1F\x8B\x08\x00", {}, "tagwell import: \"list.gz\" is a gzip archive, not an address list; "
+                                           "nothing was imported"},
+      {"list.zip", "", {}, "tagwell import: \"list.zip\": a ZIP archive that holds no spreadsheet (.xlsx or .ods), "
+                           "not an address list; nothing was imported"},
+      {"list.csv", "Name,City\r\nAda,Boston\r\n", {"--sheet", "Home"},
+       "tagwell import: --sheet is for workbooks (.xlsx, .ods, .xls); \"list.csv\" holds CSV"},
+      {"contacts.xlsx", book, {"--delimiter", ";"},
+       "tagwell import: --delimiter and --encoding are for CSV files; \"contacts.xlsx\" is a workbook"},
+      {"contacts.xlsx", book, {"--sheet", "Office"},
+       "tagwell import: \"contacts.xlsx\": it has no sheet \"Office\"; its sheets are \"Home\", \"Work\"; "
+       "nothing was imported"},
+  };
+  for (const auto& c : refused) {
+    dir.write(c.file, std::string_view(c.file) == "list.zip" ? bulk_testing::zipped({{"list.csv", "Name,City\n"}}) : c.bytes);
+    std::vector<std::string> arguments{"import"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(c.file);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2) << c.file;
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), c.err) << c.file;
+    for (const std::string& name : dir.names()) EXPECT_FALSE(name.ends_with(".TGW")) << c.file << ": " << name;
+  }
+  const Outcome formats = run({"import", "--formats"});
+  EXPECT_EQ(formats.status, 0);
+  EXPECT_NE(formats.out.find("- Excel workbooks (.xlsx) and OpenDocument spreadsheets (.ods)"), std::string::npos)
+      << formats.out;
 }
 
 // Every kind of input that is not a regular file, named and on standard input: a read error

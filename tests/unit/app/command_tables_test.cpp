@@ -90,8 +90,8 @@ struct RefusedLine {
 // What the commands check beyond the table, refused in the same form as the table's own.
 TEST(CommandTables, TheCommandsChecksRefuseInTheOneForm) {
   const RefusedLine cases[] = {
-      {{"import"}, "name one CSV or vCard file, or - for standard input"},
-      {{"import", "a.csv", "b.csv"}, "name one CSV or vCard file, or - for standard input"},
+      {{"import"}, "name one address list (CSV, vCard, or a workbook), or - for standard input"},
+      {{"import", "a.csv", "b.csv"}, "name one address list (CSV, vCard, or a workbook), or - for standard input"},
       {{"import", "--header", "a.csv"}, "--header goes with --columns"},
       {{"import", "--delimiter", "::", "a.csv"}, "--delimiter takes , or ; or tab, not \"::\""},
       {{"import", "--address=office", "a.csv"}, "--address takes home, work, shipping or billing, not \"office\""},

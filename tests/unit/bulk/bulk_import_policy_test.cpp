@@ -94,6 +94,16 @@ const ImportCase kCases[] = {
      0,
      "1 label written, 0 rows refused, 1 label has letters written in their closest form\n",
      ""},
+    // The program's own export is its own UTF-8 of the PC character set, whose "Ä¥" are the bytes
+    // of "ĥ" read twice: taken as they are, so that a label comes back from its export whole.
+    {"OwnExportIsNotReadTwice",
+     "file,line1,line2,line3,line4,phone\r\nIN,\xC3\x84\xC2\xA5 Lee,1 Elm St,Oslo,,\r\n",
+     {},
+     {},
+     {{"IN.TGW", labelFile({"\x8E\x9D Lee", "1 Elm St", "Oslo", "", ""})}},
+     0,
+     "1 label written, 0 rows refused\n",
+     ""},
     // A capital letter and the sign after it can be the bytes of another letter ("É’" those of
     // "ɒ"): not taken for UTF-8 read twice.
     {"CapitalAndSignAreNotReadTwice",

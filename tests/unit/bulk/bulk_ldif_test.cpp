@@ -6,6 +6,7 @@
 #include "tests/unit/bulk/bulk_fixture.h"
 
 #include "bulk/ldif/ldif_reader.h"
+#include "bulk/input_kind.h"
 #include "bulk/ldif_import.h"
 #include "console/code_page.h"
 
@@ -180,10 +181,11 @@ TEST(LdifRecognition, ByItsFirstBytesOrItsName) {
   EXPECT_FALSE(bulk::startsWithLdif("dn,cn,mail\nA,B,C\n"));
   EXPECT_FALSE(bulk::startsWithLdif("Name,Address\n"));
   EXPECT_FALSE(bulk::startsWithLdif("# only a comment"));
-  EXPECT_TRUE(bulk::namesLdifFile("book.LDIF"));
-  EXPECT_TRUE(bulk::namesLdifFile("dir/book.ldi"));
-  EXPECT_FALSE(bulk::namesLdifFile("book.ldif/x"));
-  EXPECT_FALSE(bulk::namesLdifFile("ldif"));
+  EXPECT_EQ(bulk::kindOfInput("book.LDIF", "cn,mail\n").kind, bulk::InputKind::Ldif);
+  EXPECT_EQ(bulk::kindOfInput("dir/book.ldi", "").kind, bulk::InputKind::Ldif);
+  EXPECT_EQ(bulk::kindOfInput("book.ldif/x", "cn,mail\n").kind, bulk::InputKind::Csv);
+  EXPECT_EQ(bulk::kindOfInput("ldif", "cn,mail\n").kind, bulk::InputKind::Csv);
+  EXPECT_EQ(bulk::kindOfInput("-", "version: 1\ndn: cn=A\n").kind, bulk::InputKind::Ldif);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bulk/input_kind.h"
 #include "bulk/vcard_import.h"
 #include "bulk/vcard/vcard_reader.h"
 #include "console/code_page.h"
