@@ -63,15 +63,16 @@ const LabelPrinter kLabelPrinters[] = {
     {"lw4xl", "dymo:0/cups/model/lw4xl.ppd", "w79h252", "", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
      "/usr/lib/cups/filter/raster2dymolw (printer-driver-dymo, cups-filters)"},
     // The Brother QLs, through foomatic-rip and Ghostscript: their printable area of the 29 x 90
-    // mm label is "4.32 8.40 77.68 246.60", its 306 dots across the last of the head's 720 but
-    // six (a row read from the label's left edge).
+    // mm label is "4.32 8.40 77.68 246.60"; of a raster line's 720 dots, read from the label's
+    // left edge as the decoder turns them, 408 come before the area's 306 and six after.
     {"ql570", "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", "29x90mm", "", "brother-dk-1201", 300, 408,
      label_printing::decodeBrotherQl,
      "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, foomatic-filters, ghostscript)"},
     {"ql800", "ptouch:0/ppd/ptouch-driver/Brother-QL-800-ptouch-ql.ppd", "29x90mm", "", "brother-dk-1201", 300, 408,
      label_printing::decodeBrotherQl,
      "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, foomatic-filters, ghostscript)"},
-    // CUPS' own Zebra driver prints the whole page; no stock is of its 3.5 x 1 in label's size.
+    // CUPS' own Zebra driver prints the whole page. Its queue gives A4 and A5 as the media
+    // ready (media-ready), which the port takes for paper: the stock is named.
     {"zebra", kZebraPpd, "w252h72", "continuous", "continuous", 203, 0, label_printing::decodeZebraStoredGraphics,
      "/usr/lib/cups/filter/rastertolabel (cups, cups-ppdc)"},
 };
@@ -80,6 +81,9 @@ const LabelPrinter kLabelPrinters[] = {
 std::string whyNoPrinter(const LabelPrinter& p) {
   const std::string needs = p.needs;
   if (!fs::exists(needs.substr(0, needs.find(' ')))) return "the driver is not installed: " + needs;
+  if (!fs::exists("/usr/lib/cups/filter/pdftoraster")) {
+    return "pdftoraster is not installed (Debian package cups-filters-core-drivers)";
+  }
   if (p.ppd == std::string(kZebraPpd)) {
     return fs::exists("/usr/share/cups/drv/sample.drv") && ::access("/usr/bin/ppdc", X_OK) == 0
                ? ""
@@ -169,23 +173,29 @@ class LabelQueues {
     static const std::string why = [] {
       if (!fs::exists("/usr/sbin/cupsd")) return std::string("cupsd is not installed (Debian package cups-daemon)");
       if (::geteuid() != 0) return std::string("a private cupsd runs its filters only for root");
-      if (!fs::exists("/usr/lib/cups/filter/pdftoraster")) {
-        return std::string("pdftoraster is not installed (Debian package cups-filters-core-drivers)");
-      }
       return std::string();
     }();
     return why;
   }
   static const std::string& started() {
-    static const std::string failed = server().start();
+    static const std::string failed = [] {
+      startedOnce_ = true;
+      return server().start();
+    }();
     return failed;
   }
+  static bool startedOnce() { return startedOnce_; }
+
+ private:
+  static inline bool startedOnce_ = false;
 };
 
-// Stops the server when every test has run.
+// Stops the server when every test has run, if one of them started it.
 class StopsTheServer : public testing::Environment {
  public:
-  void TearDown() override { server().stop(); }
+  void TearDown() override {
+    if (LabelQueues::startedOnce()) server().stop();
+  }
 };
 [[maybe_unused]] testing::Environment* const kStopsTheServer = testing::AddGlobalTestEnvironment(new StopsTheServer);
 
@@ -286,10 +296,16 @@ TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints
     EXPECT_THAT(info->keywords, testing::StartsWith(std::string("stock ") + p.stockSaid + " "));
   }
   EXPECT_EQ(info->pages, 2);
+  ASSERT_TRUE(printed.area.has_value());
+  const std::string margins = "every glyph drawn inside the margins of the CUPS queue " + std::string(p.queue);
+  if (printed.area->left > 0 || printed.area->top > 0) {
+    EXPECT_THAT(printed.reports, testing::Contains(testing::StartsWith(margins)));
+  } else {
+    EXPECT_THAT(printed.reports, testing::Not(testing::Contains(testing::HasSubstr("margins"))));
+  }
   // The page is the queue's label.
   double width = 0, height = 0;
   ASSERT_EQ(std::sscanf(info->pageSize.c_str(), "%lf x %lf", &width, &height), 2) << info->pageSize;
-  ASSERT_TRUE(printed.area.has_value());
   EXPECT_NEAR(width, printed.area->width, 1.5);
   EXPECT_NEAR(height, printed.area->height, 1.5);
 
