@@ -67,10 +67,10 @@ const LabelPrinter kLabelPrinters[] = {
     // left edge as the decoder turns them, 408 come before the area's 306 and six after.
     {"ql570", "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", "29x90mm", "", "brother-dk-1201", 300, 408,
      label_printing::decodeBrotherQl,
-     "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, foomatic-filters, ghostscript)"},
+     "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, cups-filters, ghostscript)"},
     {"ql800", "ptouch:0/ppd/ptouch-driver/Brother-QL-800-ptouch-ql.ppd", "29x90mm", "", "brother-dk-1201", 300, 408,
      label_printing::decodeBrotherQl,
-     "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, foomatic-filters, ghostscript)"},
+     "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, cups-filters, ghostscript)"},
     // CUPS' own Zebra driver prints the whole page. Its queue gives A4 and A5 as the media
     // ready (media-ready), which the port takes for paper: the stock is named.
     {"zebra", kZebraPpd, "w252h72", "continuous", "continuous", 203, 0, label_printing::decodeZebraStoredGraphics,
