@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,13 +234,6 @@ struct Missing {
   std::size_t index = 0;  // of the character in the word
   int page = 0;
 };
-inline std::string describe(const std::vector<Missing>& missing) {
-  std::ostringstream out;
-  for (const Missing& m : missing) {
-    out << " '" << m.word[m.index] << "' of \"" << m.word << "\" (page " << m.page << ")";
-  }
-  return out.str();
-}
 
 // Whether a word of the PDF runs down the page (a label fed lengthwise has its text turned a
 // quarter), and the length along its line of each of its characters (the text is monospaced:

@@ -266,6 +266,23 @@ std::string charactersOf(const std::vector<std::string>& lines) {
   return characters;
 }
 
+// The characters the check found missing, each as "C of WORD".
+std::vector<std::string> namesOf(const std::vector<label_printing::Missing>& missing) {
+  std::vector<std::string> names;
+  for (const label_printing::Missing& m : missing) names.push_back(m.word.substr(m.index, 1) + " of " + m.word);
+  return names;
+}
+
+// The first `count` characters of every line, each as "C of WORD", in the order printed.
+std::vector<std::string> firstCharactersOf(const std::vector<std::string>& lines, std::size_t count) {
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    const std::string word = line.substr(0, line.find(' '));
+    for (std::size_t i = 0; i < count; ++i) names.push_back(word.substr(i, 1) + " of " + word);
+  }
+  return names;
+}
+
 class LabelPrinterTest : public LabelQueueTest, public testing::WithParamInterface<LabelPrinter> {
  protected:
   void SetUp() override {
@@ -321,22 +338,15 @@ TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints
   ASSERT_EQ(printed.labels.size(), 2u) << "a label a page";
   for (int page = 0; page < 2; ++page) {
     const PrintedLabel& label = printed.labels[static_cast<std::size_t>(page)];
-    const std::vector<label_printing::Missing> missing =
-        label_printing::charactersNotPrinted(words, page, label, printed.placed);
-    EXPECT_TRUE(missing.empty()) << "not printed:" << label_printing::describe(missing);
+    EXPECT_THAT(namesOf(label_printing::charactersNotPrinted(words, page, label, printed.placed)), testing::IsEmpty())
+        << "not printed on page " << page;
 
     // The same check on the label cut where its lines start, most of a character in: it finds
     // the first character of every line missing.
-    std::vector<std::string> lost, firstOfEach;
-    for (const label_printing::Missing& m : label_printing::charactersNotPrinted(
-             words, page, label_printing::cutAtLineStarts(label, words, page, printed.placed), printed.placed)) {
-      lost.push_back(m.word.substr(m.index, 1) + " of " + m.word);
-    }
-    for (const std::string& line : kAddresses[static_cast<std::size_t>(page)]) {
-      const std::string word = line.substr(0, line.find(' '));
-      firstOfEach.push_back(word.substr(0, 1) + " of " + word);
-    }
-    EXPECT_THAT(lost, testing::IsSupersetOf(firstOfEach)) << "page " << page;
+    const PrintedLabel cut = label_printing::cutAtLineStarts(label, words, page, printed.placed);
+    EXPECT_THAT(namesOf(label_printing::charactersNotPrinted(words, page, cut, printed.placed)),
+                testing::IsSupersetOf(firstCharactersOf(kAddresses[static_cast<std::size_t>(page)], 1)))
+        << "page " << page;
   }
 }
 
@@ -383,17 +393,10 @@ TEST_P(MarginsSetToNoneTest, LoseTheFirstCharactersOfEveryLine) {
   ASSERT_EQ(printed.labels.size(), labels.size());
   const std::vector<poppler::Word> words = poppler::words(printed.pdf);
   for (std::size_t page = 0; page < labels.size(); ++page) {
-    std::vector<std::string> lost;
-    for (const label_printing::Missing& m : label_printing::charactersNotPrinted(
-             words, static_cast<int>(page), printed.labels[page], printed.placed)) {
-      lost.push_back(m.word.substr(m.index, 1) + " of " + m.word);
-    }
-    std::vector<std::string> first;
-    for (const std::string& line : labels[page]) {
-      const std::string word = line.substr(0, line.find(' '));
-      for (std::size_t i = 0; i < c.lostAtStart; ++i) first.push_back(word.substr(i, 1) + " of " + word);
-    }
-    EXPECT_EQ(lost, first) << "page " << page;
+    EXPECT_EQ(namesOf(label_printing::charactersNotPrinted(words, static_cast<int>(page), printed.labels[page],
+                                                            printed.placed)),
+              firstCharactersOf(labels[page], c.lostAtStart))
+        << "page " << page;
   }
 }
 
