@@ -43,8 +43,7 @@ struct LabelPrinter {
   const char* queue;
   const char* ppd;       // the driver's URI of its PPD, or the sample driver's PPD that ppdc makes
   const char* pageSize;  // the PPD's name of the address label
-  const char* stock;     // TAGWELL_STOCK, or empty for the stock taken from the queue's medium
-  const char* stockSaid; // the stock the job is printed on
+  const char* stock;     // the stock of the queue's medium
   double dpi;            // the PPD's default resolution
   int headDotsBefore;    // the dots of a row before the printable area's first, across the head
   std::vector<PrintedLabel> (*decode)(const std::string&, std::string&);
@@ -58,22 +57,22 @@ constexpr const char* kZebraPpd = "zebra.ppd";  // of CUPS' sample drivers, made
 const LabelPrinter kLabelPrinters[] = {
     // The LabelWriter 450: a 2.2 in head. The 4XL: a 4.2 in head, the label at its edge. Both
     // leave the label's leading 16.6 pt unprinted.
-    {"lw450", "dymo:0/cups/model/lw450.ppd", "w79h252", "", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
+    {"lw450", "dymo:0/cups/model/lw450.ppd", "w79h252", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
      "/usr/lib/cups/filter/raster2dymolw (printer-driver-dymo, cups-filters)"},
-    {"lw4xl", "dymo:0/cups/model/lw4xl.ppd", "w79h252", "", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
+    {"lw4xl", "dymo:0/cups/model/lw4xl.ppd", "w79h252", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
      "/usr/lib/cups/filter/raster2dymolw (printer-driver-dymo, cups-filters)"},
     // The Brother QLs, through foomatic-rip and Ghostscript: their printable area of the 29 x 90
     // mm label is "4.32 8.40 77.68 246.60"; of a raster line's 720 dots, read from the label's
     // left edge as the decoder turns them, 408 come before the area's 306 and six after.
-    {"ql570", "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", "29x90mm", "", "brother-dk-1201", 300, 408,
+    {"ql570", "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", "29x90mm", "brother-dk-1201", 300, 408,
      label_printing::decodeBrotherQl,
      "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, cups-filters, ghostscript)"},
-    {"ql800", "ptouch:0/ppd/ptouch-driver/Brother-QL-800-ptouch-ql.ppd", "29x90mm", "", "brother-dk-1201", 300, 408,
+    {"ql800", "ptouch:0/ppd/ptouch-driver/Brother-QL-800-ptouch-ql.ppd", "29x90mm", "brother-dk-1201", 300, 408,
      label_printing::decodeBrotherQl,
      "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, cups-filters, ghostscript)"},
-    // CUPS' own Zebra driver prints the whole page. Its queue gives A4 and A5 as the media
-    // ready (media-ready), which the port takes for paper: the stock is named.
-    {"zebra", kZebraPpd, "w252h72", "continuous", "continuous", 203, 0, label_printing::decodeZebraStoredGraphics,
+    // CUPS' own Zebra driver prints the whole page. Its queue lists A4 and A5 as the media ready
+    // (media-ready) beside its default, the label: the stock is the label's.
+    {"zebra", kZebraPpd, "w252h72", "continuous", 203, 0, label_printing::decodeZebraStoredGraphics,
      "/usr/lib/cups/filter/rastertolabel (cups, cups-ppdc)"},
 };
 
@@ -293,25 +292,20 @@ class LabelPrinterTest : public LabelQueueTest, public testing::WithParamInterfa
 
 
 // Every character of every label is printed inside the driver's printable area, with the
-// queue's margins alone: the stock is the one of the queue's medium where one is of its size,
-// and the text starts past what the printer leaves unprinted at the label's edges.
+// queue's margins alone: the stock is the one of the queue's medium, and the text starts past
+// what the printer leaves unprinted at the label's edges.
 TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints) {
   const LabelPrinter& p = GetParam();
-  printer_testing::Variables variables;
-  if (*p.stock != '\0') variables.emplace("TAGWELL_STOCK", p.stock);
-  Printer printer = printerFor(p.queue, variables);
+  Printer printer = printerFor(p.queue);
   printLabels(printer, kAddresses);
   const Printed printed = endAndRead(printer, p);
 
   const std::optional<poppler::Info> info = poppler::info(printed.pdf);
   ASSERT_TRUE(info.has_value()) << "the queue took no PDF";
-  if (*p.stock == '\0') {
-    const std::string medium = "taken from the CUPS queue " + std::string(p.queue) + "'s medium of ";
-    EXPECT_THAT(printed.reports, testing::Contains(testing::AllOf(
-                                     testing::StartsWith(std::string("stock ") + p.stockSaid + " "),
-                                     testing::HasSubstr(medium))));
-    EXPECT_THAT(info->keywords, testing::StartsWith(std::string("stock ") + p.stockSaid + " "));
-  }
+  const std::string medium = "taken from the CUPS queue " + std::string(p.queue) + "'s medium of ";
+  EXPECT_THAT(printed.reports, testing::Contains(testing::AllOf(testing::StartsWith(std::string("stock ") + p.stock + " "),
+                                                                testing::HasSubstr(medium))));
+  EXPECT_THAT(info->keywords, testing::StartsWith(std::string("stock ") + p.stock + " "));
   EXPECT_EQ(info->pages, 2);
   ASSERT_TRUE(printed.area.has_value());
   const std::string margins = "every glyph drawn inside the margins of the CUPS queue " + std::string(p.queue);
@@ -385,7 +379,7 @@ TEST_P(MarginsSetToNoneTest, LoseTheFirstCharactersOfEveryLine) {
   const LabelPrinter& p = c.printer;
   const std::vector<std::vector<std::string>> labels(kAddresses.begin(),
                                                      kAddresses.begin() + static_cast<std::ptrdiff_t>(c.labels));
-  Printer printer = printerFor(p.queue, {{"TAGWELL_STOCK", p.stockSaid}, {"TAGWELL_STOCK_MARGINS", "0pt"}});
+  Printer printer = printerFor(p.queue, {{"TAGWELL_STOCK", p.stock}, {"TAGWELL_STOCK_MARGINS", "0pt"}});
   printLabels(printer, labels);
   const Printed printed = endAndRead(printer, p);
   EXPECT_THAT(printed.reports, testing::Not(testing::Contains(testing::HasSubstr("margins"))));
