@@ -137,7 +137,9 @@ inline std::vector<PrintedLabel> decodeBrotherQl(const std::string& s, std::stri
     const std::size_t width = lines.empty() ? 0 : lines.front().size() * 8;
     for (const std::vector<unsigned char>& line : lines) {
       std::vector<bool> row(width, false);
-      for (std::size_t x = 0; x < width && x / 8 < line.size(); ++x) row[width - 1 - x] = ((line[x / 8] >> (7 - x % 8)) & 1) != 0;
+      for (std::size_t x = 0; x < width && x / 8 < line.size(); ++x) {
+        row[width - 1 - x] = ((line[x / 8] >> (7 - x % 8)) & 1) != 0;
+      }
       label.rows.push_back(std::move(row));
     }
     labels.push_back(std::move(label));
@@ -238,7 +240,9 @@ struct Missing {
 // Whether a word of the PDF runs down the page (a label fed lengthwise has its text turned a
 // quarter), and the length along its line of each of its characters (the text is monospaced:
 // the cells are of one width).
-inline bool runsDown(const poppler::Word& w) { return (w.yMax - w.yMin) > (w.xMax - w.xMin) * 1.5 && w.text.size() > 1; }
+inline bool runsDown(const poppler::Word& w) {
+  return (w.yMax - w.yMin) > (w.xMax - w.xMin) * 1.5 && w.text.size() > 1;
+}
 inline double cellOf(const poppler::Word& w) {
   return (runsDown(w) ? w.yMax - w.yMin : w.xMax - w.xMin) / static_cast<double>(w.text.size());
 }

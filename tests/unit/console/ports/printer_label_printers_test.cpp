@@ -53,6 +53,7 @@ struct LabelPrinter {
 void PrintTo(const LabelPrinter& p, std::ostream* out) { *out << p.queue; }
 
 constexpr const char* kZebraPpd = "zebra.ppd";  // of CUPS' sample drivers, made by ppdc
+constexpr const char* kSampleDrivers = "/usr/share/cups/drv/sample.drv";
 
 const LabelPrinter kLabelPrinters[] = {
     // The LabelWriter 450: a 2.2 in head. The 4XL: a 4.2 in head, the label at its edge. Both
@@ -84,7 +85,7 @@ std::string whyNoPrinter(const LabelPrinter& p) {
     return "pdftoraster is not installed (Debian package cups-filters-core-drivers)";
   }
   if (p.ppd == std::string(kZebraPpd)) {
-    return fs::exists("/usr/share/cups/drv/sample.drv") && ::access("/usr/bin/ppdc", X_OK) == 0
+    return fs::exists(kSampleDrivers) && ::access("/usr/bin/ppdc", X_OK) == 0
                ? ""
                : "ppdc and CUPS' sample drivers are not installed (Debian package cups-ppdc)";
   }
@@ -134,8 +135,7 @@ std::vector<std::string> queueSpecs(const fs::path& folder) {
     const std::string size = std::string("PageSize=") + p.pageSize;
     if (p.ppd != std::string(kZebraPpd)) {
       specs.push_back(cups_testing::driverQueue(p.queue, p.ppd, {size}));
-    } else if (poppler::run("ppdc -d " + poppler::shellQuoted(folder.string()) + " /usr/share/cups/drv/sample.drv").status ==
-               0) {
+    } else if (poppler::run("ppdc -d " + poppler::shellQuoted(folder.string()) + " " + kSampleDrivers).status == 0) {
       specs.push_back(std::string(p.queue) + ":ppd=" + (folder / kZebraPpd).string() + "+" + size);
     }
   }
@@ -303,9 +303,10 @@ TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints
   const std::optional<poppler::Info> info = poppler::info(printed.pdf);
   ASSERT_TRUE(info.has_value()) << "the queue took no PDF";
   const std::string medium = "taken from the CUPS queue " + std::string(p.queue) + "'s medium of ";
-  EXPECT_THAT(printed.reports, testing::Contains(testing::AllOf(testing::StartsWith(std::string("stock ") + p.stock + " "),
-                                                                testing::HasSubstr(medium))));
-  EXPECT_THAT(info->keywords, testing::StartsWith(std::string("stock ") + p.stock + " "));
+  const std::string stock = std::string("stock ") + p.stock + " ";
+  EXPECT_THAT(printed.reports,
+              testing::Contains(testing::AllOf(testing::StartsWith(stock), testing::HasSubstr(medium))));
+  EXPECT_THAT(info->keywords, testing::StartsWith(stock));
   EXPECT_EQ(info->pages, 2);
   ASSERT_TRUE(printed.area.has_value());
   const std::string margins = "every glyph drawn inside the margins of the CUPS queue " + std::string(p.queue);
@@ -345,7 +346,9 @@ TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LabelPrinterTest, testing::ValuesIn(kLabelPrinters),
-                         [](const testing::TestParamInfo<LabelPrinter>& info) { return std::string(info.param.queue); });
+                         [](const testing::TestParamInfo<LabelPrinter>& info) {
+                           return std::string(info.param.queue);
+                         });
 
 // The labels printed with the margins set to none by hand, as TAGWELL printed before it asked
 // the queue: the driver leaves out the first characters of every line, as many as its margin
