@@ -150,19 +150,30 @@ bool queueTakesSize(const Connection& c, double width, double height, render_pro
   return true;
 }
 
-// The medium the queue's printer has loaded (IPP media-ready: a PPD's queue knows none), or
-// else its default one (a PPD's DefaultPageSize), by its PWG name; nothing when it names none.
+bool isLabelSize(const pwg_media_t* medium) {
+  return medium->pwg != nullptr && std::string_view(medium->pwg).starts_with(kCustomSizes);
+}
+
+// The medium the queue's printer has loaded (IPP media-ready), or else its default one (a
+// PPD's DefaultPageSize), by its PWG name; nothing when it names none. A label is taken
+// before a sheet: the queue of a PPD may list the PPD's first sheets as ready (CUPS' Zebra
+// driver lists A4 and A5) while its default is the label the printer is set up for.
 const pwg_media_t* loadedMediumOf(const Connection& c) {
   const CupsLibrary& cups = c.cups;
   const DestInfo d(c);
   if (d.info() == nullptr) return nullptr;
+  const pwg_media_t* sheet = nullptr;
   for (ipp_attribute_t* named : {cups.cupsFindDestReady(c.http(), d.dest(), d.info(), "media"),
                                  cups.cupsFindDestDefault(c.http(), d.dest(), d.info(), "media")}) {
-    const char* name = named != nullptr && cups.ippGetCount(named) > 0 ? cups.ippGetString(named, 0, nullptr) : nullptr;
-    const pwg_media_t* medium = name != nullptr ? cups.pwgMediaForPWG(name) : nullptr;
-    if (medium != nullptr && medium->width > 0 && medium->length > 0) return medium;
+    for (int i = 0; named != nullptr && i < cups.ippGetCount(named); ++i) {
+      const char* name = cups.ippGetString(named, i, nullptr);
+      const pwg_media_t* medium = name != nullptr ? cups.pwgMediaForPWG(name) : nullptr;
+      if (medium == nullptr || medium->width <= 0 || medium->length <= 0) continue;
+      if (isLabelSize(medium)) return medium;
+      if (sheet == nullptr) sheet = medium;
+    }
   }
-  return nullptr;
+  return sheet;
 }
 
 // Why a job cannot go to the queue now, in words; empty when it can.
@@ -206,7 +217,7 @@ std::uint8_t CupsPdfOutlet::loadedMedium(std::optional<render_protocol::MediumOf
     return printer_status::kIoError;
   }
   // A sheet of a standard size (Letter, A4) is paper, not a label the stock could be of.
-  if (loaded->pwg == nullptr || !std::string_view(loaded->pwg).starts_with(kCustomSizes)) return 0;
+  if (!isLabelSize(loaded)) return 0;
   char size[64];
   std::snprintf(size, sizeof size, "%.2f x %.2f mm", loaded->width / 100.0, loaded->length / 100.0);
   medium = render_protocol::MediumOffered{{pointsOf(loaded->width), pointsOf(loaded->length)},

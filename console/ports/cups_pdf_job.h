@@ -32,8 +32,9 @@ class CupsPdfOutlet final : public DocumentOutlet {
   std::string takeFailureCause() override { return std::exchange(cause_, std::string()); }
   // From the PPD's ImageableArea or the printer's media-col-database, as libcups gives them.
   std::optional<render_protocol::PrinterMargins> margins() const override { return margins_; }
-  // The printer's media-ready, or else media-default, when it is of no standard size (a
-  // PWG custom_ size, as the label sizes of label printers' PPDs are).
+  // The first of the printer's media-ready and media-default that is of no standard size (a
+  // PWG custom_ size, as the label sizes of label printers' PPDs are); nothing when all are
+  // sheets.
   std::uint8_t loadedMedium(std::optional<render_protocol::MediumOffered>& medium) override;
 
  private:

@@ -2,8 +2,9 @@
 // A private CUPS server for the integration tests, started with tools/cups-test-server on a
 // free loopback port: its queues write every job to a file the tests read back once CUPS has
 // finished the job. A queue is given in the script's form: NAME for a raw queue, NAME:pdf for
-// one that writes PDF jobs unchanged, or driverQueue(...) for one with a system driver's PPD,
-// which writes the printer's own bytes and keeps each PDF job as the queue took it.
+// one that writes PDF jobs unchanged, driverQueue(...) for one with a system driver's PPD,
+// which writes the printer's own bytes and keeps each PDF job as the queue took it, or
+// NAME:ppd=FILE[+OPTION=VALUE...] for the same with a PPD file of the test's own (one ppdc made).
 
 #include <arpa/inet.h>
 #include <cups/cups.h>

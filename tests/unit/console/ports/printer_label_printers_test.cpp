@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,83 +35,63 @@ using printer_testing::contentsOf;
 using printer_testing::environmentOf;
 using printer_testing::errorOf;
 
-// ---- The Dymo LabelWriter's byte stream ----
+// ---- The printers ----
 
-// The labels of a LabelWriter's stream: ESC B n sets the dot tab (n blank bytes before each
-// row's data), ESC D n the bytes of a row; SYN and n bytes is a row as bits (the first dot in
-// bit 7), ETB and run lengths a row compressed (bit 7 black, the low bits the run's length
-// less one, until the row's dots are all given); ESC f 1 n skips n blank rows; ESC G ends a
-// label and feeds to the next, ESC E ends the last. ESC L and ESC Q take two bytes, every
-// other ESC command none. Anything else is no LabelWriter stream: `error` says where.
-std::vector<PrintedLabel> decodeLabelWriter(const std::string& stream, std::string& error) {
-  std::vector<PrintedLabel> labels;
-  PrintedLabel label;
-  std::size_t tab = 0, width = 0;
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t at) -> unsigned {
-    return at < stream.size() ? static_cast<unsigned char>(stream[at]) : 0u;
-  };
-  const auto fail = [&](const char* what) {
-    error = std::string(what) + " at byte " + std::to_string(i);
-    return std::vector<PrintedLabel>{};
-  };
-  while (i < stream.size()) {
-    const unsigned b = byte(i);
-    if (b == 0x1b) {
-      const unsigned c = byte(i + 1);
-      i += 2;
-      if (c == 'B' || c == 'D') {
-        (c == 'B' ? tab : width) = byte(i);
-        ++i;
-      } else if (c == 'L' || c == 'Q') {
-        i += 2;
-      } else if (c == 'f') {
-        label.rows.insert(label.rows.end(), byte(i + 1), std::vector<bool>{});
-        i += 2;
-      } else if ((c == 'G' || c == 'E') && !label.rows.empty()) {
-        labels.push_back(std::move(label));
-        label = {};
-      }
-    } else if (b == 0x16) {
-      if (i + 1 + width > stream.size()) return fail("a row cut off");
-      std::vector<bool> row(tab * 8, false);
-      for (std::size_t k = 0; k < width; ++k) {
-        for (int bit = 7; bit >= 0; --bit) row.push_back(((byte(i + 1 + k) >> bit) & 1u) != 0);
-      }
-      label.rows.push_back(std::move(row));
-      i += 1 + width;
-    } else if (b == 0x17) {
-      std::vector<bool> row(tab * 8, false);
-      ++i;
-      for (std::size_t dots = 0; dots < width * 8; ++i) {
-        if (i >= stream.size()) return fail("a compressed row cut off");
-        const std::size_t run = (byte(i) & 0x7fu) + 1;
-        row.insert(row.end(), run, (byte(i) & 0x80u) != 0);
-        dots += run;
-      }
-      label.rows.push_back(std::move(row));
-    } else {
-      return fail("a byte of no command");
-    }
-  }
-  if (!label.rows.empty()) return fail("a label not ended with ESC G or ESC E");
-  return labels;
-}
-
-// ---- The queues ----
-
-constexpr const char* kAddressLabel = "w79h252";  // Dymo 30252 / 99010: 28 x 89 mm
-constexpr double kDriverDpi = 300;                // the PPDs' default resolution
-
-struct LabelWriter {
+// A label printer as Debian's driver makes it: its queue, made with the driver's PPD and the
+// address label as its default size, and how its byte stream is read back.
+struct LabelPrinter {
   const char* queue;
-  const char* ppd;  // the driver's URI of its PPD
+  const char* ppd;       // the driver's URI of its PPD, or the sample driver's PPD that ppdc makes
+  const char* pageSize;  // the PPD's name of the address label
+  const char* stock;     // the stock of the queue's medium
+  double dpi;            // the PPD's default resolution
+  int headDotsBefore;    // the dots of a row before the printable area's first, across the head
+  std::vector<PrintedLabel> (*decode)(const std::string&, std::string&);
+  const char* needs;     // the driver's filter that must be installed, and its packages
 };
 
-const LabelWriter kLabelWriters[] = {
-    {"lw450", "dymo:0/cups/model/lw450.ppd"},  // the LabelWriter 450: a 2.2 in head
-    {"lw4xl", "dymo:0/cups/model/lw4xl.ppd"},  // the 4XL: a 4.2 in head, the label at its edge
+void PrintTo(const LabelPrinter& p, std::ostream* out) { *out << p.queue; }
+
+constexpr const char* kZebraPpd = "zebra.ppd";  // of CUPS' sample drivers, made by ppdc
+constexpr const char* kSampleDrivers = "/usr/share/cups/drv/sample.drv";
+
+const LabelPrinter kLabelPrinters[] = {
+    // The LabelWriter 450: a 2.2 in head. The 4XL: a 4.2 in head, the label at its edge. Both
+    // leave the label's leading 16.6 pt unprinted.
+    {"lw450", "dymo:0/cups/model/lw450.ppd", "w79h252", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
+     "/usr/lib/cups/filter/raster2dymolw (printer-driver-dymo, cups-filters)"},
+    {"lw4xl", "dymo:0/cups/model/lw4xl.ppd", "w79h252", "dymo-99010", 300, 0, label_printing::decodeLabelWriter,
+     "/usr/lib/cups/filter/raster2dymolw (printer-driver-dymo, cups-filters)"},
+    // The Brother QLs, through foomatic-rip and Ghostscript: their printable area of the 29 x 90
+    // mm label is "4.32 8.40 77.68 246.60"; of a raster line's 720 dots, read from the label's
+    // left edge as the decoder turns them, 408 come before the area's 306 and six after.
+    {"ql570", "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", "29x90mm", "brother-dk-1201", 300, 408,
+     label_printing::decodeBrotherQl,
+     "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, cups-filters, ghostscript)"},
+    {"ql800", "ptouch:0/ppd/ptouch-driver/Brother-QL-800-ptouch-ql.ppd", "29x90mm", "brother-dk-1201", 300, 408,
+     label_printing::decodeBrotherQl,
+     "/usr/lib/cups/filter/rastertoptch (printer-driver-ptouch, cups-filters, ghostscript)"},
+    // CUPS' own Zebra driver prints the whole page. Its queue lists A4 and A5 as the media ready
+    // (media-ready) beside its default, the label: the stock is the label's.
+    {"zebra", kZebraPpd, "w252h72", "continuous", 203, 0, label_printing::decodeZebraStoredGraphics,
+     "/usr/lib/cups/filter/rastertolabel (cups, cups-ppdc)"},
 };
+
+// Why the printer cannot be tested here; empty when it can.
+std::string whyNoPrinter(const LabelPrinter& p) {
+  const std::string needs = p.needs;
+  if (!fs::exists(needs.substr(0, needs.find(' ')))) return "the driver is not installed: " + needs;
+  if (!fs::exists("/usr/lib/cups/filter/pdftoraster")) {
+    return "pdftoraster is not installed (Debian package cups-filters-core-drivers)";
+  }
+  if (p.ppd == std::string(kZebraPpd)) {
+    return fs::exists(kSampleDrivers) && ::access("/usr/bin/ppdc", X_OK) == 0
+               ? ""
+               : "ppdc and CUPS' sample drivers are not installed (Debian package cups-ppdc)";
+  }
+  const std::size_t open = needs.find('(');
+  return cups_testing::whyNoDriver(p.ppd, needs.substr(open + 1, needs.size() - open - 2).c_str());
+}
 
 // A label printer's PPD of the test's own, whose one filter passes the PDF on: the start of
 // it, and the address label with the printable area given.
@@ -150,8 +130,14 @@ constexpr const char* kOddSizeQueue = "oddsize";  // its one label, 79 x 200 pt,
 
 std::vector<std::string> queueSpecs(const fs::path& folder) {
   std::vector<std::string> specs;
-  for (const LabelWriter& w : kLabelWriters) {
-    specs.push_back(cups_testing::driverQueue(w.queue, w.ppd, {std::string("PageSize=") + kAddressLabel}));
+  for (const LabelPrinter& p : kLabelPrinters) {
+    if (!whyNoPrinter(p).empty()) continue;
+    const std::string size = std::string("PageSize=") + p.pageSize;
+    if (p.ppd != std::string(kZebraPpd)) {
+      specs.push_back(cups_testing::driverQueue(p.queue, p.ppd, {size}));
+    } else if (poppler::run("ppdc -d " + poppler::shellQuoted(folder.string()) + " " + kSampleDrivers).status == 0) {
+      specs.push_back(std::string(p.queue) + ":ppd=" + (folder / kZebraPpd).string() + "+" + size);
+    }
   }
   std::ofstream(folder / "nosizes.ppd") << kOwnPpd;
   std::ofstream(folder / "noroom.ppd") << kOwnPpd << addressLabelIn("40 130 39 129");
@@ -178,155 +164,243 @@ cups_testing::CupsTestServer& server() {
   return s;
 }
 
-class LabelWriterPrinting : public testing::TestWithParam<LabelWriter> {
+// The server of every test here, its queues made once for all of them.
+class LabelQueues {
  public:
-  static void SetUpTestSuite() {
-    why_.clear();
-    if (!fs::exists("/usr/sbin/cupsd")) {
-      why_ = "cupsd is not installed (Debian package cups-daemon)";
-    } else if (::geteuid() != 0) {
-      why_ = "a private cupsd runs its filters only for root";
-    } else if (why_ = cups_testing::whyNoDriver(kLabelWriters[0].ppd, "printer-driver-dymo"); why_.empty()) {
-      if (!fs::exists("/usr/lib/cups/filter/pdftoraster")) {
-        why_ = "pdftoraster is not installed (Debian package cups-filters-core-drivers)";
-      } else {
-        started_ = server().start();
-      }
-    }
+  // Empty when the server runs; otherwise why it cannot.
+  static const std::string& whyNot() {
+    static const std::string why = [] {
+      if (!fs::exists("/usr/sbin/cupsd")) return std::string("cupsd is not installed (Debian package cups-daemon)");
+      if (::geteuid() != 0) return std::string("a private cupsd runs its filters only for root");
+      return std::string();
+    }();
+    return why;
   }
-  static void TearDownTestSuite() { server().stop(); }
+  static const std::string& started() {
+    static const std::string failed = [] {
+      startedOnce_ = true;
+      return server().start();
+    }();
+    return failed;
+  }
+  static bool startedOnce() { return startedOnce_; }
 
+ private:
+  static inline bool startedOnce_ = false;
+};
+
+// Stops the server when every test has run, if one of them started it.
+class StopsTheServer : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (LabelQueues::startedOnce()) server().stop();
+  }
+};
+[[maybe_unused]] testing::Environment* const kStopsTheServer = testing::AddGlobalTestEnvironment(new StopsTheServer);
+
+class LabelQueueTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!why_.empty()) TAGWELL_NEEDS(why_);
-    if (!started_.empty()) FAIL() << started_;
+    if (!LabelQueues::whyNot().empty()) TAGWELL_NEEDS(LabelQueues::whyNot());
+    if (!LabelQueues::started().empty()) FAIL() << LabelQueues::started();
   }
 
   static Printer printerFor(const std::string& queue, printer_testing::Variables more = {}) {
     more.emplace("TAGWELL_LPT1", "cups-pdf:" + queue);
-    more.emplace("TAGWELL_LPT_TIMEOUT", "10");
+    more.emplace("TAGWELL_LPT_TIMEOUT", "30");
     more.emplace("TAGWELL_RENDER", TAGWELL_RENDER_BINARY);
     return Printer(std::move(console::openPrinterPorts(environmentOf(more)).ports[0]));
   }
 
-  static void printLabels(Printer& printer, const std::vector<std::vector<std::string>>& labels) {
-    for (const std::vector<std::string>& lines : labels) {
-      printer.startLabel();
-      for (int i = 0; i < 6; ++i) {
-        printer.printText(i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "");
-        printer.endLine();
-      }
-    }
-  }
-
-  // The job's end waited for: its reports, the PDF the queue took and the labels printed.
+  // The job's end waited for: its reports, the PDF the queue took, the labels printed and
+  // where the printer's first dot lies on the PDF's page.
   struct Printed {
     std::vector<std::string> reports;
     std::string pdf;
     std::vector<PrintedLabel> labels;
     std::string decodeError;
+    label_printing::DotPlacement placed;
+    std::optional<label_printing::PpdArea> area;  // of the label in the driver's PPD
   };
-  static Printed endAndRead(Printer& printer, const std::string& queue) {
-    const int before = jobsOf(queue, 0).newest;
+  static Printed endAndRead(Printer& printer, const LabelPrinter& p) {
+    const int before = jobsOf(p.queue, 0).newest;
     printer.endJob();
     Printed printed;
     printed.reports = printer.takeReports();
-    const cups_testing::JobCount jobs = finishedJobsOf(queue, before, std::chrono::seconds(60));
+    EXPECT_EQ(printer.takeJobFailure().status, 0) << "the job failed";
+    const cups_testing::JobCount jobs = finishedJobsOf(p.queue, before, std::chrono::seconds(90));
     EXPECT_EQ(jobs.completed, 1) << "the driver's job did not complete";
-    printed.pdf = server().recordedPdfOf(queue).string();
-    printed.labels = decodeLabelWriter(contentsOf(server().outputOf(queue)), printed.decodeError);
+    printed.pdf = server().recordedPdfOf(p.queue).string();
+    printed.labels = p.decode(contentsOf(server().outputOf(p.queue)), printed.decodeError);
+    // The driver prints its printable area: its first dot is the area's top left corner.
+    printed.area = label_printing::imageableArea(server().driverPpdOf(p.queue).string(), p.pageSize);
+    EXPECT_TRUE(printed.area.has_value()) << "the PPD has no printable area of " << p.pageSize;
+    if (printed.area) printed.placed = {printed.area->left - p.headDotsBefore * 72 / p.dpi, printed.area->top, p.dpi};
     return printed;
   }
-
- private:
-  static inline std::string why_;
-  static inline std::string started_;
 };
 
 const std::vector<std::vector<std::string>> kAddresses = {
-    {"JOHN Q PUBLIC", "2300 WASHINGTON BLVD APT 23", "SPRINGFIELD IL 62704"},
-    // 38 characters: narrowed to fit the printable length of the label.
-    {"MARY MAJOR", "BUILDING 7 SUITE 1450 RIVERSIDE PARK", "100 INNOVATION DRIVE EAST", "CUPERTINO CA 95014"},
+    {"JOHN Q PUBLIC", "2300 WASHINGTON BLVD APT 23", "SPRINGFIELD IL 62704", "UNITED STATES"},
+    // 36 characters: narrowed to fit the printable length of the label.
+    {"Wanda Ybarra-Quill", "BUILDING 7 SUITE 1450 RIVERSIDE PARK", "P.O. Box 77", "Ogden UT 84401"},
 };
 
-// With no stock set the stock is the queue's medium's (30252 labels: the 28 x 89 mm address
-// label), and every character of every label is printed inside the driver's printable area:
-// the text starts past the 16.6 pt the LabelWriter does not print at the label's leading edge.
-TEST_P(LabelWriterPrinting, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints) {
-  const std::string queue = GetParam().queue;
-  Printer printer = printerFor(queue);
-  printLabels(printer, kAddresses);
-  const Printed printed = endAndRead(printer, queue);
+void printLabels(Printer& printer, const std::vector<std::vector<std::string>>& labels) {
+  for (const std::vector<std::string>& lines : labels) {
+    printer.startLabel();
+    for (std::size_t i = 0; i < 6; ++i) {
+      printer.printText(i < lines.size() ? lines[i] : "");
+      printer.endLine();
+    }
+  }
+}
 
-  const std::string medium = "taken from the CUPS queue " + queue + "'s medium of 27.86 x 88.90 mm";
-  EXPECT_THAT(printed.reports,
-              testing::Contains(testing::AllOf(testing::StartsWith("stock dymo-99010 "), testing::HasSubstr(medium))));
-  const std::string margins = "every glyph drawn inside the margins of the CUPS queue " + queue;
-  EXPECT_THAT(printed.reports, testing::Contains(testing::StartsWith(margins)));
+// The characters of a label's lines, blanks left out, as the PDF's words hold them.
+std::string charactersOf(const std::vector<std::string>& lines) {
+  std::string characters;
+  for (const std::string& line : lines) {
+    for (const char c : line) characters += c == ' ' ? "" : std::string(1, c);
+  }
+  return characters;
+}
+
+// The characters the check found missing, each as "C of WORD".
+std::vector<std::string> namesOf(const std::vector<label_printing::Missing>& missing) {
+  std::vector<std::string> names;
+  for (const label_printing::Missing& m : missing) names.push_back(m.word.substr(m.index, 1) + " of " + m.word);
+  return names;
+}
+
+// The first `count` characters of every line, each as "C of WORD", in the order printed.
+std::vector<std::string> firstCharactersOf(const std::vector<std::string>& lines, std::size_t count) {
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    const std::string word = line.substr(0, line.find(' '));
+    for (std::size_t i = 0; i < count; ++i) names.push_back(word.substr(i, 1) + " of " + word);
+  }
+  return names;
+}
+
+class LabelPrinterTest : public LabelQueueTest, public testing::WithParamInterface<LabelPrinter> {
+ protected:
+  void SetUp() override {
+    LabelQueueTest::SetUp();
+    if (const std::string why = whyNoPrinter(GetParam()); !why.empty()) TAGWELL_NEEDS(why);
+  }
+};
+
+
+// Every character of every label is printed inside the driver's printable area, with the
+// queue's margins alone: the stock is the one of the queue's medium, and the text starts past
+// what the printer leaves unprinted at the label's edges.
+TEST_P(LabelPrinterTest, EveryCharacterOfEveryLabelIsAmongTheDotsTheDriverPrints) {
+  const LabelPrinter& p = GetParam();
+  Printer printer = printerFor(p.queue);
+  printLabels(printer, kAddresses);
+  const Printed printed = endAndRead(printer, p);
+
   const std::optional<poppler::Info> info = poppler::info(printed.pdf);
   ASSERT_TRUE(info.has_value()) << "the queue took no PDF";
+  const std::string medium = "taken from the CUPS queue " + std::string(p.queue) + "'s medium of ";
+  const std::string stock = std::string("stock ") + p.stock + " ";
+  EXPECT_THAT(printed.reports,
+              testing::Contains(testing::AllOf(testing::StartsWith(stock), testing::HasSubstr(medium))));
+  EXPECT_THAT(info->keywords, testing::StartsWith(stock));
   EXPECT_EQ(info->pages, 2);
-  EXPECT_EQ(info->pageSize, "79.3701 x 252.283 pts");
-  EXPECT_THAT(info->keywords, testing::StartsWith("stock dymo-99010 "));
+  ASSERT_TRUE(printed.area.has_value());
+  const std::string margins = "every glyph drawn inside the margins of the CUPS queue " + std::string(p.queue);
+  if (printed.area->left > 0 || printed.area->top > 0) {
+    EXPECT_THAT(printed.reports, testing::Contains(testing::StartsWith(margins)));
+  } else {
+    EXPECT_THAT(printed.reports, testing::Not(testing::Contains(testing::HasSubstr("margins"))));
+  }
+  // The page is the queue's label.
+  double width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(info->pageSize.c_str(), "%lf x %lf", &width, &height), 2) << info->pageSize;
+  EXPECT_NEAR(width, printed.area->width, 1.5);
+  EXPECT_NEAR(height, printed.area->height, 1.5);
 
   // Every character is in the PDF as printed.
   const std::vector<poppler::Word> words = poppler::words(printed.pdf);
   for (int page = 0; page < 2; ++page) {
-    std::string text, expected;
+    std::string text;
     for (const poppler::Word& w : words) text += w.page == page ? w.text : "";
-    for (const std::string& line : kAddresses[static_cast<std::size_t>(page)]) {
-      for (const char c : line) expected += c == ' ' ? "" : std::string(1, c);
-    }
-    EXPECT_EQ(text, expected) << "page " << page;
+    EXPECT_EQ(text, charactersOf(kAddresses[static_cast<std::size_t>(page)])) << "page " << page;
   }
 
-  // The driver prints its printable area: its first dot is the area's top left corner.
   ASSERT_EQ(printed.decodeError, "");
-  ASSERT_EQ(printed.labels.size(), 2u);
-  const std::optional<label_printing::PpdArea> area =
-      label_printing::imageableArea(server().driverPpdOf(queue).string(), kAddressLabel);
-  ASSERT_TRUE(area.has_value());
-  const label_printing::DotPlacement placed{area->left, area->top, kDriverDpi};
+  ASSERT_EQ(printed.labels.size(), 2u) << "a label a page";
   for (int page = 0; page < 2; ++page) {
-    const std::vector<label_printing::Missing> missing =
-        label_printing::charactersNotPrinted(words, page, printed.labels[static_cast<std::size_t>(page)], placed);
-    EXPECT_TRUE(missing.empty()) << "not printed:" << label_printing::describe(missing);
+    const PrintedLabel& label = printed.labels[static_cast<std::size_t>(page)];
+    EXPECT_THAT(namesOf(label_printing::charactersNotPrinted(words, page, label, printed.placed)), testing::IsEmpty())
+        << "not printed on page " << page;
+
+    // The same check on the label cut where its lines start, most of a character in: it finds
+    // the first character of every line missing.
+    const PrintedLabel cut = label_printing::cutAtLineStarts(label, words, page, printed.placed);
+    EXPECT_THAT(namesOf(label_printing::charactersNotPrinted(words, page, cut, printed.placed)),
+                testing::IsSupersetOf(firstCharactersOf(kAddresses[static_cast<std::size_t>(page)], 1)))
+        << "page " << page;
   }
 }
 
-// The same labels with the margins set to none by hand, as TAGWELL printed before it asked the
-// queue: the driver leaves out the first two characters of every line.
-TEST_P(LabelWriterPrinting, MarginsSetToNoneLoseTheFirstTwoCharactersOfEveryLine) {
-  const std::string queue = GetParam().queue;
-  Printer printer = printerFor(queue, {{"TAGWELL_STOCK", "dymo-99010"}, {"TAGWELL_STOCK_MARGINS", "0pt"}});
-  printLabels(printer, kAddresses);
-  const Printed printed = endAndRead(printer, queue);
+INSTANTIATE_TEST_SUITE_P(Drivers, LabelPrinterTest, testing::ValuesIn(kLabelPrinters),
+                         [](const testing::TestParamInfo<LabelPrinter>& info) {
+                           return std::string(info.param.queue);
+                         });
+
+// The labels printed with the margins set to none by hand, as TAGWELL printed before it asked
+// the queue: the driver leaves out the first characters of every line, as many as its margin
+// at the label's leading edge covers.
+struct NoMargins {
+  const LabelPrinter& printer;
+  std::size_t labels;       // of kAddresses
+  std::size_t lostAtStart;  // of every line
+};
+
+void PrintTo(const NoMargins& c, std::ostream* out) { *out << c.printer.queue; }
+
+const NoMargins kNoMargins[] = {
+    {kLabelPrinters[0], 2, 2},  // 16.6 pt unprinted, the text drawn from 4.5 pt: two of pica's 7.2 pt
+    {kLabelPrinters[1], 2, 2},
+    // 8.4 pt unprinted: one character. (The narrowed line of the second label would lose its
+    // last one too, at the label's other end.)
+    {kLabelPrinters[2], 1, 1},
+};
+
+class MarginsSetToNoneTest : public LabelQueueTest, public testing::WithParamInterface<NoMargins> {
+ protected:
+  void SetUp() override {
+    LabelQueueTest::SetUp();
+    if (const std::string why = whyNoPrinter(GetParam().printer); !why.empty()) TAGWELL_NEEDS(why);
+  }
+};
+
+TEST_P(MarginsSetToNoneTest, LoseTheFirstCharactersOfEveryLine) {
+  const NoMargins& c = GetParam();
+  const LabelPrinter& p = c.printer;
+  const std::vector<std::vector<std::string>> labels(kAddresses.begin(),
+                                                     kAddresses.begin() + static_cast<std::ptrdiff_t>(c.labels));
+  Printer printer = printerFor(p.queue, {{"TAGWELL_STOCK", p.stock}, {"TAGWELL_STOCK_MARGINS", "0pt"}});
+  printLabels(printer, labels);
+  const Printed printed = endAndRead(printer, p);
   EXPECT_THAT(printed.reports, testing::Not(testing::Contains(testing::HasSubstr("margins"))));
   ASSERT_EQ(printed.decodeError, "");
-  ASSERT_EQ(printed.labels.size(), 2u);
-  const std::optional<label_printing::PpdArea> area =
-      label_printing::imageableArea(server().driverPpdOf(queue).string(), kAddressLabel);
-  ASSERT_TRUE(area.has_value());
+  ASSERT_EQ(printed.labels.size(), labels.size());
   const std::vector<poppler::Word> words = poppler::words(printed.pdf);
-  for (int page = 0; page < 2; ++page) {
-    std::vector<std::string> lost;
-    for (const label_printing::Missing& m :
-         label_printing::charactersNotPrinted(words, page, printed.labels[static_cast<std::size_t>(page)],
-                                              {area->left, area->top, kDriverDpi})) {
-      lost.push_back(m.word.substr(m.index, 1) + " of " + m.word);
-    }
-    std::vector<std::string> firstTwo;
-    for (const std::string& line : kAddresses[static_cast<std::size_t>(page)]) {
-      const std::string word = line.substr(0, line.find(' '));
-      firstTwo.push_back(word.substr(0, 1) + " of " + word);
-      firstTwo.push_back(word.substr(1, 1) + " of " + word);
-    }
-    EXPECT_EQ(lost, firstTwo) << "page " << page;
+  for (std::size_t page = 0; page < labels.size(); ++page) {
+    EXPECT_EQ(namesOf(label_printing::charactersNotPrinted(words, static_cast<int>(page), printed.labels[page],
+                                                            printed.placed)),
+              firstCharactersOf(labels[page], c.lostAtStart))
+        << "page " << page;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(LabelWriters, LabelWriterPrinting, testing::ValuesIn(kLabelWriters),
-                         [](const testing::TestParamInfo<LabelWriter>& info) { return std::string(info.param.queue); });
+INSTANTIATE_TEST_SUITE_P(Drivers, MarginsSetToNoneTest, testing::ValuesIn(kNoMargins),
+                         [](const testing::TestParamInfo<NoMargins>& info) {
+                           return std::string(info.param.printer.queue);
+                         });
 
 // ---- What a label printer's queue cannot do ----
 
@@ -336,7 +410,7 @@ struct BadQueue {
   const char* told;  // the cause, in part
 };
 
-class BadLabelQueueTest : public LabelWriterPrinting {};
+class BadLabelQueueTest : public LabelQueueTest {};
 
 // A queue whose PPD has no sizes gives no stock, and one whose margins overlap leaves no room:
 // the first byte of the job is a device fault with a cause that says so, and no job is sent.
