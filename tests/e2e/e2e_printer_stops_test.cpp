@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "protocol/frames.h"
 #include "tests/e2e/tagwell_session.h"
 #include "tests/support/needs.h"
 
@@ -164,30 +167,84 @@ bool untilItWaitsAtTheEnd(pid_t program) {
   return false;
 }
 
-// Whether the process sleeps in poll on a printer: the first entry it polls is not one of
-// the standard descriptors, which the wait for a key polls (the terminal, 0). The entries are
-// read from the process's memory at the address the call was given.
-bool waitsOnThePrinter(pid_t pid) {
+// What /proc shows of the system call the process sleeps in: its number, arguments, stack
+// and program counter, as one line.
+std::string systemCall(pid_t pid) {
   std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string line;
+  std::getline(syscall, line);
+  return line;
+}
+
+// The first entry of the poll the process sleeps in, read from its memory at the address the
+// call was given; nothing when it is in no poll. The call is read again after the entry: a
+// process that left the poll meanwhile has other data there (the entries of the wait for a
+// key, say, overwritten by the work the key started), so only an unchanged call counts.
+std::optional<pollfd> firstPolled(pid_t pid) {
+  const std::string before = systemCall(pid);
+  std::istringstream fields(before);
   long number = -1;
   std::string entries;
-  if (!(syscall >> number >> entries) || (number != SYS_poll && number != SYS_ppoll)) return false;
+  if (!(fields >> number >> entries) || (number != SYS_poll && number != SYS_ppoll)) return std::nullopt;
   const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (memory < 0) return false;
+  if (memory < 0) return std::nullopt;
   pollfd first{};
   const auto address = static_cast<off_t>(std::stoull(entries, nullptr, 16));
   const bool read = ::pread(memory, &first, sizeof first, address) == static_cast<ssize_t>(sizeof first);
   ::close(memory);
-  return read && first.fd > STDERR_FILENO;
+  if (!read || systemCall(pid) != before) return std::nullopt;
+  return first;
 }
 
-// Waits until the process waits on the printer; false after ten seconds.
-bool untilItWaitsOnThePrinter(pid_t pid) {
+// Whether the process sleeps in poll on a printer for `events` (POLLOUT: bytes to hand over,
+// POLLIN: an answer): the first entry it polls is not one of the standard descriptors, which
+// the wait for a key polls (the terminal, 0).
+bool waitsOnThePrinter(pid_t pid, short events) {
+  const std::optional<pollfd> first = firstPolled(pid);
+  return first && first->fd > STDERR_FILENO && first->events == events;
+}
+
+// Waits until the process waits on the printer for `events`; false after ten seconds.
+bool untilItWaitsOnThePrinter(pid_t pid, short events) {
   for (int tries = 0; tries < 2000; ++tries) {
-    if (waitsOnThePrinter(pid)) return true;
+    if (waitsOnThePrinter(pid, events)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
+}
+
+// Whether the stopped helper has been sent a job's end it has not read: its input, looked at
+// without taking it (through a copy of its descriptor), holds a whole frame of that kind. What
+// keeps the test from looking is told in `why`.
+bool holdsAJobEnd(pid_t helper, std::string& why) {
+  // Through syscall: the C library's header declares these two without C linkage.
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, helper, 0));
+  const int input = process < 0 ? -1 : static_cast<int>(::syscall(SYS_pidfd_getfd, process, STDIN_FILENO, 0));
+  if (input < 0) why = std::string("cannot copy the helper's input: ") + std::strerror(errno);
+  if (process >= 0) ::close(process);
+  if (input < 0) return false;
+  std::vector<char> held(1 << 20);
+  const ssize_t n = ::recv(input, held.data(), held.size(), MSG_PEEK | MSG_DONTWAIT);
+  ::close(input);
+  if (n <= 0) return false;
+  render_protocol::FrameReader frames;
+  frames.take(std::string_view(held.data(), static_cast<std::size_t>(n)));
+  while (const std::optional<render_protocol::Frame> frame = frames.next()) {
+    if (frame->kind == render_protocol::kJobEnd) return true;
+  }
+  return false;
+}
+
+// Waits until the program has sent the stopped helper a job's end and sleeps in the wait for
+// its answer; a failure after ten seconds. The job's end stays unread, so this holds until the
+// program ends.
+testing::AssertionResult untilItWaitsForTheJobsEnd(pid_t program, pid_t helper) {
+  std::string why;
+  for (int tries = 0; tries < 2000 && why.empty(); ++tries) {
+    if (holdsAJobEnd(helper, why) && waitsOnThePrinter(program, POLLIN)) return testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return testing::AssertionFailure() << (why.empty() ? "the job's end never waited for the helper" : why);
 }
 
 // A network printer that takes the connection and never reads a byte: its small buffer is
@@ -426,7 +483,7 @@ TEST_F(PrinterStopsTest, TheProgramEndsAtOnceOnSigtermWhileTheHelperIsStopped) {
   ASSERT_TRUE(answer(kPrintPrompt, "Y"));
   ASSERT_TRUE(answer(kCopiesPrompt, "20000"));
   // Not the wait for the keys, which polls too.
-  ASSERT_TRUE(untilItWaitsOnThePrinter(program)) << "the printing never waited on the helper";
+  ASSERT_TRUE(untilItWaitsOnThePrinter(program, POLLOUT)) << "the printing never waited on the helper";
   const Clock::time_point signalled = Clock::now();
   s.signal(SIGTERM);
   // Its end as the system sees it (the session reaps it in slices of its own).
@@ -482,7 +539,7 @@ TEST_P(RestStopTest, TheProgramEndsAtOnceAndSaysWhatTheHelperDidNotConfirm) {
   if (c.when == When::kAfterAPrint) {
     ASSERT_TRUE(answer(kPrintPrompt, "Y"));
     ASSERT_TRUE(answer(kCopiesPrompt, "1"));
-    ASSERT_TRUE(untilItWaitsOnThePrinter(program)) << "the job's end never waited for the helper";
+    ASSERT_TRUE(untilItWaitsForTheJobsEnd(program, helper));
   } else {
     ASSERT_TRUE(answer(kPrintPrompt, "N"));
     ASSERT_TRUE(answer(kSavePrompt, "N"));
