@@ -113,10 +113,11 @@ deps-test: $(ADDRESS_FORMATS)
 
 # The OpenCage address-formatting templates, which tools/postal-formats turns into the countries'
 # postal formats and their test checks the committed table against: the npm package at the
-# version package-lock.json names, installed again when the lock changes.
+# version package-lock.json names, installed again when the lock changes. npm comes with the
+# nodejs of nodejs.org's own packages, or as Debian's npm package beside Debian's nodejs.
 $(ADDRESS_FORMATS): tools/address-formats/package.json tools/address-formats/package-lock.json
 	@tools/need-packages nodejs
-	@command -v npm >/dev/null || { echo "Please install npm (Debian's npm package, or the one nodejs ships)"; exit 1; }
+	@command -v npm >/dev/null || tools/need-packages npm
 	npm ci --prefix tools/address-formats --ignore-scripts --no-audit --no-fund
 
 clean:
