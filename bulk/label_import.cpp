@@ -279,6 +279,9 @@ RowResult labelOf(const Contact& contact, const ImportOptions& options, const Te
   row.addressee = built && !fixed[0] && !built->addressee.empty() ? built->addressee : fields[0];
   if (built) {
     row.companyLeftOut = built->companyLeftOut;
+    if (built->companyLine && *built->companyLine < kLines && fixed[*built->companyLine]) {
+      row.companyLeftOut = CompanyLeftOut::LineGiven;
+    }
     row.departmentLeftOut = built->departmentLeftOut;
     row.wholeAddress = built->whole;
     row.billingInstead = built->billingInstead;
@@ -413,7 +416,7 @@ struct Summary {
   std::size_t passedOver = 0;
   std::size_t transliterated = 0;
   std::size_t billingInstead = 0;
-  std::array<std::size_t, static_cast<std::size_t>(CompanyLeftOut::TooLong) + 1> companyLeftOut{};  // by reason
+  std::array<std::size_t, static_cast<std::size_t>(CompanyLeftOut::LineGiven) + 1> companyLeftOut{};  // by reason
   std::size_t departmentLeftOut = 0;
   std::size_t empty = 0;
   std::array<std::size_t, kRefusalKinds> refused{};
@@ -452,6 +455,9 @@ struct Summary {
     if (const std::size_t tooLong = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::TooLong)]; tooLong > 0) {
       notes.push_back(std::to_string(tooLong) + " without the company that would take the addressee's line over " +
                       std::to_string(label::kLongestField) + " bytes");
+    }
+    if (const std::size_t given = companyLeftOut[static_cast<std::size_t>(CompanyLeftOut::LineGiven)]; given > 0) {
+      notes.push_back(std::to_string(given) + " without the company, as the line it would take is given otherwise");
     }
   }
 

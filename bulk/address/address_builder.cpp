@@ -432,7 +432,10 @@ BuiltAddress buildAddress(const Contact& contact, const AddressOptions& options)
   if (!parts.company.empty()) addDepartment(lines, trimmed(contact.department), kCompany);
   if (person.empty()) addDepartment(lines, trimmed(contact.department), kName);
   fitIntoLabel(lines, built);
-  for (BuiltLine& line : lines) built.lines.push_back(std::move(line.text));
+  for (BuiltLine& line : lines) {
+    if ((line.parts & kCompany) != 0 && !built.companyLine) built.companyLine = built.lines.size();
+    built.lines.push_back(std::move(line.text));
+  }
   return built;
 }
 

@@ -44,6 +44,7 @@ enum class CompanyLeftOut : std::uint8_t {
   No,           // on the label, or none given
   HomeAddress,  // the address is the person's home, where the company does not belong
   TooLong,      // the addressee and the company on one line are more than a label line holds
+  LineGiven,    // the line it is on is given otherwise, by a template or the file's label column
 };
 
 struct BuiltAddress {
@@ -51,6 +52,7 @@ struct BuiltAddress {
   std::string addressee;           // the person, or the company alone; empty for neither
   CompanyLeftOut companyLeftOut = CompanyLeftOut::No;
   bool departmentLeftOut = false;  // the company's department, to keep the label's four lines
+  std::optional<std::size_t> companyLine;  // the line the company is on, where it is on one
   bool whole = false;              // the address is the whole one the file gives beside the parts, which are empty
   bool billingInstead = false;     // an order's billing address, as it has no shipping address
 };

@@ -49,5 +49,20 @@ TEST_F(BulkTest, TheCompanyGoesOnAWorkAddressAndTheSummarySaysWhereItIsLeftOut) 
                     pcLabel({"Cleo Roe", "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM", ""})}}));
 }
 
+// A template that gives the line the company would take leaves the company out, and says so.
+TEST_F(BulkTest, ATemplateOnTheCompanysLineLeavesItOutAndSaysSo) {
+  bulk::ImportOptions options;
+  options.address = {bulk::AddressChoice::Work, "DE"};
+  options.lineTemplates[1] = "{Department}";
+  const Outcome run = import(kHeader + ",,ACME,Einkauf,Str. 1,Berlin,10115,Germany,,,,\r\n" +
+                                 "Ada,Lutz,Lutz GmbH,,Weg 3,Köln,50667,Germany,,,,\r\n",
+                             options);
+  EXPECT_EQ(run.status, bulk::kAllImported) << run.err;
+  EXPECT_EQ(run.out,
+            "2 labels written (1 without the company, as the line it would take is given otherwise), 0 rows refused\n");
+  EXPECT_EQ(files(), (Files{{"ACME.TGW", pcLabel({"ACME", "Einkauf", "Str. 1", "10115 Berlin", ""})},
+                            {"ADALUTZ.TGW", pcLabel({"Ada Lutz", "", "Weg 3", "50667 Köln", ""})}}));
+}
+
 }  // namespace
 }  // namespace bulk_testing
