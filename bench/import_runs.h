@@ -113,7 +113,7 @@ inline int importBesidePeer(const char* tagwell, const char* peer, const fs::pat
               *std::max_element(peerTimes.begin(), peerTimes.end()));
   std::printf("  ratio            %8.2f    (goal: at most %.1f) %s\n", ratio, kMostRatio,
               ratio <= kMostRatio ? "ok" : "OVER");
-  std::printf("  peak memory      %8ld KB at %d rows, %ld KB at %d rows (goal: at most %ld KB) %s\n", programMemory,
+  std::printf("  peak memory      %8ld KB for %d labels, %ld KB for %d labels (goal: at most %ld KB) %s\n", programMemory,
               rows, smallMemory, smallRows, kMostMemoryKb, programMemory <= kMostMemoryKb ? "ok" : "OVER");
   return 0;
 }
