@@ -218,38 +218,27 @@ struct LdifReader::Record {
   std::array<std::string, kKept> named;
 };
 
-bool LdifReader::fill() {
-  if (at_ < buffer_.size()) return true;
-  if (ended_) return false;
-  buffer_.resize(kChunk);
-  const std::streamsize got = in_.sgetn(buffer_.data(), static_cast<std::streamsize>(kChunk));
-  buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  at_ = 0;
-  ended_ = got <= 0;
-  return !ended_;
-}
-
-int LdifReader::peek() { return fill() ? static_cast<unsigned char>(buffer_[at_]) : -1; }
+int LdifReader::peek() { return input_.fill() ? static_cast<unsigned char>(input_.piece[input_.at]) : -1; }
 
 bool LdifReader::readLine(Line& line) {
   line.text.clear();
   line.over = false;
-  if (!fill()) return false;
+  if (!input_.fill()) return false;
   line.number = line_ + 1;
   bool first = true;
   // Each physical line, then each that starts with a blank after it: its continuation.
   while (first || peek() == ' ') {
-    if (!first) ++at_;  // the continuation's blank
+    if (!first) ++input_.at;  // the continuation's blank
     ++line_;
-    while (fill()) {
-      const std::size_t end = buffer_.find('\n', at_);
-      const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+    while (input_.fill()) {
+      const std::size_t end = input_.piece.find('\n', input_.at);
+      const std::size_t stop = end == std::string::npos ? input_.piece.size() : end;
       const std::size_t room = kLongestLine - std::min(kLongestLine, line.text.size());
-      line.over = line.over || stop - at_ > room;
-      line.text.append(buffer_, at_, std::min(stop - at_, room));
-      at_ = stop;
+      line.over = line.over || stop - input_.at > room;
+      line.text.append(input_.piece, input_.at, std::min(stop - input_.at, room));
+      input_.at = stop;
       if (end != std::string::npos) {
-        ++at_;
+        ++input_.at;
         break;
       }
     }
@@ -279,19 +268,19 @@ void LdifReader::takeAttribute(Record& record, const Line& line) {
   }
   const std::string_view description = text.substr(0, colon);
   const std::string_view name = description.substr(0, description.find(';'));
-  std::string_view spec = text.substr(colon + 1);
-  const bool base64 = spec.starts_with(':');
-  const bool url = spec.starts_with('<');
-  if (base64 || url) spec.remove_prefix(1);
-  while (spec.starts_with(' ')) spec.remove_prefix(1);
+  std::string_view rest = text.substr(colon + 1);
+  const bool base64 = rest.starts_with(':');
+  const bool url = rest.starts_with('<');
+  if (base64 || url) rest.remove_prefix(1);
+  while (rest.starts_with(' ')) rest.remove_prefix(1);
 
   if (equalsIgnoringCase(name, "changetype")) {
-    record.skipped = record.skipped || !equalsIgnoringCase(spec, "add");
+    record.skipped = record.skipped || !equalsIgnoringCase(rest, "add");
     return;
   }
   if (equalsIgnoringCase(name, "objectclass")) {
-    record.skipped = record.skipped || equalsIgnoringCase(spec, "groupOfNames") ||
-                     equalsIgnoringCase(spec, "groupOfUniqueNames");
+    record.skipped = record.skipped || equalsIgnoringCase(rest, "groupOfNames") ||
+                     equalsIgnoringCase(rest, "groupOfUniqueNames");
     return;
   }
   const std::optional<std::size_t> kept = keptAttribute(name);
@@ -302,11 +291,11 @@ void LdifReader::takeAttribute(Record& record, const Line& line) {
   }
   std::string value;
   if (base64) {
-    std::optional<std::string> decoded = fromBase64(spec);
+    std::optional<std::string> decoded = fromBase64(rest);
     if (!decoded) fail(record, line.number, "the value of " + shown + " is marked base64 (\"::\") but is not base64");
     value = std::move(*decoded);
   } else {
-    value = spec;
+    value = rest;
   }
   if (firstNonUtf8(value, false) != std::string::npos) {
     fail(record, line.number, "the value of " + shown + " is not UTF-8 text, as LDIF values are");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bulk/address/contact.h"
+#include "bulk/text/chunked_input.h"
 
 namespace bulk {
 
@@ -35,7 +36,7 @@ bool startsWithLdif(std::string_view firstBytes);
 class LdifReader final : public ContactSource {
  public:
   // `source` names the input in messages, as it is to be shown.
-  LdifReader(std::istream& in, std::string source) : in_(*in.rdbuf()), source_(std::move(source)) {}
+  LdifReader(std::istream& in, std::string source) : input_(*in.rdbuf()), source_(std::move(source)) {}
 
   // The next person's record and its number (records counted from 1, mailing lists too);
   // false at the end of the input. Raises LdifError.
@@ -48,7 +49,6 @@ class LdifReader final : public ContactSource {
  private:
   struct Line;
   struct Record;
-  bool fill();
   int peek();
   // The next line, its continuations joined; false at the end of the input. Only the first
   // kLongestLine bytes are kept; `line.over` tells there were more.
@@ -59,12 +59,8 @@ class LdifReader final : public ContactSource {
   [[noreturn]] void fail(const Record& record, std::size_t line, const std::string& problem) const;
   [[noreturn]] void failOutside(std::size_t line, const std::string& problem) const;
 
-  static constexpr std::size_t kChunk = 64 * 1024;
-  std::streambuf& in_;
+  ChunkedInput input_;
   std::string source_;
-  std::string buffer_;
-  std::size_t at_ = 0;
-  bool ended_ = false;
   std::size_t line_ = 0;     // the number of the last physical line read
   std::size_t records_ = 0;  // records begun so far
   bool keepNamed_ = false;

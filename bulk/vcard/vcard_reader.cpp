@@ -632,17 +632,6 @@ struct VCardReader::PhysicalLine {
   char last = 0;
 };
 
-bool VCardReader::fill() {
-  if (at_ < buffer_.size()) return true;
-  if (ended_) return false;
-  buffer_.resize(kChunk);
-  const std::streamsize got = in_.sgetn(buffer_.data(), static_cast<std::streamsize>(kChunk));
-  buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  at_ = 0;
-  ended_ = got <= 0;
-  return !ended_;
-}
-
 bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
   line.text.clear();
   line.cut = false;
@@ -650,7 +639,7 @@ bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
   line.colon = false;
   line.last = 0;
   line.unfinished = false;
-  if (!fill()) return false;
+  if (!input_.fill()) return false;
   ++line_;
   line.startsAt = lineBytes_;
   readLineOn(line, keep);
@@ -658,8 +647,8 @@ bool VCardReader::readPhysicalLine(PhysicalLine& line, bool keep) {
 }
 
 void VCardReader::readLineOn(PhysicalLine& line, bool keep) {
-  while (fill()) {
-    const std::string_view rest = std::string_view(buffer_).substr(at_);
+  while (input_.fill()) {
+    const std::string_view rest = std::string_view(input_.piece).substr(input_.at);
     // The line ends at its LF, or at a CR before it (both looked for no further than the LF).
     const std::size_t lineEnd = std::min(rest.find('\n'), rest.substr(0, rest.find('\n')).find('\r'));
     std::string_view piece = rest.substr(0, lineEnd);
@@ -673,15 +662,15 @@ void VCardReader::readLineOn(PhysicalLine& line, bool keep) {
       line.last = piece.back();
       if (keep) line.text.append(piece);
     }
-    at_ += piece.size();
+    input_.at += piece.size();
     lineBytes_ += piece.size();
     if (line.unfinished) {
       line.cut = true;
       return;
     }
     if (lineEnd == std::string_view::npos) continue;
-    const char end = buffer_[at_++];
-    if (end == '\r' && fill() && buffer_[at_] == '\n') ++at_;
+    const char end = input_.piece[input_.at++];
+    if (end == '\r' && input_.fill() && input_.piece[input_.at] == '\n') ++input_.at;
     return;
   }
 }
@@ -695,8 +684,8 @@ VCardError VCardReader::tooLong(const PropertyStart& start) const {
 }
 
 bool VCardReader::nextIsContinuation() {
-  if (!fill()) return false;
-  return buffer_[at_] == ' ' || buffer_[at_] == '\t';
+  if (!input_.fill()) return false;
+  return input_.piece[input_.at] == ' ' || input_.piece[input_.at] == '\t';
 }
 
 bool VCardReader::findCardStart(PhysicalLine& line) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "bulk/address/contact.h"
+#include "bulk/text/chunked_input.h"
 
 namespace bulk {
 
@@ -41,7 +42,7 @@ class VCardReader final : public ContactSource {
   enum class Charsets : std::uint8_t { Read, Ignored };
 
   explicit VCardReader(std::istream& in, Charsets charsets = Charsets::Read)
-      : in_(*in.rdbuf()), charsets_(charsets) {}
+      : input_(*in.rdbuf()), charsets_(charsets) {}
 
   // The next card and its number (the first is 1); false at the end of the input. Raises
   // VCardError.
@@ -52,7 +53,6 @@ class VCardReader final : public ContactSource {
 
  private:
   struct PhysicalLine;
-  bool fill();  // false at the end of the input
   // The next line; one kept stops where `text` is full, unfinished (false at the input's end).
   bool readPhysicalLine(PhysicalLine& line, bool keep);
   // Reads `line` on from where it stands, to its end or (kept) to where `text` is full.
@@ -78,12 +78,7 @@ class VCardReader final : public ContactSource {
                        std::string& value);
   VCardError tooLong(const PropertyStart& start) const;
 
-  // The input is read a piece at a time into `buffer_`; `at_` is the next byte to look at.
-  static constexpr std::size_t kChunk = 64 * 1024;
-  std::streambuf& in_;
-  std::string buffer_;
-  std::size_t at_ = 0;
-  bool ended_ = false;
+  ChunkedInput input_;  // read a piece at a time
   Charsets charsets_;
   std::size_t line_ = 0;   // the number of the last line read
   std::size_t lineBytes_ = 0;  // the bytes of the lines read so far, without their line ends

@@ -8,49 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "bulk/address/address_builder.h"
 #include "bulk/ldif/ldif_reader.h"
-#include "console/code_page.h"
+#include "tests/fuzz/contact_checks.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-void checkText(std::string_view text) {
-  check(text.find('\r') == std::string_view::npos);
-  while (!text.empty()) {
-    if (static_cast<unsigned char>(text.front()) < 0x80) {
-      text.remove_prefix(1);
-      continue;
-    }
-    const console::DecodedUtf8 decoded = console::decodeUtf8(text);
-    check(decoded.status == console::DecodedUtf8::Status::Complete);
-    text.remove_prefix(decoded.length);
-  }
-}
-
-void checkContact(const bulk::Contact& c) {
-  for (const std::string* text : {&c.formattedName, &c.given, &c.family, &c.organization}) checkText(*text);
-  for (const bulk::PostalAddress* a : {&c.home, &c.work, &c.other}) {
-    for (const std::string* text : {&a->poBox, &a->extended, &a->street, &a->locality, &a->region, &a->postcode,
-                                    &a->country, &a->formatted}) {
-      checkText(*text);
-    }
-  }
-  for (const bulk::Phone& phone : c.phones) {
-    check(!phone.number.empty());
-    checkText(phone.number);
-  }
-}
-
-}  // namespace
+using fuzz_checks::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
@@ -63,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (reader.next(contact, number)) {
       check(number > last);
       last = number;
-      checkContact(contact);
-      for (const bulk::AddressChoice choice : {bulk::AddressChoice::Home, bulk::AddressChoice::Work}) {
-        const bulk::BuiltAddress built = bulk::buildAddress(contact, {choice, "US"});
-        check(built.lines.size() <= 4);
-      }
+      fuzz_checks::checkContact(contact, "\r");
     }
   } catch (const bulk::LdifError& error) {
     const std::string_view message = error.what();

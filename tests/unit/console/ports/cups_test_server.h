@@ -55,9 +55,9 @@ using printer_testing::freeLoopbackPort;
 // own default.
 inline std::string driverQueue(const std::string& name, const std::string& uri,
                                const std::vector<std::string>& defaults = {}) {
-  std::string spec = name + ":driver=" + uri;
-  for (const std::string& d : defaults) spec += "+" + d;
-  return spec;
+  std::string queue = name + ":driver=" + uri;
+  for (const std::string& d : defaults) queue += "+" + d;
+  return queue;
 }
 
 // Why a driver cannot be used here (its program is not installed); empty when it can.

@@ -128,21 +128,21 @@ constexpr const char* kNoSizesQueue = "nosizes";
 constexpr const char* kNoRoomQueue = "noroom";
 constexpr const char* kOddSizeQueue = "oddsize";  // its one label, 79 x 200 pt, is no stock's
 
-std::vector<std::string> queueSpecs(const fs::path& folder) {
-  std::vector<std::string> specs;
+std::vector<std::string> queuesToMake(const fs::path& folder) {
+  std::vector<std::string> queues;
   for (const LabelPrinter& p : kLabelPrinters) {
     if (!whyNoPrinter(p).empty()) continue;
     const std::string size = std::string("PageSize=") + p.pageSize;
     if (p.ppd != std::string(kZebraPpd)) {
-      specs.push_back(cups_testing::driverQueue(p.queue, p.ppd, {size}));
+      queues.push_back(cups_testing::driverQueue(p.queue, p.ppd, {size}));
     } else if (poppler::run("ppdc -d " + poppler::shellQuoted(folder.string()) + " " + kSampleDrivers).status == 0) {
-      specs.push_back(std::string(p.queue) + ":ppd=" + (folder / kZebraPpd).string() + "+" + size);
+      queues.push_back(std::string(p.queue) + ":ppd=" + (folder / kZebraPpd).string() + "+" + size);
     }
   }
   std::ofstream(folder / "nosizes.ppd") << kOwnPpd;
   std::ofstream(folder / "noroom.ppd") << kOwnPpd << addressLabelIn("40 130 39 129");
-  specs.push_back(std::string(kNoSizesQueue) + ":ppd=" + (folder / "nosizes.ppd").string());
-  specs.push_back(std::string(kNoRoomQueue) + ":ppd=" + (folder / "noroom.ppd").string());
+  queues.push_back(std::string(kNoSizesQueue) + ":ppd=" + (folder / "nosizes.ppd").string());
+  queues.push_back(std::string(kNoRoomQueue) + ":ppd=" + (folder / "noroom.ppd").string());
   std::string odd = kOwnPpd + addressLabelIn("4 4 75 190");
   for (const char* from : {"w79h252", "78.96 252.00"}) {
     for (std::size_t at = odd.find(from); at != std::string::npos; at = odd.find(from)) {
@@ -150,8 +150,8 @@ std::vector<std::string> queueSpecs(const fs::path& folder) {
     }
   }
   std::ofstream(folder / "oddsize.ppd") << odd;
-  specs.push_back(std::string(kOddSizeQueue) + ":ppd=" + (folder / "oddsize.ppd").string());
-  return specs;
+  queues.push_back(std::string(kOddSizeQueue) + ":ppd=" + (folder / "oddsize.ppd").string());
+  return queues;
 }
 
 const testing_support::TemporaryFolder& ppdFolder() {
@@ -160,7 +160,7 @@ const testing_support::TemporaryFolder& ppdFolder() {
 }
 
 cups_testing::CupsTestServer& server() {
-  static cups_testing::CupsTestServer s(queueSpecs(ppdFolder().path()));
+  static cups_testing::CupsTestServer s(queuesToMake(ppdFolder().path()));
   return s;
 }
 
