@@ -11,17 +11,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// A label file of UTF-8 lines, as the program saves it in the PC character set.
-std::string label(const std::vector<std::string>& utf8) {
-  std::vector<std::string> pc;
-  for (const std::string& line : utf8) {
-    const console::Utf8Conversion converted = console::fromUtf8(line);
-    EXPECT_TRUE(converted.ok()) << line;
-    pc.push_back(converted.text);
-  }
-  return labelFile(pc);
-}
-
 // UTF-8 as UTF-16 little-endian, as a spreadsheet's "Unicode text" is written.
 std::string utf16le(const std::string& utf8) {
   std::string out;

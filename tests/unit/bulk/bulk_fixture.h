@@ -15,6 +15,7 @@
 
 #include "bulk/label_export.h"
 #include "bulk/label_import.h"
+#include "console/code_page.h"
 #include "console/disk_name.h"
 #include "console/posix/posix_disk.h"
 #include "label/label_file.h"
@@ -32,6 +33,17 @@ inline std::string labelFile(const std::vector<std::string>& lines) {
   bytes += '\x1a';
   for (std::size_t at = bytes.size(); at % 128 != 0; ++at) bytes += at < 128 ? '\0' : bytes[at - 128];
   return bytes;
+}
+
+// The same of lines given in UTF-8, as the program writes them in the PC character set.
+inline std::string label(const std::vector<std::string>& utf8) {
+  std::vector<std::string> pc;
+  for (const std::string& line : utf8) {
+    const console::Utf8Conversion converted = console::fromUtf8(line);
+    EXPECT_TRUE(converted.ok()) << line;
+    pc.push_back(converted.text);
+  }
+  return labelFile(pc);
 }
 
 struct Outcome {

@@ -11,12 +11,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-std::string pcLabel(const std::vector<std::string>& utf8) {
-  std::vector<std::string> pc;
-  for (const std::string& line : utf8) pc.push_back(console::fromUtf8(line).text);
-  return labelFile(pc);
-}
-
 const std::string kHeader =
     "First Name,Last Name,Company,Department,Business Street,Business City,Business Postal Code,"
     "Business Country/Region,Home Street,Home City,Home Postal Code,Home Country/Region\r\n";
@@ -41,12 +35,12 @@ TEST_F(BulkTest, TheCompanyGoesOnAWorkAddressAndTheSummarySaysWhereItIsLeftOut) 
             "4 labels written (1 without the department to keep four lines, 1 without the company on a home address, "
             "1 without the company that would take the addressee's line over 255 bytes), 0 rows refused\n");
   EXPECT_EQ(files(),
-            (Files{{"LUKASMEI.TGW", pcLabel({"Lukas Meier", "Meier Treuhand AG", "Postfach 120, Bahnhofstrasse 1",
+            (Files{{"LUKASMEI.TGW", label({"Lukas Meier", "Meier Treuhand AG", "Postfach 120, Bahnhofstrasse 1",
                                              "8001 Zürich, SWITZERLAND", ""})},
-                   {"ACME.TGW", pcLabel({"ACME", "Einkauf", "Str. 1", "10115 Berlin", ""})},
-                   {"BENOTT.TGW", pcLabel({"Ben Ott", "Weg 2", "53111 Bonn", "", ""})},
+                   {"ACME.TGW", label({"ACME", "Einkauf", "Str. 1", "10115 Berlin", ""})},
+                   {"BENOTT.TGW", label({"Ben Ott", "Weg 2", "53111 Bonn", "", ""})},
                    {"CLEOROE.TGW",
-                    pcLabel({"Cleo Roe", "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM", ""})}}));
+                    label({"Cleo Roe", "1 High St, Flat 2", "London", "SW1A 1AA, UNITED KINGDOM", ""})}}));
 }
 
 // A template that gives the line the company would take leaves the company out, and says so.
@@ -60,8 +54,8 @@ TEST_F(BulkTest, ATemplateOnTheCompanysLineLeavesItOutAndSaysSo) {
   EXPECT_EQ(run.status, bulk::kAllImported) << run.err;
   EXPECT_EQ(run.out,
             "2 labels written (1 without the company, as the line it would take is given otherwise), 0 rows refused\n");
-  EXPECT_EQ(files(), (Files{{"ACME.TGW", pcLabel({"ACME", "Einkauf", "Str. 1", "10115 Berlin", ""})},
-                            {"ADALUTZ.TGW", pcLabel({"Ada Lutz", "", "Weg 3", "50667 Köln", ""})}}));
+  EXPECT_EQ(files(), (Files{{"ACME.TGW", label({"ACME", "Einkauf", "Str. 1", "10115 Berlin", ""})},
+                            {"ADALUTZ.TGW", label({"Ada Lutz", "", "Weg 3", "50667 Köln", ""})}}));
 }
 
 }  // namespace

@@ -15,17 +15,6 @@ namespace {
 using Files = std::map<std::string, std::string>;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// A label file of UTF-8 lines, as the program saves it in the PC character set.
-std::string label(const std::vector<std::string>& utf8) {
-  std::vector<std::string> pc;
-  for (const std::string& line : utf8) {
-    const console::Utf8Conversion converted = console::fromUtf8(line);
-    EXPECT_TRUE(converted.ok()) << line;
-    pc.push_back(converted.text);
-  }
-  return labelFile(pc);
-}
-
 std::vector<std::string> cells(const std::string& header) {
   std::vector<std::string> names;
   for (std::size_t start = 0;;) {

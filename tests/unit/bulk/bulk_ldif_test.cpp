@@ -15,16 +15,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-std::string label(const std::vector<std::string>& utf8) {
-  std::vector<std::string> pc;
-  for (const std::string& line : utf8) {
-    const console::Utf8Conversion converted = console::fromUtf8(line);
-    EXPECT_TRUE(converted.ok()) << line;
-    pc.push_back(converted.text);
-  }
-  return labelFile(pc);
-}
-
 // A person as Thunderbird writes one: the dn, the object classes, the attributes given.
 std::string thunderbirdRecord(const std::string& dn, const std::string& attributes) {
   return dn + "\r\nobjectclass: top\r\nobjectclass: person\r\nobjectclass: organizationalPerson\r\n"

@@ -15,13 +15,6 @@ namespace {
 using Files = std::map<std::string, std::string>;
 using Fields = std::map<std::string, std::string>;
 
-// A label file of UTF-8 lines, as the program saves it in the PC character set.
-std::string label(const std::vector<std::string>& utf8) {
-  std::vector<std::string> pc;
-  for (const std::string& line : utf8) pc.push_back(console::fromUtf8(line).text);
-  return labelFile(pc);
-}
-
 std::vector<std::string> split(std::string_view text, char delimiter) {
   std::vector<std::string> parts;
   for (std::size_t start = 0;;) {

@@ -18,17 +18,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// A label file of fields given in UTF-8, as they are written in the PC character set.
-std::string pcLabel(const std::vector<std::string>& fields) {
-  std::vector<std::string> pc;
-  for (const std::string& field : fields) {
-    const console::Utf8Conversion converted = console::fromUtf8(field);
-    EXPECT_TRUE(converted.ok()) << field;
-    pc.push_back(converted.text);
-  }
-  return labelFile(pc);
-}
-
 std::string fixture(const char* name) {
   std::ifstream in(std::string(TAGWELL_SOURCE_DIR) + "/tests/unit/bulk/vcards/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
@@ -58,27 +47,27 @@ struct FileCase {
 
 const FileCase kFiles[] = {
     {"phone_2.1.vcf",
-     {{"JURGENMU.TGW", pcLabel({"Jürgen Müller", "Hauptstraße 5", "10115 Berlin", "DEUTSCHLAND", "+49 170 1234567"})},
-      {"DRJOHNQS.TGW", pcLabel({"Dr. John Q. Smith Jr.", "12 Elm Street", "Springfield, IL 62704", "", "+1 212 555 0199"})},
+     {{"JURGENMU.TGW", label({"Jürgen Müller", "Hauptstraße 5", "10115 Berlin", "DEUTSCHLAND", "+49 170 1234567"})},
+      {"DRJOHNQS.TGW", label({"Dr. John Q. Smith Jr.", "12 Elm Street", "Springfield, IL 62704", "", "+1 212 555 0199"})},
       {"FRANCOIS.TGW",
-       pcLabel({"Françoise Dupont", "12 rue de la Paix, Bâtiment A", "75002 Paris", "FRANCE", "01 42 68 53 00"})},
+       label({"Françoise Dupont", "12 rue de la Paix, Bâtiment A", "75002 Paris", "FRANCE", "01 42 68 53 00"})},
       {"MARIAGON.TGW",
-       pcLabel({"María González", "Calle Mayor 10, 2º izq.", "28013 Madrid", "ESPAÑA", "+34 91 123 45 67"})}},
+       label({"María González", "Calle Mayor 10, 2º izq.", "28013 Madrid", "ESPAÑA", "+34 91 123 45 67"})}},
      "4 labels written (1 without the company on a home address), 0 rows refused\n"},
     {"address_book_3.0.vcf",
-     {{"EMILIETR.TGW", pcLabel({"Émilie Tremblay", "1234 rue Sainte-Catherine O, app. 5", "Montréal, QC H3G 1P4",
+     {{"EMILIETR.TGW", label({"Émilie Tremblay", "1234 rue Sainte-Catherine O, app. 5", "Montréal, QC H3G 1P4",
                                 "CANADA", "(514) 555-0123"})},
       {"OLIVERBR.TGW",
-       pcLabel({"Oliver Brown", "Flat 3, 22 Baker Street", "London", "NW1 6XE, UNITED KINGDOM", "07700 900123"})},
+       label({"Oliver Brown", "Flat 3, 22 Baker Street", "London", "NW1 6XE, UNITED KINGDOM", "07700 900123"})},
       {"SARAHOCO.TGW",
-       pcLabel({"Sarah O'Connor", "Level 5, 1 Martin Place", "SYDNEY NSW 2000", "AUSTRALIA", "+61 2 9876 5432"})}},
+       label({"Sarah O'Connor", "Level 5, 1 Martin Place", "SYDNEY NSW 2000", "AUSTRALIA", "+61 2 9876 5432"})}},
      "3 labels written (1 without the company on a home address), 0 rows refused\n"},
     {"desktop_4.0.vcf",
-     {{"LARSNILS.TGW", pcLabel({"Lars Nilsson", "Storgatan 1", "111 22 Stockholm", "SWEDEN", "+46-70-123-4567"})},
+     {{"LARSNILS.TGW", label({"Lars Nilsson", "Storgatan 1", "111 22 Stockholm", "SWEDEN", "+46-70-123-4567"})},
       {"GIULIARO.TGW",
-       pcLabel({"Giulia Rossi", "Rossi & Figli S.p.A.", "Via Roma 1", "00184 Roma RM, ITALIA", "+39-06-8765-4321"})},
+       label({"Giulia Rossi", "Rossi & Figli S.p.A.", "Via Roma 1", "00184 Roma RM, ITALIA", "+39-06-8765-4321"})},
       {"NORDWIND.TGW",
-       pcLabel({"Nordwind GmbH", "Mariahilfer Straße 77", "1060 Wien", "ÖSTERREICH", "+43-1-5875-1234"})}},
+       label({"Nordwind GmbH", "Mariahilfer Straße 77", "1060 Wien", "ÖSTERREICH", "+43-1-5875-1234"})}},
      "3 labels written, 0 rows refused\n"},
 };
 
@@ -124,7 +113,7 @@ TEST_F(VCardImportTest, TemplatesNameACardsValues) {
   EXPECT_EQ(run.status, bulk::kAllImported) << run.err;
   // The work address is preferred in the file, but the home one is chosen; the name comes from
   // line 1 as written.
-  EXPECT_EQ(files(), (Files{{"DRSMITHJ.TGW", pcLabel({"Dr. Smith, John Q. Jr.", "12 Elm Street /  /", "62704 Springfield IL",
+  EXPECT_EQ(files(), (Files{{"DRSMITHJ.TGW", label({"Dr. Smith, John Q. Jr.", "12 Elm Street /  /", "62704 Springfield IL",
                                                       "USA Acme Widgets Dr. John Q. Smith Jr.", "tel. +1 212 555 0199"})}}));
 
   clearDirectory();
@@ -144,7 +133,7 @@ TEST_F(VCardImportTest, AnErrorPartWayKeepsTheLabelsBeforeItAndSaysWhere) {
   EXPECT_EQ(run.status, bulk::kSomeRefused);
   EXPECT_EQ(run.err, "tagwell import: card 2, line 10: the character set \"NO-SUCH\" is not known; the import stops "
                      "here\n");
-  EXPECT_EQ(files(), (Files{{"ANNLEE.TGW", pcLabel({"Ann Lee", "1 Elm", "Oslo", "", "1"})}}));
+  EXPECT_EQ(files(), (Files{{"ANNLEE.TGW", label({"Ann Lee", "1 Elm", "Oslo", "", "1"})}}));
   EXPECT_NE(run.out.find("1 label written"), std::string::npos) << run.out;
 }
 
@@ -154,7 +143,7 @@ TEST_F(VCardImportTest, ValuesThatAreNotUtf8AreSaidToBeReadAsWindows1252) {
   EXPECT_EQ(run.status, bulk::kAllImported) << run.err;
   EXPECT_EQ(run.out, "1 label written, 0 rows refused; values without a CHARSET read as Windows-1252, as they are "
                      "not UTF-8\n");
-  EXPECT_EQ(files(), (Files{{"MARIAGON.TGW", pcLabel({"María González", "Calle 1", "León", "", ""})}}));
+  EXPECT_EQ(files(), (Files{{"MARIAGON.TGW", label({"María González", "Calle 1", "León", "", ""})}}));
 }
 
 // The bytes read to tell a vCard from a CSV file come back before the rest of the input.
