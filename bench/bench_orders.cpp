@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/import_runs.h"
+#include "tests/support/shop_exports.h"
 
 namespace {
 
@@ -27,24 +28,12 @@ namespace fs = std::filesystem;
 constexpr int kRows = 100'000;
 constexpr int kFewRows = 20'000;
 
-constexpr const char* kHeader =
-    "Name,Email,Financial Status,Paid at,Fulfillment Status,Fulfilled at,Accepts Marketing,Currency,Subtotal,"
-    "Shipping,Taxes,Total,Discount Code,Discount Amount,Shipping Method,Created at,Lineitem quantity,Lineitem name,"
-    "Lineitem price,Lineitem compare at price,Lineitem sku,Lineitem requires shipping,Lineitem taxable,"
-    "Lineitem fulfillment status,Billing Name,Billing Street,Billing Address1,Billing Address2,Billing Company,"
-    "Billing City,Billing Zip,Billing Province,Billing Country,Billing Phone,Shipping Name,Shipping Street,"
-    "Shipping Address1,Shipping Address2,Shipping Company,Shipping City,Shipping Zip,Shipping Province,"
-    "Shipping Country,Shipping Phone,Notes,Note Attributes,Cancelled at,Payment Method,Payment Reference,"
-    "Refunded Amount,Vendor,Outstanding Balance,Employee,Location,Device ID,Id,Tags,Risk Level,Source,"
-    "Lineitem discount,Tax 1 Name,Tax 1 Value,Tax 2 Name,Tax 2 Value,Tax 3 Name,Tax 3 Value,Tax 4 Name,"
-    "Tax 4 Value,Tax 5 Name,Tax 5 Value,Phone,Receipt Number,Duties,Billing Province Name,Shipping Province Name,"
-    "Payment ID,Payment Terms Name,Next Payment Due At,Payment References\n";
+constexpr const char* kHeader = testing_support::kShopifyOrdersHeader;
 
 // The header's names, in order.
 std::vector<std::string> headerNames() {
   std::vector<std::string> names;
   std::string_view rest = kHeader;
-  rest.remove_suffix(1);
   for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1)) {
     names.emplace_back(rest.substr(0, comma));
   }
@@ -113,7 +102,7 @@ void fillOrder(Row& row, int order) {
 // its addresses, the further ones with the order's number, e-mail, date and line item alone.
 int writeOrders(const fs::path& file, int rows) {
   std::ofstream out(file, std::ios::binary);
-  out << kHeader;
+  out << kHeader << '\n';
   const std::vector<std::string> names = headerNames();
   Row row(names);
   int order = 0;
