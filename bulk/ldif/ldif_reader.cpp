@@ -40,7 +40,7 @@ bool oneOf(std::string_view names, std::string_view name) {
 }
 
 // The part of a contact an attribute fills.
-enum class Target : std::uint8_t { FullName, Given, Family, Organization, Address, Phone };
+enum class Target : std::uint8_t { FullName, Given, Family, Organization, Department, Address, Phone };
 enum class Place : std::uint8_t { None, Home, Work };
 
 struct Attribute {
@@ -56,6 +56,7 @@ constexpr Attribute kAttributes[] = {
     {"givenName", Target::Given},
     {"sn|surname", Target::Family},
     {"o|company", Target::Organization},
+    {"ou|department|departmentnumber|orgunit", Target::Department},
     {"mozillaHomeStreet", Target::Address, Place::Home, &PostalAddress::street},
     {"mozillaHomeStreet2", Target::Address, Place::Home, &PostalAddress::extended},
     {"mozillaHomeLocalityName", Target::Address, Place::Home, &PostalAddress::locality},
@@ -311,6 +312,7 @@ void LdifReader::takeAttribute(Record& record, const Line& line) {
     case Target::Given: contact.given = std::move(value); break;
     case Target::Family: contact.family = std::move(value); break;
     case Target::Organization: contact.organization = std::move(value); break;
+    case Target::Department: contact.department = std::move(value); break;
     case Target::Address:
       (attribute.place == Place::Home ? contact.home : contact.work).*attribute.part = std::move(value);
       break;
@@ -385,6 +387,7 @@ std::optional<std::vector<std::string>> LdifReader::fieldNames() const {
 
 std::vector<std::string> LdifReader::describeFields() const {
   return {"addressee: cn, else givenName and sn, else o",
+          "company (on any address but a home one, or alone): o, and its department ou",
           "street: mozillaHomeStreet, mozillaHomeStreet2 (home); street, mozillaWorkStreet2, postOfficeBox (work)",
           "locality: mozillaHomeLocalityName, mozillaHomeState, mozillaHomePostalCode (home); l, st, postalCode "
           "(work)",

@@ -150,6 +150,21 @@ TEST_P(LdifImport, WritesTheLabelsAndSaysWhatItDid) {
 INSTANTIATE_TEST_SUITE_P(Records, LdifImport, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A company's department (ou) goes under the company: left out, and counted, where the person,
+// the company and the address need the label's four lines; kept for a company alone.
+TEST_F(BulkTest, LdifDepartmentGoesUnderTheCompany) {
+  const std::string work = "street: Str. 1\r\nl: Berlin\r\npostalCode: 10115\r\nc: Germany\r\n";
+  std::istringstream in(thunderbirdRecord("dn: cn=Ada Lutz", "cn: Ada Lutz\r\no: Lutz GmbH\r\nou: Einkauf\r\n" + work) +
+                        thunderbirdRecord("dn: cn=ACME", "o: ACME\r\nou: Verkauf\r\n" + work));
+  std::ostringstream out, err;
+  bulk::ImportOptions options;
+  options.address.homeCountry = "DE";
+  EXPECT_EQ(bulk::importLdif(in, "\"book.ldif\"", options, *disk_, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "2 labels written (1 without the department to keep four lines), 0 rows refused\n");
+  EXPECT_EQ(files(), (Files{{"ADALUTZ.TGW", label({"Ada Lutz", "Lutz GmbH", "Str. 1", "10115 Berlin", ""})},
+                            {"ACME.TGW", label({"ACME", "Verkauf", "Str. 1", "10115 Berlin", ""})}}));
+}
+
 // The templates take a record's attributes by the names Thunderbird writes.
 TEST_F(BulkTest, LdifTemplatesNameTheAttributes) {
   std::istringstream in(kJurgen);
