@@ -26,7 +26,9 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool near(double a, double b) { return std::fabs(a - b) <= 0.0005 * std::max(1.0, std::fabs(a)); }
+// Within the half of a thousandth that three decimals round to, and the error of the doubles
+// either side of it (0.2605 is written 0.261, which reads back a hair over that half away).
+bool near(double a, double b) { return std::fabs(a - b) <= 0.0005 * std::max(1.0, std::fabs(a)) * (1 + 1e-9); }
 
 std::string payloadOf(const std::string& frame) { return frame.substr(protocol::kHeaderSize); }
 
